@@ -1,0 +1,52 @@
+# Shared compile settings and helpers for every layer of the project.
+
+add_library(tavimor_warnings INTERFACE)
+target_compile_options(tavimor_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+  -Wdouble-promotion -Wimplicit-fallthrough)
+
+add_library(tavimor_sanitizers INTERFACE)
+if(TAVIMOR_SANITIZE)
+  target_compile_options(tavimor_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(tavimor_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# tavimor_layer(NAME name SOURCES ... DEPS ...) declares one layer library with
+# its public headers under include/ and its unit tests under tests/.
+function(tavimor_layer)
+  cmake_parse_arguments(L "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(L_SOURCES)
+    add_library(${L_NAME} STATIC ${L_SOURCES})
+    target_include_directories(${L_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} tavimor_sanitizers PRIVATE tavimor_warnings)
+  else()
+    add_library(${L_NAME} INTERFACE)
+    target_include_directories(${L_NAME} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${L_NAME} INTERFACE ${L_DEPS} tavimor_sanitizers)
+  endif()
+  add_library(tavimor::${L_NAME} ALIAS ${L_NAME})
+endfunction()
+
+# tavimor_tests(NAME name SOURCES ... DEPS ...) builds one GoogleTest binary and
+# registers each of its cases with CTest.
+function(tavimor_tests)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT TAVIMOR_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest_main tavimor_warnings tavimor_sanitizers)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(tavimor_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT TAVIMOR_BUILD_BENCHMARKS)
+    return()
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main tavimor_warnings tavimor_sanitizers)
+endfunction()

@@ -1,0 +1,263 @@
+#pragma once
+// The value types of the genetics: genomes of nucleotide bases, the proteins
+// their genes translate into, the phenotype those proteins develop into, and
+// the records of mutation. Plain values: copying a genome copies every base.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tavimor/domain/rng.hpp"
+
+namespace tavimor::genome {
+
+enum class Base : std::uint8_t { A = 0, C = 1, G = 2, U = 3 };
+
+using Sequence = std::vector<Base>;
+
+// Alphabetical by three-letter name, then the stop signal.
+enum class AminoAcid : std::uint8_t {
+  Ala, Arg, Asn, Asp, Cys, Gln, Glu, Gly, His, Ile,
+  Leu, Lys, Met, Phe, Pro, Ser, Thr, Trp, Tyr, Val,
+  Stop,
+};
+
+struct Gene {
+  Sequence promoter;
+  Sequence coding;
+  std::uint64_t id = 0;
+
+  friend bool operator==(const Gene&, const Gene&) = default;
+};
+
+struct Chromosome {
+  std::vector<Gene> genes;
+
+  friend bool operator==(const Chromosome&, const Chromosome&) = default;
+};
+
+struct Genome {
+  std::vector<std::vector<Chromosome>> chromosome_sets;
+  std::uint64_t seed = 0;
+  std::uint8_t ploidy = 1;
+
+  friend bool operator==(const Genome&, const Genome&) = default;
+};
+
+enum class ProteinClass : std::uint8_t {
+  Structural, Enzyme, Receptor, Motor, Transport, Pigment, Regulator, Defense,
+};
+
+inline constexpr std::size_t PROTEIN_CLASS_COUNT = 8;
+
+constexpr std::string_view class_name(ProteinClass c) {
+  constexpr std::array<std::string_view, PROTEIN_CLASS_COUNT> names = {
+      "Structural", "Enzyme", "Receptor", "Motor", "Transport", "Pigment", "Regulator", "Defense"};
+  return names[static_cast<std::size_t>(c) % PROTEIN_CLASS_COUNT];
+}
+
+constexpr std::string_view class_colour(ProteinClass c) {
+  constexpr std::array<std::string_view, PROTEIN_CLASS_COUNT> colours = {
+      "#7c93ff", "#f2b84b", "#b98bf0", "#8fe067", "#57cbe8", "#f27fc0", "#9aa5ad", "#e8677a"};
+  return colours[static_cast<std::size_t>(c) % PROTEIN_CLASS_COUNT];
+}
+
+enum class TargetKind : std::uint8_t {
+  Metabolism, Sensing, Body, Movement, Coloration, ToxinDefense, Armor,
+};
+
+enum class ResourceType : std::uint8_t { Sugar, Lipid, Sulfur, Iron, Ammonia, Light };
+enum class SenseKind : std::uint8_t { LightGradient, ChemicalGradient, Touch, Temperature };
+enum class BodyPart : std::uint8_t { Limb, Segment };
+enum class LocomotionMode : std::uint8_t { Cilia, Flagella, Amoeboid };
+
+inline constexpr std::uint8_t NO_LOCOMOTION_MODE = 255;
+
+inline constexpr std::array<std::string_view, 6> RESOURCE_NAMES = {
+    "sugar", "lipid", "sulfur", "iron", "ammonia", "light"};
+inline constexpr std::array<std::string_view, 4> SENSE_NAMES = {
+    "light-gradient", "chemical-gradient", "touch", "temperature"};
+inline constexpr std::array<std::string_view, 3> LOCOMOTION_NAMES = {"cilia", "flagella",
+                                                                     "amoeboid"};
+
+// Kinds 4 to 6 carry no parameter, so their parameter byte never takes part
+// in equality.
+struct TargetTag {
+  TargetKind kind = TargetKind::Metabolism;
+  std::uint8_t parameter = 0;
+
+  friend constexpr bool operator==(const TargetTag& a, const TargetTag& b) {
+    if (a.kind != b.kind) return false;
+    return static_cast<std::uint8_t>(a.kind) > 3 || a.parameter == b.parameter;
+  }
+};
+
+// A protein has at most two targets (translation's rule), so they live inline:
+// expression runs for every cell on every tick and must not allocate per protein.
+class TargetList {
+ public:
+  static constexpr std::size_t CAPACITY = 2;
+
+  constexpr void push_back(TargetTag tag) { tags_[count_++] = tag; }
+  [[nodiscard]] constexpr std::size_t size() const { return count_; }
+  [[nodiscard]] constexpr bool empty() const { return count_ == 0; }
+  constexpr const TargetTag& operator[](std::size_t i) const { return tags_[i]; }
+  [[nodiscard]] constexpr const TargetTag* begin() const { return tags_.data(); }
+  [[nodiscard]] constexpr const TargetTag* end() const { return tags_.data() + count_; }
+  [[nodiscard]] constexpr bool contains(const TargetTag& tag) const {
+    for (const TargetTag& t : *this) {
+      if (t == tag) return true;
+    }
+    return false;
+  }
+
+  friend constexpr bool operator==(const TargetList& a, const TargetList& b) {
+    if (a.count_ != b.count_) return false;
+    for (std::size_t i = 0; i < a.count_; ++i) {
+      if (!(a.tags_[i] == b.tags_[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::array<TargetTag, CAPACITY> tags_{};
+  std::size_t count_ = 0;
+};
+
+struct Protein {
+  TargetList targets;
+  std::uint64_t gene_id = 0;
+  std::int32_t size = 0;        // Q
+  std::int32_t stability = 0;   // Q
+  std::int32_t expression = 0;  // Q
+  std::uint16_t motif = 0;
+  bool truncated = true;
+  ProteinClass protein_class = ProteinClass::Structural;
+  std::int8_t sign = 0;
+
+  friend constexpr bool operator==(const Protein&, const Protein&) = default;
+};
+
+struct Phenotype {
+  std::uint64_t metabolic_shortfall = 100;
+  std::int32_t temperature_sense = 0;
+  std::int32_t pigment = 0;
+  std::int32_t pattern_seed = 0;
+  std::int32_t body = 0;
+  std::uint16_t organelles = 0;
+  std::uint16_t limbs = 0;
+  std::uint8_t symmetry = 2;
+  std::int32_t vision = 0;
+  std::int32_t hearing = 0;
+  std::int32_t smell = 0;
+  std::int32_t speed = 0;
+  std::uint8_t mode = NO_LOCOMOTION_MODE;
+
+  friend constexpr bool operator==(const Phenotype&, const Phenotype&) = default;
+};
+
+enum class MutationKind : std::uint8_t { Substitution, Insertion, Deletion, Duplication, Inversion };
+enum class MutationEffect : std::uint8_t { Neutral, Altered, Disrupted };
+
+struct MutationEvent {
+  Sequence before;
+  Sequence after;
+  std::uint64_t gene_id = 0;
+  rng::StreamKey key;
+  std::uint32_t position = 0;
+  MutationEffect effect = MutationEffect::Neutral;
+  MutationKind kind = MutationKind::Substitution;
+
+  friend bool operator==(const MutationEvent&, const MutationEvent&) = default;
+};
+
+// A base-level change found by the per-sequence pass, before it is tied to a gene.
+struct PendingBaseEvent {
+  Sequence before;
+  Sequence after;
+  rng::StreamKey key;
+  std::uint32_t position = 0;
+  MutationKind kind = MutationKind::Substitution;
+
+  friend bool operator==(const PendingBaseEvent&, const PendingBaseEvent&) = default;
+};
+
+// The genes of a genome in genome order: sets, then chromosomes, then genes.
+class GenomeGenes {
+ public:
+  class Iterator {
+   public:
+    using value_type = Gene;
+    using difference_type = std::ptrdiff_t;
+
+    Iterator() = default;
+    Iterator(const Genome* genome, std::size_t set, std::size_t chromosome, std::size_t gene)
+        : genome_(genome), set_(set), chromosome_(chromosome), gene_(gene) {
+      settle();
+    }
+
+    const Gene& operator*() const {
+      return genome_->chromosome_sets[set_][chromosome_].genes[gene_];
+    }
+    const Gene* operator->() const { return &**this; }
+    Iterator& operator++() {
+      ++gene_;
+      settle();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) {
+      return a.set_ == b.set_ && a.chromosome_ == b.chromosome_ && a.gene_ == b.gene_;
+    }
+
+   private:
+    // Moves past exhausted chromosomes and sets so the iterator rests on a
+    // gene or at the end (set index == number of sets).
+    void settle() {
+      const auto& sets = genome_->chromosome_sets;
+      while (set_ < sets.size()) {
+        if (chromosome_ < sets[set_].size()) {
+          if (gene_ < sets[set_][chromosome_].genes.size()) return;
+          ++chromosome_;
+        } else {
+          ++set_;
+          chromosome_ = 0;
+        }
+        gene_ = 0;
+      }
+      chromosome_ = 0;
+      gene_ = 0;
+    }
+
+    const Genome* genome_ = nullptr;
+    std::size_t set_ = 0;
+    std::size_t chromosome_ = 0;
+    std::size_t gene_ = 0;
+  };
+
+  explicit GenomeGenes(const Genome& genome) : genome_(&genome) {}
+  [[nodiscard]] Iterator begin() const { return {genome_, 0, 0, 0}; }
+  [[nodiscard]] Iterator end() const { return {genome_, genome_->chromosome_sets.size(), 0, 0}; }
+
+ private:
+  const Genome* genome_;
+};
+
+inline GenomeGenes genome_genes(const Genome& genome) { return GenomeGenes(genome); }
+
+// Number of genes over all sets and chromosomes.
+inline std::size_t gene_count(const Genome& genome) {
+  std::size_t n = 0;
+  for (const auto& set : genome.chromosome_sets) {
+    for (const auto& chromosome : set) n += chromosome.genes.size();
+  }
+  return n;
+}
+
+}  // namespace tavimor::genome

@@ -1,0 +1,30 @@
+#pragma once
+// Keccak-256 with the original submission's padding (first pad byte 0x01),
+// which is what every stored gene id, motif and binding site depends on. It
+// differs from SHA3-256 (pad byte 0x06).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tavimor::hash {
+
+using Digest = std::array<std::uint8_t, 32>;
+
+Digest keccak256(std::span<const std::uint8_t> message);
+
+// Bytes 0..7 of a digest read big-endian: the form in which digests become ids.
+constexpr std::uint64_t leading_u64(const Digest& digest) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) v = (v << 8) | digest[i];
+  return v;
+}
+
+// The low four bits of byte 1: the form in which digests become motifs and
+// binding sites.
+constexpr std::uint16_t low_nibble_of_byte1(const Digest& digest) {
+  return static_cast<std::uint16_t>(digest[1] & 0x0F);
+}
+
+}  // namespace tavimor::hash

@@ -1,0 +1,59 @@
+#include "tavimor/domain/genome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace tavimor::genome;
+
+TEST(TargetTag, ParameterlessKindsCompareByKindOnly) {
+  EXPECT_EQ((TargetTag{TargetKind::Coloration, 0}), (TargetTag{TargetKind::Coloration, 9}));
+  EXPECT_EQ((TargetTag{TargetKind::Armor, 1}), (TargetTag{TargetKind::Armor, 2}));
+  EXPECT_FALSE((TargetTag{TargetKind::Metabolism, 0}) == (TargetTag{TargetKind::Metabolism, 1}));
+  EXPECT_FALSE((TargetTag{TargetKind::Body, 0}) == (TargetTag{TargetKind::Sensing, 0}));
+  EXPECT_FALSE((TargetTag{TargetKind::ToxinDefense, 0}) == (TargetTag{TargetKind::Armor, 0}));
+}
+
+Gene gene(std::uint64_t id) { return Gene{{}, {Base::A}, id}; }
+
+TEST(GenomeGenes, WalksSetsThenChromosomesThenGenes) {
+  Genome genome;
+  std::uint64_t next = 0;
+  for (int s = 0; s < 2; ++s) {
+    std::vector<Chromosome> set;
+    for (int c = 0; c < 2; ++c) {
+      Chromosome chromosome;
+      for (int g = 0; g < 3; ++g) chromosome.genes.push_back(gene(next++));
+      set.push_back(chromosome);
+    }
+    genome.chromosome_sets.push_back(set);
+  }
+  std::vector<std::uint64_t> ids;
+  for (const Gene& g : genome_genes(genome)) ids.push_back(g.id);
+  EXPECT_EQ(ids, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(gene_count(genome), 12u);
+}
+
+TEST(GenomeGenes, SkipsEmptySetsAndChromosomes) {
+  Genome genome;
+  genome.chromosome_sets = {{}, {Chromosome{}, Chromosome{{gene(4)}}}, {Chromosome{}}, {Chromosome{{gene(5), gene(6)}}}};
+  std::vector<std::uint64_t> ids;
+  for (const Gene& g : genome_genes(genome)) ids.push_back(g.id);
+  EXPECT_EQ(ids, (std::vector<std::uint64_t>{4, 5, 6}));
+  EXPECT_EQ(gene_count(genome), 3u);
+  Genome empty;
+  EXPECT_EQ(genome_genes(empty).begin(), genome_genes(empty).end());
+}
+
+TEST(Genome, CopiesAreIndependentValues) {
+  Genome original;
+  original.chromosome_sets = {{Chromosome{{Gene{{Base::C}, {Base::A, Base::U, Base::G}, 1}}}}};
+  Genome copy = original;
+  copy.chromosome_sets[0][0].genes[0].coding[0] = Base::G;
+  EXPECT_EQ(original.chromosome_sets[0][0].genes[0].coding[0], Base::A);
+  EXPECT_NE(copy, original);
+}
+
+}  // namespace

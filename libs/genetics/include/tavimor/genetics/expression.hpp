@@ -1,0 +1,21 @@
+#pragma once
+// Expression of a whole genome into regulated proteins, and development of
+// those proteins into a phenotype.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tavimor/domain/genome.hpp"
+
+namespace tavimor::genetics {
+
+// 0..15 from the promoter's digest; 0 for an empty promoter.
+std::uint16_t binding_site(const genome::Sequence& promoter);
+
+// One protein per gene, in genome order.
+std::vector<genome::Protein> express(const genome::Genome& genome);
+
+genome::Phenotype develop(std::span<const genome::Protein> proteins);
+
+}  // namespace tavimor::genetics

@@ -1,0 +1,82 @@
+#pragma once
+// Per-entity data kept as a map ordered by entity id. Ids are issued in
+// increasing order, so almost every insertion appends at the end; a sorted
+// contiguous array gives cache-friendly, allocation-free iteration in id order
+// and logarithmic lookups (see bench/store_bench.cpp for the comparison with a
+// node-based tree).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace tavimor::sim {
+
+using EntityId = std::uint64_t;
+
+template <typename T>
+class ComponentStore {
+ public:
+  using Entry = std::pair<EntityId, T>;
+
+  void insert(EntityId id, T value) {
+    if (entries_.empty() || entries_.back().first < id) {
+      entries_.emplace_back(id, std::move(value));
+      return;
+    }
+    const auto it = lower_bound(id);
+    if (it != entries_.end() && it->first == id) {
+      it->second = std::move(value);
+    } else {
+      entries_.emplace(it, id, std::move(value));
+    }
+  }
+
+  [[nodiscard]] const T* get(EntityId id) const {
+    const auto it = lower_bound(id);
+    return it != entries_.end() && it->first == id ? &it->second : nullptr;
+  }
+
+  [[nodiscard]] T* get_mut(EntityId id) {
+    const auto it = lower_bound(id);
+    return it != entries_.end() && it->first == id ? &it->second : nullptr;
+  }
+
+  [[nodiscard]] bool contains(EntityId id) const { return get(id) != nullptr; }
+
+  std::optional<T> remove(EntityId id) {
+    const auto it = lower_bound(id);
+    if (it == entries_.end() || it->first != id) return std::nullopt;
+    std::optional<T> value(std::move(it->second));
+    entries_.erase(it);
+    return value;
+  }
+
+  [[nodiscard]] std::size_t len() const { return entries_.size(); }
+  [[nodiscard]] bool empty() const { return entries_.empty(); }
+
+  // (id, value) pairs in ascending id order.
+  [[nodiscard]] std::span<const Entry> iter() const { return entries_; }
+  [[nodiscard]] std::span<Entry> iter_mut() { return entries_; }
+
+  friend bool operator==(const ComponentStore&, const ComponentStore&) = default;
+
+ private:
+  using Entries = std::vector<Entry>;
+
+  typename Entries::const_iterator lower_bound(EntityId id) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), id,
+                            [](const Entry& e, EntityId key) { return e.first < key; });
+  }
+  typename Entries::iterator lower_bound(EntityId id) {
+    return std::lower_bound(entries_.begin(), entries_.end(), id,
+                            [](const Entry& e, EntityId key) { return e.first < key; });
+  }
+
+  Entries entries_;
+};
+
+}  // namespace tavimor::sim

@@ -1,0 +1,80 @@
+#include "tavimor/sim_core/world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tavimor::sim::ComponentStore;
+using tavimor::sim::EntityId;
+using tavimor::sim::World;
+
+TEST(World, IdsCountUpAndAreNeverReused) {
+  World world(9);
+  EXPECT_EQ(world.spawn(), 0u);
+  EXPECT_EQ(world.spawn(), 1u);
+  EXPECT_EQ(world.spawn(), 2u);
+  EXPECT_TRUE(world.despawn(1));
+  EXPECT_EQ(world.spawn(), 3u);
+  EXPECT_EQ(world.next_id, 4u);
+  EXPECT_EQ(world.alive.len(), 3u);
+  EXPECT_FALSE(world.alive.contains(1));
+}
+
+TEST(World, DespawnOfUnknownOrDeadIdsChangesNothing) {
+  World world(0);
+  EXPECT_FALSE(world.despawn(7));
+  world.spawn();
+  EXPECT_TRUE(world.despawn(0));
+  EXPECT_FALSE(world.despawn(0));
+  EXPECT_EQ(world.next_id, 1u);
+  EXPECT_TRUE(world.alive.empty());
+}
+
+std::vector<EntityId> ids_of(const ComponentStore<std::string>& store) {
+  std::vector<EntityId> ids;
+  for (const auto& [id, value] : store.iter()) ids.push_back(id);
+  return ids;
+}
+
+TEST(ComponentStore, IteratesInIdOrderWhateverTheInsertionOrder) {
+  ComponentStore<std::string> store;
+  store.insert(5, "five");
+  store.insert(2, "two");
+  store.insert(9, "nine");
+  store.insert(7, "seven");
+  EXPECT_EQ(ids_of(store), (std::vector<EntityId>{2, 5, 7, 9}));
+  ASSERT_NE(store.get(7), nullptr);
+  EXPECT_EQ(*store.get(7), "seven");
+}
+
+TEST(ComponentStore, InsertReplacesGetMutEditsRemoveTakes) {
+  ComponentStore<std::string> store;
+  store.insert(3, "first");
+  store.insert(3, "second");
+  EXPECT_EQ(store.len(), 1u);
+  EXPECT_EQ(*store.get(3), "second");
+  *store.get_mut(3) += "!";
+  EXPECT_EQ(*store.get(3), "second!");
+  EXPECT_EQ(store.get(4), nullptr);
+  EXPECT_EQ(store.get_mut(2), nullptr);
+  EXPECT_FALSE(store.contains(4));
+  EXPECT_EQ(store.remove(4), std::nullopt);
+  EXPECT_EQ(store.remove(3), std::optional<std::string>("second!"));
+  EXPECT_FALSE(store.contains(3));
+  EXPECT_EQ(store.len(), 0u);
+}
+
+TEST(ComponentStore, RemovalInTheMiddleKeepsTheRestOrdered) {
+  ComponentStore<std::string> store;
+  for (EntityId id = 0; id < 10; ++id) store.insert(id, std::to_string(id));
+  store.remove(0);
+  store.remove(5);
+  store.remove(9);
+  EXPECT_EQ(ids_of(store), (std::vector<EntityId>{1, 2, 3, 4, 6, 7, 8}));
+  EXPECT_EQ(*store.get(6), "6");
+}
+
+}  // namespace

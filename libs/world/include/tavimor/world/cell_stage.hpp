@@ -1,0 +1,153 @@
+#pragma once
+// The cell stage: a 2000 x 2000 dish of cells that sense, steer, feed, divide
+// with mutation, exchange genes and die, grouped into species, with food
+// sources, shelters, a day and night clock and one piloted cell. Everything is
+// integer arithmetic and derived random streams, so the same seed and the same
+// inputs give the same world on every machine and build.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "tavimor/domain/genome.hpp"
+#include "tavimor/domain/rng.hpp"
+#include "tavimor/sim_core/component_store.hpp"
+#include "tavimor/sim_core/world.hpp"
+
+namespace tavimor::world::cell_stage {
+
+using sim::ComponentStore;
+using sim::EntityId;
+
+inline constexpr std::int32_t DISH_SIZE = 2000;
+inline constexpr std::uint64_t TICKS_PER_SECOND = 5;
+inline constexpr std::uint64_t TICKS_PER_MINUTE = 300;
+inline constexpr std::uint64_t TICKS_PER_HOUR = 18000;
+inline constexpr std::uint64_t TICKS_PER_DAY = 432000;
+inline constexpr std::uint32_t POPULATION_CAP = 400;
+
+struct Vec2i {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend constexpr bool operator==(Vec2i, Vec2i) = default;
+};
+
+// The 16 steering directions, roughly 8 units long and 22.5 degrees apart,
+// starting at (0, -8) and turning towards +x.
+inline constexpr std::array<Vec2i, 16> MOVE_DIRECTIONS = {{
+    {0, -8}, {3, -7}, {6, -6}, {7, -3}, {8, 0}, {7, 3}, {6, 6}, {3, 7},
+    {0, 8}, {-3, 7}, {-6, 6}, {-7, 3}, {-8, 0}, {-7, -3}, {-6, -6}, {-3, -7},
+}};
+
+// The direction with the largest dot product with (x, y); ties go to the
+// highest index, so the zero vector gives (-3, -7).
+Vec2i quantize(std::int64_t x, std::int64_t y);
+
+struct ResourcePoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t amount = 0;
+  genome::ResourceType kind = genome::ResourceType::Sugar;
+  bool renewable = true;
+  friend constexpr bool operator==(const ResourcePoint&, const ResourcePoint&) = default;
+};
+
+struct AncestryRecord {
+  std::optional<EntityId> parent;
+  EntityId id = 0;
+  std::uint64_t species = 0;
+  std::uint64_t birth_tick = 0;
+  friend constexpr bool operator==(const AncestryRecord&, const AncestryRecord&) = default;
+};
+
+struct SpeciationEvent {
+  std::optional<std::uint64_t> parent;
+  std::uint64_t tick = 0;
+  std::uint64_t species = 0;
+  EntityId founder = 0;
+  friend constexpr bool operator==(const SpeciationEvent&, const SpeciationEvent&) = default;
+};
+
+struct Representative {
+  std::uint64_t species = 0;
+  genome::Genome genome;
+  friend bool operator==(const Representative&, const Representative&) = default;
+};
+
+// none: no pilot; idle: a pilot that is not steered; move: steered along
+// (dx, dy), always an entry of MOVE_DIRECTIONS.
+struct PilotIntent {
+  enum class Kind : std::uint8_t { None, Idle, Move };
+  Kind kind = Kind::None;
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+  friend constexpr bool operator==(const PilotIntent&, const PilotIntent&) = default;
+};
+
+struct GeneSummary {
+  genome::TargetList targets;
+  std::uint64_t gene_id = 0;
+  std::int32_t size = 0;
+  std::int32_t stability = 0;
+  std::int32_t expression = 0;
+  bool truncated = true;
+  genome::ProteinClass protein_class = genome::ProteinClass::Structural;
+  std::int8_t sign = 0;
+  friend constexpr bool operator==(const GeneSummary&, const GeneSummary&) = default;
+};
+
+struct CellWorld {
+  std::vector<ResourcePoint> resource_points;
+  std::vector<Vec2i> shelter_points;
+  std::vector<SpeciationEvent> speciation_events;
+  std::vector<AncestryRecord> ancestry;
+  std::vector<Representative> representatives;
+  EntityId pilot_id = 0;
+  PilotIntent pilot_intent;
+  std::unordered_set<EntityId> sheltered;
+  sim::World world;
+  ComponentStore<genome::Genome> genomes;
+  ComponentStore<std::int64_t> energy;
+  ComponentStore<std::uint64_t> species;
+  ComponentStore<genome::Phenotype> phenotypes;
+  ComponentStore<Vec2i> positions;
+  ComponentStore<Vec2i> velocities;
+  ComponentStore<std::uint64_t> birth_ticks;
+  ComponentStore<std::uint32_t> generations;
+  std::int64_t hazard = 0;
+  std::uint64_t next_species_id = 1;
+  sim::SeededRng rng;
+  ComponentStore<std::int64_t> surplus;
+
+  // Genesis: founders with mutated copies of one genesis genome, 24 food
+  // sources and 3 shelters, species assigned and the founders recorded.
+  CellWorld(std::uint64_t seed, std::uint32_t founders);
+
+  void step();
+  void set_pilot_intent(std::int32_t dx, std::int32_t dy);
+  std::vector<SpeciationEvent> assign_species(std::uint64_t tick);
+
+  [[nodiscard]] std::vector<AncestryRecord> ancestors_of(EntityId id) const;
+  [[nodiscard]] std::optional<std::vector<GeneSummary>> gene_summaries(EntityId id) const;
+  [[nodiscard]] std::uint32_t max_generation() const;
+  [[nodiscard]] bool is_daytime() const;
+  [[nodiscard]] std::int64_t resource_pool() const;
+  [[nodiscard]] bool has_pilot() const { return pilot_intent.kind != PilotIntent::Kind::None; }
+};
+
+// Genesis helpers, called by the constructor in this order.
+genome::Gene genesis_gene(std::uint64_t seed, std::uint32_t index, rng::Pcg32& stream);
+genome::Genome genesis_genome(std::uint64_t seed);
+std::vector<ResourcePoint> genesis_resource_points(const sim::SeededRng& rng, std::uint64_t seed);
+std::vector<Vec2i> genesis_shelter_points(const sim::SeededRng& rng, std::uint64_t seed);
+
+// Makes the living cell nearest to a food source with food left the pilot
+// (idle) and returns it; lower ids win ties, and with no food anywhere the
+// lowest living id wins. Returns nothing, and changes nothing, when no living
+// cell has a position.
+std::optional<EntityId> designate_pilot(CellWorld& world);
+
+}  // namespace tavimor::world::cell_stage
