@@ -1,0 +1,125 @@
+#pragma once
+// The engine node's behaviour: it owns the cell world, runs it in real time,
+// draws it, answers the mouse and the game's script calls. The binding creates
+// one per engine object, hands it the engine's services and forwards the four
+// callbacks and the script methods of node_methods.hpp.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tavimor/node/engine_services.hpp"
+#include "tavimor/world/cell_stage.hpp"
+
+namespace tavimor::node {
+
+using world::cell_stage::CellWorld;
+using world::cell_stage::EntityId;
+using world::cell_stage::Vec2i;
+
+inline constexpr std::uint64_t WORLD_SEED = 0xC0FFEE5EED;
+inline constexpr std::uint32_t FOUNDER_COUNT = 6;
+
+struct DeathMarker {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint64_t time_msec = 0;
+  friend constexpr bool operator==(const DeathMarker&, const DeathMarker&) = default;
+};
+
+// A held left button: where it went down and how far it has strayed since.
+struct CameraDrag {
+  Vec2f press_position;
+  Vec2f camera_at_press;
+  float max_travel = 0.0f;
+};
+
+struct NodeState {
+  std::optional<CellWorld> world;
+  std::optional<EntityId> selected;
+  std::optional<EntityId> followed;
+  std::optional<EntityId> followed_death;
+  std::vector<DeathMarker> death_markers;
+  std::optional<CameraDrag> camera_drag;
+  std::unordered_map<EntityId, float> headings;
+  std::unordered_map<EntityId, Vec2i> previous_positions;
+  std::unordered_map<EntityId, float> previous_headings;
+  double tick_accumulator = 0.0;
+  std::int64_t speed_multiplier = 1;
+  std::uint64_t followed_age = 0;
+  std::uint64_t followed_death_age = 0;
+  Vec2f camera_center{1000.0f, 1000.0f};
+  float zoom = 1.0f;
+  bool auto_step = true;
+  bool manual_camera = false;
+};
+
+class CellWorldNode {
+ public:
+  // The services must outlive the node.
+  explicit CellWorldNode(EngineServices& engine) : engine_(&engine) {}
+
+  // Engine callbacks.
+  void ready();
+  void process(double delta);
+  void draw();
+  void unhandled_input(const InputEvent& event);
+
+  // One world tick with the node's bookkeeping.
+  void advance();
+  // The start state that drawing interpolates from.
+  void snapshot_previous_positions();
+
+  [[nodiscard]] const NodeState& state() const { return state_; }
+  NodeState& state() { return state_; }
+
+  // Script methods, in registration order.
+  [[nodiscard]] std::int64_t tick() const;
+  [[nodiscard]] std::int64_t population() const;
+  [[nodiscard]] std::int64_t species_count() const;
+  [[nodiscard]] std::int64_t max_generation() const;
+  [[nodiscard]] bool pilot_alive() const;
+  [[nodiscard]] std::int64_t pilot_energy() const;
+  [[nodiscard]] std::int64_t pilot_generation() const;
+  [[nodiscard]] std::int64_t pilot_speed() const;
+  [[nodiscard]] std::int64_t resource_pool() const;
+  [[nodiscard]] std::string dominant_traits_summary() const;
+  [[nodiscard]] std::int64_t speciation_event_count() const;
+  void set_hazard(std::int64_t hazard);
+  [[nodiscard]] std::int64_t hazard() const;
+  [[nodiscard]] std::int64_t day() const;
+  [[nodiscard]] std::int64_t hour() const;
+  [[nodiscard]] std::int64_t minute() const;
+  [[nodiscard]] std::int64_t second() const;
+  [[nodiscard]] bool is_daytime() const;
+  void set_auto_step(bool on);
+  void set_speed_multiplier(std::int64_t multiplier);
+  [[nodiscard]] bool auto_step() const;
+  void step_once();
+  [[nodiscard]] std::int64_t selected_id() const;
+  void deselect();
+  void follow_selected();
+  void stop_following();
+  [[nodiscard]] std::int64_t followed_id() const;
+  std::int64_t take_followed_death_id();
+  [[nodiscard]] std::int64_t followed_death_age() const;
+  [[nodiscard]] std::int64_t selected_species() const;
+  [[nodiscard]] std::int64_t selected_age_seconds() const;
+  [[nodiscard]] std::int64_t selected_energy() const;
+  [[nodiscard]] std::int64_t selected_vision() const;
+  [[nodiscard]] std::int64_t selected_hearing() const;
+  [[nodiscard]] std::int64_t selected_smell() const;
+  [[nodiscard]] std::int64_t selected_organelles() const;
+  [[nodiscard]] std::int64_t selected_limbs() const;
+  [[nodiscard]] std::string selected_mode() const;
+  [[nodiscard]] std::string selected_genes_json() const;
+  [[nodiscard]] std::string selected_ancestry_json() const;
+
+ private:
+  EngineServices* engine_;
+  NodeState state_;
+};
+
+}  // namespace tavimor::node

@@ -1,0 +1,164 @@
+#pragma once
+// The node's script-visible methods as one table: name, parameters, result,
+// const flag and a uniform way to call each. The binding registers from it and
+// converts engine values to ScriptValue and back; the metadata is deduced from
+// the member functions themselves, so it cannot drift from the class.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "tavimor/node/cell_world_node.hpp"
+
+namespace tavimor::node {
+
+enum class ValueType : std::uint8_t { Nil, Int, Bool, String };
+
+// Nil, Int, Bool, String, in the order of ValueType.
+using ScriptValue = std::variant<std::monostate, std::int64_t, bool, std::string>;
+
+struct ParameterInfo {
+  std::string_view name;
+  ValueType type = ValueType::Nil;
+};
+
+inline constexpr std::size_t MAX_PARAMETERS = 1;
+
+struct MethodInfo {
+  std::string_view name;
+  ValueType result = ValueType::Nil;
+  bool is_const = false;
+  std::array<ParameterInfo, MAX_PARAMETERS> parameter_slots{};
+  std::size_t parameter_count = 0;
+  // Arguments must already match the declared parameters in count and type;
+  // the binding checks both before calling.
+  ScriptValue (*invoke)(CellWorldNode& node, std::span<const ScriptValue> arguments) = nullptr;
+
+  [[nodiscard]] constexpr std::span<const ParameterInfo> parameters() const {
+    return {parameter_slots.data(), parameter_count};
+  }
+};
+
+namespace detail {
+
+template <typename T>
+constexpr ValueType value_type_of() {
+  if constexpr (std::is_void_v<T>) {
+    return ValueType::Nil;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return ValueType::Bool;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    return ValueType::Int;
+  } else {
+    static_assert(std::is_same_v<T, std::string>, "script values are int, bool or String");
+    return ValueType::String;
+  }
+}
+
+template <typename Signature>
+struct MemberTraits;
+
+template <typename R, typename... Args>
+struct MemberTraits<R (CellWorldNode::*)(Args...)> {
+  using Result = R;
+  using Node = CellWorldNode;
+  static constexpr bool is_const = false;
+  using Arguments = std::tuple<Args...>;
+};
+
+template <typename R, typename... Args>
+struct MemberTraits<R (CellWorldNode::*)(Args...) const> {
+  using Result = R;
+  using Node = const CellWorldNode;
+  static constexpr bool is_const = true;
+  using Arguments = std::tuple<Args...>;
+};
+
+template <auto Method>
+ScriptValue invoke(CellWorldNode& node, std::span<const ScriptValue> arguments) {
+  using Traits = MemberTraits<decltype(Method)>;
+  typename Traits::Node& target = node;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) -> ScriptValue {
+    auto call = [&] {
+      return (target.*Method)(std::get<std::tuple_element_t<I, typename Traits::Arguments>>(
+          arguments[I])...);
+    };
+    if constexpr (std::is_void_v<typename Traits::Result>) {
+      call();
+      return std::monostate{};
+    } else {
+      return call();
+    }
+  }(std::make_index_sequence<std::tuple_size_v<typename Traits::Arguments>>{});
+}
+
+template <auto Method, std::size_t N = 0>
+constexpr MethodInfo describe(std::string_view name,
+                              std::array<std::string_view, N> parameter_names = {}) {
+  using Traits = MemberTraits<decltype(Method)>;
+  using Arguments = typename Traits::Arguments;
+  static_assert(std::tuple_size_v<Arguments> == N, "one name per parameter");
+  static_assert(N <= MAX_PARAMETERS);
+  MethodInfo info{name, value_type_of<typename Traits::Result>(), Traits::is_const, {}, N,
+                  &invoke<Method>};
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((info.parameter_slots[I] = {parameter_names[I],
+                                 value_type_of<std::tuple_element_t<I, Arguments>>()}),
+     ...);
+  }(std::make_index_sequence<N>{});
+  return info;
+}
+
+}  // namespace detail
+
+inline constexpr std::array<MethodInfo, 40> NODE_METHODS = {
+    detail::describe<&CellWorldNode::tick>("tick"),
+    detail::describe<&CellWorldNode::population>("population"),
+    detail::describe<&CellWorldNode::species_count>("species_count"),
+    detail::describe<&CellWorldNode::max_generation>("max_generation"),
+    detail::describe<&CellWorldNode::pilot_alive>("pilot_alive"),
+    detail::describe<&CellWorldNode::pilot_energy>("pilot_energy"),
+    detail::describe<&CellWorldNode::pilot_generation>("pilot_generation"),
+    detail::describe<&CellWorldNode::pilot_speed>("pilot_speed"),
+    detail::describe<&CellWorldNode::resource_pool>("resource_pool"),
+    detail::describe<&CellWorldNode::dominant_traits_summary>("dominant_traits_summary"),
+    detail::describe<&CellWorldNode::speciation_event_count>("speciation_event_count"),
+    detail::describe<&CellWorldNode::set_hazard, 1>("set_hazard", {"hazard"}),
+    detail::describe<&CellWorldNode::hazard>("hazard"),
+    detail::describe<&CellWorldNode::day>("day"),
+    detail::describe<&CellWorldNode::hour>("hour"),
+    detail::describe<&CellWorldNode::minute>("minute"),
+    detail::describe<&CellWorldNode::second>("second"),
+    detail::describe<&CellWorldNode::is_daytime>("is_daytime"),
+    detail::describe<&CellWorldNode::set_auto_step, 1>("set_auto_step", {"on"}),
+    detail::describe<&CellWorldNode::set_speed_multiplier, 1>("set_speed_multiplier", {"multiplier"}),
+    detail::describe<&CellWorldNode::auto_step>("auto_step"),
+    detail::describe<&CellWorldNode::step_once>("step_once"),
+    detail::describe<&CellWorldNode::selected_id>("selected_id"),
+    detail::describe<&CellWorldNode::deselect>("deselect"),
+    detail::describe<&CellWorldNode::follow_selected>("follow_selected"),
+    detail::describe<&CellWorldNode::stop_following>("stop_following"),
+    detail::describe<&CellWorldNode::followed_id>("followed_id"),
+    detail::describe<&CellWorldNode::take_followed_death_id>("take_followed_death_id"),
+    detail::describe<&CellWorldNode::followed_death_age>("followed_death_age"),
+    detail::describe<&CellWorldNode::selected_species>("selected_species"),
+    detail::describe<&CellWorldNode::selected_age_seconds>("selected_age_seconds"),
+    detail::describe<&CellWorldNode::selected_energy>("selected_energy"),
+    detail::describe<&CellWorldNode::selected_vision>("selected_vision"),
+    detail::describe<&CellWorldNode::selected_hearing>("selected_hearing"),
+    detail::describe<&CellWorldNode::selected_smell>("selected_smell"),
+    detail::describe<&CellWorldNode::selected_organelles>("selected_organelles"),
+    detail::describe<&CellWorldNode::selected_limbs>("selected_limbs"),
+    detail::describe<&CellWorldNode::selected_mode>("selected_mode"),
+    detail::describe<&CellWorldNode::selected_genes_json>("selected_genes_json"),
+    detail::describe<&CellWorldNode::selected_ancestry_json>("selected_ancestry_json"),
+};
+
+}  // namespace tavimor::node
