@@ -1,0 +1,122 @@
+#pragma once
+// The phases of CellWorld::step as free functions over the world, which step
+// calls in a fixed order. They are public so that each can be driven on a
+// small hand-built world and timed on its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tavimor/domain/genome.hpp"
+#include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/wide_int.hpp"
+
+namespace tavimor::world::cell_stage {
+
+// The clock: tick 0 is midnight of day 0; daytime is hours 6 to 17.
+[[nodiscard]] bool is_night(std::uint64_t tick);
+[[nodiscard]] bool is_dawn(std::uint64_t tick);
+
+// Q value: 1000 with no cells, falling to 0 at 300 cells.
+[[nodiscard]] std::int64_t food_pool(std::uint32_t population);
+
+// Fixed once per tick, after gene exchange and before the first cell moves.
+struct TickValues {
+  std::uint64_t tick = 0;
+  std::vector<EntityId> cells;  // the ids of genomes, ascending
+  std::uint32_t population = 0;
+  std::int64_t food_pool = 0;
+  std::int64_t crowding_cost = 0;
+  bool night = false;
+};
+
+struct Birth {
+  EntityId child = 0;
+  genome::Genome genome;
+  Vec2i parent_position;
+  EntityId parent = 0;
+};
+
+// Filled by the per-cell update and acted on once every cell has moved.
+struct TickOutcome {
+  std::vector<EntityId> deaths;  // ascending: cells are updated in id order
+  std::vector<Birth> births;
+};
+
+// Phases of step, in the order step runs them (species assignment, between
+// create_newborns and record_births, is CellWorld::assign_species).
+void exchange_genes(CellWorld& world, std::uint64_t tick);
+[[nodiscard]] TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick);
+void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId id);
+void dawn_check(CellWorld& world, const TickValues& values, const TickOutcome& outcome);
+void remove_dead(CellWorld& world, const TickOutcome& outcome);
+void create_newborns(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick);
+void record_births(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick);
+void cap_population(CellWorld& world);
+void regrow_food(std::vector<ResourcePoint>& points);
+void pass_on_pilot(CellWorld& world);
+
+// Removes every entry of a cell and leaves a corpse where it stood.
+void remove_cell(CellWorld& world, EntityId id);
+
+// What a cell makes of its genome and its surroundings in this tick.
+// Neighbours from which a cell is crowded: it steers away and, unless
+// piloted, takes a longer step.
+inline constexpr std::uint32_t CROWD_THRESHOLD = 3;
+
+struct Perception {
+  genome::Phenotype phenotype;
+  std::int64_t uptake_sum = 0;
+  std::int64_t expression_load = 0;
+  std::optional<std::size_t> food_target;  // index into resource_points
+  bool sheltered_now = false;
+  std::uint32_t crowd_count = 0;
+  Vec2i direction;
+  bool piloted = false;
+};
+
+// Expresses the genome, senses food, shelters and neighbours and chooses the
+// direction; records the cell in `sheltered` when it is inside a shelter at night.
+Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
+                    const genome::Genome& genome, Vec2i position);
+
+struct Motion {
+  Vec2i velocity;
+  Vec2i position;
+};
+
+// crowd_boost: a crowded cell that is not piloted takes three times the step.
+[[nodiscard]] Motion locomote(Vec2i position, Vec2i velocity, Vec2i direction,
+                              std::int32_t speed, std::int64_t surplus, bool crowd_boost);
+
+// Floor square root.
+[[nodiscard]] std::uint64_t integer_sqrt(std::uint64_t n);
+
+// Eats from the cell's food target if it was within reach before the move;
+// returns the energy gained.
+std::int64_t bite(ResourcePoint& point, Vec2i position_before_move);
+
+struct BudgetTerms {
+  std::int64_t uptake_sum = 0;
+  std::int64_t expression_load = 0;
+  std::int64_t bite_gain = 0;
+  std::int64_t crowding_cost = 0;
+  std::int64_t hazard = 0;
+  bool sheltered_now = false;
+};
+
+struct EnergyBalance {
+  std::int64_t energy = 0;
+  std::int64_t surplus = 0;
+};
+
+// Exact: no term can overflow, whatever the hazard.
+[[nodiscard]] WideInt net_energy_change(const BudgetTerms& terms, const genome::Phenotype& phenotype);
+
+// Diverts part of a gain into the decaying surplus and books the rest; the
+// stored values saturate to the 64-bit range.
+[[nodiscard]] EnergyBalance settle_energy(std::int64_t energy, std::int64_t surplus, WideInt net,
+                                          std::int32_t temperature_sense);
+
+}  // namespace tavimor::world::cell_stage

@@ -1,0 +1,74 @@
+// The per-cell update: perceive, move, feed and pay, then die or divide. Each
+// cell is updated completely before the next, so it sees what earlier cells
+// of the tick did.
+
+#include <cstdint>
+
+#include "cell_access.hpp"
+#include "streams.hpp"
+#include "tavimor/domain/invariant.hpp"
+#include "tavimor/genetics/mutation.hpp"
+#include "tavimor/world/tick_phases.hpp"
+
+namespace tavimor::world::cell_stage {
+
+namespace {
+
+constexpr Vec2i UNPLACED_POSITION{DISH_SIZE / 2, DISH_SIZE / 2};
+constexpr std::int64_t DIVISION_ENERGY = 60000;
+constexpr std::int64_t DIVISION_COST = 30000;
+
+void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId parent,
+            const genome::Genome& parent_genome, Vec2i parent_position) {
+  *world.energy.get_mut(parent) -= DIVISION_COST;
+  genome::Genome child_genome =
+      genetics::mutate(parent_genome, streams::tick_key(world, values.tick, parent, 0,
+                                                        streams::OFFSPRING_MUTATION))
+          .genome;
+  const EntityId child = world.world.spawn();
+  outcome.births.push_back({child, std::move(child_genome), parent_position, parent});
+}
+
+}  // namespace
+
+void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId id) {
+  // Births wait until every cell has moved, so the genome store keeps its
+  // layout and this reference stays valid through the update.
+  const genome::Genome* cell_genome = world.genomes.get(id);
+  const std::int64_t* stored_energy = world.energy.get(id);
+  if (cell_genome == nullptr || stored_energy == nullptr) {
+    invariant_failed("id came from genomes.iter()", __FILE__, __LINE__);
+  }
+  const Vec2i position = value_or(world.positions, id, UNPLACED_POSITION);
+  const std::int64_t surplus = value_or<std::int64_t>(world.surplus, id, 0);
+
+  const Perception seen = perceive(world, values, id, *cell_genome, position);
+
+  const Motion motion =
+      locomote(position, value_or(world.velocities, id, Vec2i{}), seen.direction,
+               seen.phenotype.speed, surplus, seen.crowd_count >= CROWD_THRESHOLD && !seen.piloted);
+  world.velocities.insert(id, motion.velocity);
+  world.positions.insert(id, motion.position);
+
+  BudgetTerms terms;
+  terms.uptake_sum = seen.uptake_sum;
+  terms.expression_load = seen.expression_load;
+  terms.bite_gain = seen.food_target ? bite(world.resource_points[*seen.food_target], position) : 0;
+  terms.crowding_cost = values.crowding_cost;
+  terms.hazard = world.hazard;
+  terms.sheltered_now = seen.sheltered_now;
+  world.phenotypes.insert(id, seen.phenotype);
+  const EnergyBalance balance =
+      settle_energy(*stored_energy, surplus, net_energy_change(terms, seen.phenotype),
+                    seen.phenotype.temperature_sense);
+  world.surplus.insert(id, balance.surplus);
+  world.energy.insert(id, balance.energy);
+
+  if (balance.energy <= 0) {
+    outcome.deaths.push_back(id);
+  } else if (balance.energy >= DIVISION_ENERGY) {
+    divide(world, values, outcome, id, *cell_genome, motion.position);
+  }
+}
+
+}  // namespace tavimor::world::cell_stage

@@ -1,0 +1,91 @@
+// Cells leave the world by hunger or the population cap, leaving a corpse,
+// and enter it as the offspring of a division.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "cell_access.hpp"
+#include "streams.hpp"
+#include "tavimor/genetics/expression.hpp"
+#include "tavimor/world/tick_phases.hpp"
+
+namespace tavimor::world::cell_stage {
+
+namespace {
+
+constexpr std::int32_t CORPSE_AMOUNT = 400;
+constexpr std::int64_t NEWBORN_ENERGY = 30000;
+constexpr std::uint32_t PLACEMENT_SPREAD = 441;
+constexpr std::int32_t PLACEMENT_OFFSET = 220;
+
+std::int32_t placed_axis(std::int32_t parent_axis, rng::Pcg32& stream) {
+  const std::int64_t v = static_cast<std::int64_t>(parent_axis) + stream.below(PLACEMENT_SPREAD) -
+                         PLACEMENT_OFFSET;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, DISH_SIZE));
+}
+
+Vec2i birth_position(const CellWorld& world, std::uint64_t tick, const Birth& birth) {
+  rng::Pcg32 stream =
+      streams::tick_stream(world, tick, birth.child, 0, streams::BIRTH_PLACEMENT);
+  const std::int32_t x = placed_axis(birth.parent_position.x, stream);
+  const std::int32_t y = placed_axis(birth.parent_position.y, stream);
+  return {x, y};
+}
+
+}  // namespace
+
+void remove_cell(CellWorld& world, EntityId id) {
+  if (const Vec2i* at = world.positions.get(id)) {
+    world.resource_points.push_back(
+        {at->x, at->y, CORPSE_AMOUNT, genome::ResourceType::Ammonia, false});
+  }
+  world.genomes.remove(id);
+  world.energy.remove(id);
+  world.species.remove(id);
+  world.phenotypes.remove(id);
+  world.positions.remove(id);
+  world.velocities.remove(id);
+  world.birth_ticks.remove(id);
+  world.generations.remove(id);
+  world.surplus.remove(id);
+  world.world.despawn(id);
+}
+
+void remove_dead(CellWorld& world, const TickOutcome& outcome) {
+  for (const EntityId id : outcome.deaths) remove_cell(world, id);
+}
+
+void create_newborns(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick) {
+  for (const Birth& birth : outcome.births) {
+    world.phenotypes.insert(birth.child, genetics::develop(genetics::express(birth.genome)));
+    world.positions.insert(birth.child, birth_position(world, tick, birth));
+    world.velocities.insert(birth.child, Vec2i{});
+    world.birth_ticks.insert(birth.child, tick);
+    const std::uint32_t* parent_generation = world.generations.get(birth.parent);
+    world.generations.insert(birth.child, parent_generation != nullptr ? *parent_generation + 1 : 1);
+    world.genomes.insert(birth.child, birth.genome);
+    world.energy.insert(birth.child, NEWBORN_ENERGY);
+  }
+}
+
+void record_births(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick) {
+  for (const Birth& birth : outcome.births) {
+    world.ancestry.push_back({birth.parent, birth.child, species_or_none(world, birth.child), tick});
+  }
+}
+
+void cap_population(CellWorld& world) {
+  const auto population = static_cast<std::uint32_t>(world.energy.len());
+  if (population <= POPULATION_CAP) return;
+  std::vector<std::pair<EntityId, std::int64_t>> by_energy(world.energy.iter().begin(),
+                                                           world.energy.iter().end());
+  std::stable_sort(by_energy.begin(), by_energy.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  const std::size_t excess = population - POPULATION_CAP;
+  for (std::size_t i = 0; i < excess; ++i) remove_cell(world, by_energy[i].first);
+}
+
+}  // namespace tavimor::world::cell_stage

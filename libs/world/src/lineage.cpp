@@ -1,0 +1,62 @@
+// Read-only queries over the birth log and the living genomes.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tavimor/genetics/expression.hpp"
+#include "tavimor/world/cell_stage.hpp"
+
+namespace tavimor::world::cell_stage {
+
+namespace {
+
+// Records are appended in ascending id order (children get fresh, larger ids),
+// so the log is its own index. Of equal ids the last one counts.
+const AncestryRecord* find_record(const std::vector<AncestryRecord>& ancestry, EntityId id) {
+  const auto after = std::upper_bound(
+      ancestry.begin(), ancestry.end(), id,
+      [](EntityId key, const AncestryRecord& record) { return key < record.id; });
+  if (after == ancestry.begin()) return nullptr;
+  const AncestryRecord& candidate = *(after - 1);
+  return candidate.id == id ? &candidate : nullptr;
+}
+
+}  // namespace
+
+std::vector<AncestryRecord> CellWorld::ancestors_of(EntityId id) const {
+  std::vector<AncestryRecord> line;
+  std::optional<EntityId> current = id;
+  while (current) {
+    const AncestryRecord* record = find_record(ancestry, *current);
+    if (record == nullptr) break;
+    line.push_back(*record);
+    current = record->parent;
+  }
+  return line;
+}
+
+std::optional<std::vector<GeneSummary>> CellWorld::gene_summaries(EntityId id) const {
+  const genome::Genome* cell_genome = genomes.get(id);
+  if (cell_genome == nullptr) return std::nullopt;
+  const std::vector<genome::Protein> proteins = genetics::express(*cell_genome);
+  std::vector<GeneSummary> summaries;
+  auto protein = proteins.begin();
+  for (const genome::Gene& gene : genome::genome_genes(*cell_genome)) {
+    if (protein == proteins.end()) break;
+    summaries.push_back({protein->targets, gene.id, protein->size, protein->stability,
+                         protein->expression, protein->truncated, protein->protein_class,
+                         protein->sign});
+    ++protein;
+  }
+  return summaries;
+}
+
+std::uint32_t CellWorld::max_generation() const {
+  std::uint32_t deepest = 0;
+  for (const auto& entry : generations.iter()) deepest = std::max(deepest, entry.second);
+  return deepest;
+}
+
+}  // namespace tavimor::world::cell_stage

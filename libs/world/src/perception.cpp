@@ -1,0 +1,191 @@
+// Perception and steering: a cell reads its genome, looks for food, shelter
+// and neighbours, and picks one of the 16 directions.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "geometry.hpp"
+#include "streams.hpp"
+#include "tavimor/domain/q.hpp"
+#include "tavimor/genetics/expression.hpp"
+#include "tavimor/world/tick_phases.hpp"
+
+namespace tavimor::world::cell_stage {
+
+namespace {
+
+using genome::Protein;
+using genome::ProteinClass;
+using genome::ResourceType;
+using genome::TargetKind;
+
+constexpr std::int64_t SHELTER_RADIUS = 70;
+constexpr std::int64_t BASE_SENSE_RADIUS = 400;
+constexpr std::int64_t BASE_CROWD_RADIUS = 220;
+constexpr std::uint32_t ROLL_SIDES = 5;
+constexpr std::uint32_t ROLL_SUCCESSES = 4;
+
+// One bit per ResourceType.
+using KindSet = std::uint8_t;
+
+constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u << kind); }
+
+struct Survey {
+  std::int64_t uptake_sum = 0;
+  std::int64_t expression_load = 0;
+  KindSet edible = 0;
+};
+
+bool is_feeding_class(ProteinClass c) {
+  return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
+}
+
+Survey survey_proteins(const std::vector<Protein>& proteins, const genome::Genome& cell_genome,
+                       std::int64_t pool) {
+  Survey survey;
+  auto protein = proteins.begin();
+  for (const genome::Gene& gene : genome::genome_genes(cell_genome)) {
+    if (protein == proteins.end()) break;
+    const Protein& p = *protein++;
+    if (p.truncated) continue;
+    bool absorbs = false;
+    if (is_feeding_class(p.protein_class)) {
+      for (const genome::TargetTag& tag : p.targets) {
+        if (tag.kind != TargetKind::Metabolism) continue;
+        absorbs = true;
+        survey.edible |= kind_bit(tag.parameter);
+      }
+    }
+    if (absorbs) {
+      survey.uptake_sum +=
+          q::mul_q(q::mul_q(p.stability, p.expression), static_cast<std::int32_t>(pool));
+    }
+    survey.expression_load += static_cast<std::int64_t>(p.expression) *
+                              static_cast<std::int64_t>(gene.coding.size());
+  }
+  return survey;
+}
+
+std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points, KindSet edible,
+                                            bool night, Vec2i position, std::int64_t radius) {
+  return nearest_within(points.size(), position, square(radius),
+                        [&](std::size_t i) -> std::optional<Vec2i> {
+                          const ResourcePoint& p = points[i];
+                          const auto kind = static_cast<std::uint8_t>(p.kind);
+                          if (p.amount <= 0 || (edible & kind_bit(kind)) == 0) return {};
+                          if (night && p.kind == ResourceType::Light) return {};
+                          return Vec2i{p.x, p.y};
+                        });
+}
+
+std::optional<std::size_t> nearest_shelter(const std::vector<Vec2i>& shelters, Vec2i position,
+                                           std::int64_t radius) {
+  return nearest_within(shelters.size(), position, square(radius),
+                        [&](std::size_t i) { return std::optional<Vec2i>(shelters[i]); });
+}
+
+struct Crowd {
+  std::uint32_t count = 0;
+  std::int64_t repulsion_x = 0;
+  std::int64_t repulsion_y = 0;
+};
+
+// Neighbours are read where they stand now: cells updated earlier in this
+// tick have already moved. Both the cell list and the store are ascending, so
+// one merged pass finds every position.
+Crowd sense_crowd(const CellWorld& world, const std::vector<EntityId>& cells, EntityId self,
+                  Vec2i position, std::int64_t radius) {
+  Crowd crowd;
+  const auto entries = world.positions.iter();
+  std::size_t j = 0;
+  for (const EntityId other : cells) {
+    while (j < entries.size() && entries[j].first < other) ++j;
+    if (j == entries.size()) break;
+    if (other == self || entries[j].first != other) continue;
+    const Vec2i at = entries[j].second;
+    if (squared_distance(position, at) > square(radius)) continue;
+    ++crowd.count;
+    crowd.repulsion_x += static_cast<std::int64_t>(position.x) - at.x;
+    crowd.repulsion_y += static_cast<std::int64_t>(position.y) - at.y;
+  }
+  return crowd;
+}
+
+bool roll_heading(const CellWorld& world, std::uint64_t tick, EntityId id,
+                  streams::Purpose purpose) {
+  return streams::tick_stream(world, tick, id, 0, purpose).below(ROLL_SIDES) < ROLL_SUCCESSES;
+}
+
+std::size_t wander_index(const CellWorld& world, std::uint64_t tick, EntityId id) {
+  return streams::tick_stream(world, tick, id, 0, streams::WANDER).next_u32() & 15u;
+}
+
+Vec2i toward(Vec2i target, Vec2i from) {
+  return quantize(static_cast<std::int64_t>(target.x) - from.x,
+                  static_cast<std::int64_t>(target.y) - from.y);
+}
+
+Vec2i pilot_direction(const PilotIntent& intent) {
+  return intent.kind == PilotIntent::Kind::Move ? Vec2i{intent.dx, intent.dy} : Vec2i{};
+}
+
+}  // namespace
+
+Vec2i quantize(std::int64_t x, std::int64_t y) {
+  Vec2i best = MOVE_DIRECTIONS.front();
+  std::int64_t best_score = x * best.x + y * best.y;
+  for (const Vec2i e : MOVE_DIRECTIONS) {
+    const std::int64_t score = x * e.x + y * e.y;
+    if (score >= best_score) {
+      best = e;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
+                    const genome::Genome& cell_genome, Vec2i position) {
+  Perception seen;
+  const std::vector<Protein> proteins = genetics::express(cell_genome);
+  seen.phenotype = genetics::develop(proteins);
+  const Survey survey = survey_proteins(proteins, cell_genome, values.food_pool);
+  seen.uptake_sum = survey.uptake_sum;
+  seen.expression_load = survey.expression_load;
+
+  const std::int64_t sense_radius = BASE_SENSE_RADIUS + seen.phenotype.vision / 2;
+  const std::int64_t food_radius = sense_radius + seen.phenotype.smell;
+  const std::int64_t crowd_radius = BASE_CROWD_RADIUS + seen.phenotype.hearing / 4;
+
+  seen.food_target =
+      find_food_target(world.resource_points, survey.edible, values.night, position, food_radius);
+
+  seen.sheltered_now = nearest_shelter(world.shelter_points, position, SHELTER_RADIUS).has_value();
+  const std::optional<std::size_t> shelter_target =
+      nearest_shelter(world.shelter_points, position, sense_radius);
+  if (seen.sheltered_now && values.night) world.sheltered.insert(id);
+  const bool seeks_shelter =
+      !seen.sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
+
+  const Crowd crowd = sense_crowd(world, values.cells, id, position, crowd_radius);
+  seen.crowd_count = crowd.count;
+
+  seen.piloted = world.has_pilot() && world.pilot_id == id;
+  if (seen.piloted) {
+    seen.direction = pilot_direction(world.pilot_intent);
+  } else if (crowd.count >= CROWD_THRESHOLD) {
+    seen.direction = quantize(crowd.repulsion_x, crowd.repulsion_y);
+  } else if (seeks_shelter && roll_heading(world, values.tick, id, streams::SHELTER_ROLL)) {
+    seen.direction = toward(world.shelter_points[*shelter_target], position);
+  } else if (seen.food_target && roll_heading(world, values.tick, id, streams::FOOD_ROLL)) {
+    const ResourcePoint& food = world.resource_points[*seen.food_target];
+    seen.direction = toward({food.x, food.y}, position);
+  } else {
+    seen.direction = MOVE_DIRECTIONS[wander_index(world, values.tick, id)];
+  }
+  return seen;
+}
+
+}  // namespace tavimor::world::cell_stage

@@ -1,0 +1,70 @@
+// One tick of the world: the phases in their fixed order, the dawn check and
+// food regrowth.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/tick_phases.hpp"
+
+namespace tavimor::world::cell_stage {
+
+namespace {
+
+constexpr std::int32_t REGROWTH = 20;
+constexpr std::int32_t CORPSE_DECAY = 10;
+constexpr std::int32_t FULL_AMOUNT = 1000;
+
+}  // namespace
+
+TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
+  TickValues values;
+  values.tick = tick;
+  values.cells.reserve(world.genomes.len());
+  for (const auto& entry : world.genomes.iter()) values.cells.push_back(entry.first);
+  values.population = static_cast<std::uint32_t>(world.energy.len());
+  values.food_pool = food_pool(values.population);
+  values.crowding_cost = values.population / 10;
+  values.night = is_night(tick);
+  return values;
+}
+
+// Cells that spent the night outside every shelter lose three quarters of
+// their energy; the loss never takes a positive energy to 0.
+void dawn_check(CellWorld& world, const TickValues& values, const TickOutcome& outcome) {
+  for (const EntityId id : values.cells) {
+    if (std::binary_search(outcome.deaths.begin(), outcome.deaths.end(), id)) continue;
+    if (world.sheltered.contains(id)) continue;
+    std::int64_t* e = world.energy.get_mut(id);
+    if (e == nullptr) continue;
+    *e = saturate_i64(WideInt{*e} - WideInt{*e} * 3 / 4);
+  }
+  world.sheltered.clear();
+}
+
+void regrow_food(std::vector<ResourcePoint>& points) {
+  for (ResourcePoint& p : points) {
+    p.amount = p.renewable ? std::min(p.amount, FULL_AMOUNT - REGROWTH) + REGROWTH
+                           : std::max(p.amount, CORPSE_DECAY) - CORPSE_DECAY;
+  }
+  std::erase_if(points, [](const ResourcePoint& p) { return !p.renewable && p.amount <= 0; });
+}
+
+void CellWorld::step() {
+  const std::uint64_t t = ++world.tick;
+  exchange_genes(*this, t);
+  const TickValues values = capture_tick_values(*this, t);
+  TickOutcome outcome;
+  for (const EntityId id : values.cells) update_cell(*this, values, outcome, id);
+  if (is_dawn(t)) dawn_check(*this, values, outcome);
+  remove_dead(*this, outcome);
+  create_newborns(*this, outcome, t);
+  speciation_events = assign_species(t);
+  record_births(*this, outcome, t);
+  cap_population(*this);
+  regrow_food(resource_points);
+  pass_on_pilot(*this);
+}
+
+}  // namespace tavimor::world::cell_stage
