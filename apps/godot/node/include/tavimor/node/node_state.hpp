@@ -1,0 +1,61 @@
+#pragma once
+// The node's own state beside its world: selection, following, the camera,
+// the interpolation snapshot and the death markers still fading.
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "tavimor/node/engine_services.hpp"
+#include "tavimor/node/view.hpp"
+#include "tavimor/world/cell_stage.hpp"
+
+namespace tavimor::node {
+
+using world::cell_stage::CellWorld;
+using world::cell_stage::EntityId;
+using world::cell_stage::Vec2i;
+
+// Whole game seconds since birth; a birth tick in the future counts as now.
+constexpr std::uint64_t age_seconds(std::uint64_t tick, std::uint64_t birth_tick) {
+  return (tick > birth_tick ? tick - birth_tick : 0) / world::cell_stage::TICKS_PER_SECOND;
+}
+
+struct DeathMarker {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint64_t time_msec = 0;
+  friend constexpr bool operator==(const DeathMarker&, const DeathMarker&) = default;
+};
+
+// A held left button: where it went down and how far it has strayed since.
+struct CameraDrag {
+  Vec2f press_position;
+  Vec2f camera_at_press;
+  float max_travel = 0.0f;
+};
+
+struct NodeState {
+  std::optional<CellWorld> world;
+  std::optional<EntityId> selected;
+  std::optional<EntityId> followed;
+  std::optional<EntityId> followed_death;
+  std::vector<DeathMarker> death_markers;
+  std::optional<CameraDrag> camera_drag;
+  std::unordered_map<EntityId, float> headings;
+  std::unordered_map<EntityId, Vec2i> previous_positions;
+  std::unordered_map<EntityId, float> previous_headings;
+  double tick_accumulator = 0.0;
+  std::int64_t speed_multiplier = 1;
+  std::uint64_t followed_age = 0;
+  std::uint64_t followed_death_age = 0;
+  Vec2f camera_center{1000.0f, 1000.0f};
+  float zoom = 1.0f;
+  bool auto_step = true;
+  bool manual_camera = false;
+
+  [[nodiscard]] ViewTransform view(Vec2f viewport) const { return {viewport, camera_center, zoom}; }
+};
+
+}  // namespace tavimor::node

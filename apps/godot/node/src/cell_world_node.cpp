@@ -1,0 +1,145 @@
+#include "tavimor/node/cell_world_node.hpp"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "tavimor/node/cell_painter.hpp"
+#include "tavimor/node/frame_loop.hpp"
+#include "tavimor/node/mouse_input.hpp"
+#include "tavimor/node/scene_painter.hpp"
+
+namespace tavimor::node {
+namespace {
+
+std::unordered_map<EntityId, Vec2i> positions_by_id(const CellWorld& world) {
+  std::unordered_map<EntityId, Vec2i> positions;
+  positions.reserve(world.positions.len());
+  for (const auto& [id, position] : world.positions.iter()) positions.emplace(id, position);
+  return positions;
+}
+
+std::optional<EntityId> living_pilot(const CellWorld& world) {
+  if (!world.has_pilot() || !world.energy.contains(world.pilot_id)) return std::nullopt;
+  return world.pilot_id;
+}
+
+void update_headings(NodeState& state, const std::unordered_map<EntityId, Vec2i>& before) {
+  const CellWorld& world = *state.world;
+  for (const auto& [id, position] : world.positions.iter()) {
+    const auto old = before.find(id);
+    if (old == before.end() || old->second == position) continue;
+    const auto dx = static_cast<float>(position.x - old->second.x);
+    const auto dy = static_cast<float>(position.y - old->second.y);
+    state.headings[id] = std::atan2(dy, dx);
+  }
+  std::erase_if(state.headings, [&](const auto& entry) { return !world.positions.contains(entry.first); });
+}
+
+void mark_deaths(NodeState& state, const std::unordered_map<EntityId, Vec2i>& before,
+                 std::uint64_t now_msec) {
+  for (const auto& [id, position] : before) {
+    if (!state.world->energy.contains(id)) state.death_markers.push_back({position.x, position.y, now_msec});
+  }
+}
+
+void track_followed(NodeState& state) {
+  if (!state.followed) return;
+  const CellWorld& world = *state.world;
+  if (world.energy.contains(*state.followed)) {
+    const std::uint64_t* birth = world.birth_ticks.get(*state.followed);
+    state.followed_age = birth ? age_seconds(world.world.tick, *birth) : 0;
+    return;
+  }
+  state.followed_death = std::exchange(state.followed, std::nullopt);
+  state.followed_death_age = state.followed_age;
+}
+
+// Points the pilot at the world spot under the mouse; skipped for a frame
+// without a viewport.
+void steer_pilot(CellWorld& world, const EngineServices& engine, const ViewTransform& view) {
+  const std::optional<Vec2f> pointer = engine.mouse_position();
+  if (!pointer) return;
+  const Vec2i* at = world.positions.get(world.pilot_id);
+  if (!at) return;
+  const Vec2i target = pilot_target(view, *pointer);
+  world.set_pilot_intent(target.x - at->x, target.y - at->y);
+}
+
+std::optional<Vec2i> followed_position(const NodeState& state) {
+  if (!state.world || !state.followed) return std::nullopt;
+  const Vec2i* at = state.world->positions.get(*state.followed);
+  return at ? std::optional(*at) : std::nullopt;
+}
+
+void draw_cells(EngineServices& canvas, const NodeState& state, const ViewTransform& view,
+                const std::vector<CellLook>& looks) {
+  const CellWorld& world = *state.world;
+  const float fraction = interpolation_fraction(state.tick_accumulator, state.speed_multiplier);
+  const auto clock = static_cast<float>(world.world.tick);
+  for (const CellLook& look : looks) {
+    const CellMarks marks{world.has_pilot() && world.pilot_id == look.id, state.selected == look.id};
+    draw_cell(canvas, look, interpolate_pose(state, view, look, fraction), clock, marks);
+  }
+}
+
+}  // namespace
+
+void CellWorldNode::ready() {
+  CellWorld fresh(WORLD_SEED, FOUNDER_COUNT);
+  const std::optional<EntityId> pilot = world::cell_stage::designate_pilot(fresh);
+  state_.followed = pilot ? pilot : (fresh.has_pilot() ? std::optional(fresh.pilot_id) : std::nullopt);
+  state_.world = std::move(fresh);
+}
+
+void CellWorldNode::process(double delta) {
+  std::int64_t ticks_per_second = state_.speed_multiplier;
+  if (state_.world) {
+    if (const std::optional<EntityId> pilot = living_pilot(*state_.world)) {
+      steer_pilot(*state_.world, *engine_, state_.view(engine_->viewport_size()));
+      state_.followed = pilot;
+      ticks_per_second = 1;
+    }
+  }
+  if (state_.auto_step) {
+    const std::uint32_t due = schedule_ticks(state_.tick_accumulator, delta, ticks_per_second);
+    if (due > 0) snapshot_previous_positions();
+    for (std::uint32_t i = 0; i < due; ++i) advance();
+  }
+  ease_camera(state_, followed_position(state_));
+  engine_->queue_redraw();
+}
+
+void CellWorldNode::advance() {
+  if (!state_.world) return;
+  const std::unordered_map<EntityId, Vec2i> before = positions_by_id(*state_.world);
+  state_.world->step();
+  update_headings(state_, before);
+  mark_deaths(state_, before, engine_->ticks_msec());
+  track_followed(state_);
+}
+
+void CellWorldNode::snapshot_previous_positions() {
+  if (!state_.world) return;
+  state_.previous_positions = positions_by_id(*state_.world);
+  state_.previous_headings = state_.headings;
+}
+
+void CellWorldNode::draw() {
+  if (!state_.world) return;
+  const std::vector<CellLook> looks = gather_cell_looks(*state_.world);
+  const Vec2f viewport = engine_->viewport_size();
+  const ViewTransform view = state_.view(viewport);
+  const CellWorld& world = *state_.world;
+  draw_background(*engine_, viewport, world.is_daytime());
+  draw_ambient_particles(*engine_, viewport, engine_->ticks_msec());
+  draw_resource_points(*engine_, view, world.resource_points);
+  draw_shelters(*engine_, view, world.shelter_points);
+  draw_cells(*engine_, state_, view, looks);
+  draw_death_markers(*engine_, view, state_.death_markers, engine_->ticks_msec());
+}
+
+void CellWorldNode::unhandled_input(const InputEvent& event) {
+  handle_mouse(state_, engine_->viewport_size(), event);
+}
+
+}  // namespace tavimor::node

@@ -1,0 +1,203 @@
+// The script-visible methods: each reads one thing of the node or its world and
+// answers a fixed default when there is nothing to read.
+
+#include <algorithm>
+
+#include "tavimor/node/cell_world_node.hpp"
+#include "tavimor/node/reports.hpp"
+
+namespace tavimor::node {
+namespace {
+
+using world::cell_stage::TICKS_PER_DAY;
+using world::cell_stage::TICKS_PER_HOUR;
+using world::cell_stage::TICKS_PER_MINUTE;
+using world::cell_stage::TICKS_PER_SECOND;
+
+constexpr std::int64_t NO_ID = -1;
+
+// Unsigned world values reach scripts unchanged in a signed 64-bit int.
+std::int64_t script_int(std::uint64_t value) { return static_cast<std::int64_t>(value); }
+
+std::int64_t id_or_none(std::optional<EntityId> id) { return id ? script_int(*id) : NO_ID; }
+
+template <typename T>
+const T* entry(const std::optional<CellWorld>& world, std::optional<EntityId> id,
+               const sim::ComponentStore<T> CellWorld::*store) {
+  return world && id ? ((*world).*store).get(*id) : nullptr;
+}
+
+template <typename T, typename Read>
+std::int64_t read_or_zero(const T* value, Read read) {
+  return value ? read(*value) : 0;
+}
+
+std::optional<EntityId> pilot_of(const std::optional<CellWorld>& world) {
+  return world && world->has_pilot() ? std::optional(world->pilot_id) : std::nullopt;
+}
+
+const genome::Phenotype* selected_phenotype(const NodeState& state) {
+  return entry(state.world, state.selected, &CellWorld::phenotypes);
+}
+
+std::uint64_t world_tick(const std::optional<CellWorld>& world) { return world ? world->world.tick : 0; }
+
+}  // namespace
+
+std::int64_t CellWorldNode::tick() const { return script_int(world_tick(state_.world)); }
+
+std::int64_t CellWorldNode::population() const {
+  return state_.world ? script_int(state_.world->energy.len()) : 0;
+}
+
+std::int64_t CellWorldNode::species_count() const {
+  return state_.world ? script_int(state_.world->representatives.size()) : 0;
+}
+
+std::int64_t CellWorldNode::max_generation() const {
+  return state_.world ? std::int64_t{state_.world->max_generation()} : 0;
+}
+
+bool CellWorldNode::pilot_alive() const {
+  return entry(state_.world, pilot_of(state_.world), &CellWorld::energy) != nullptr;
+}
+
+std::int64_t CellWorldNode::pilot_energy() const {
+  return read_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::energy),
+                      [](std::int64_t energy) { return energy; });
+}
+
+std::int64_t CellWorldNode::pilot_generation() const {
+  return read_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::generations),
+                      [](std::uint32_t generation) { return std::int64_t{generation}; });
+}
+
+std::int64_t CellWorldNode::pilot_speed() const {
+  return read_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::phenotypes),
+                      [](const genome::Phenotype& p) { return std::int64_t{p.speed}; });
+}
+
+std::int64_t CellWorldNode::resource_pool() const {
+  return state_.world ? state_.world->resource_pool() : 0;
+}
+
+std::string CellWorldNode::dominant_traits_summary() const {
+  if (!state_.world) return {};
+  return traits_summary(state_.world->energy.len(), state_.world->phenotypes);
+}
+
+std::int64_t CellWorldNode::speciation_event_count() const {
+  return state_.world ? script_int(state_.world->speciation_events.size()) : 0;
+}
+
+void CellWorldNode::set_hazard(std::int64_t hazard) {
+  if (state_.world) state_.world->hazard = hazard;
+}
+
+std::int64_t CellWorldNode::hazard() const { return state_.world ? state_.world->hazard : 0; }
+
+std::int64_t CellWorldNode::day() const { return script_int(world_tick(state_.world) / TICKS_PER_DAY); }
+
+std::int64_t CellWorldNode::hour() const {
+  return script_int(world_tick(state_.world) % TICKS_PER_DAY / TICKS_PER_HOUR);
+}
+
+std::int64_t CellWorldNode::minute() const {
+  return script_int(world_tick(state_.world) % TICKS_PER_HOUR / TICKS_PER_MINUTE);
+}
+
+std::int64_t CellWorldNode::second() const {
+  return script_int(world_tick(state_.world) % TICKS_PER_MINUTE / TICKS_PER_SECOND);
+}
+
+bool CellWorldNode::is_daytime() const { return !state_.world || state_.world->is_daytime(); }
+
+void CellWorldNode::set_auto_step(bool on) { state_.auto_step = on; }
+
+void CellWorldNode::set_speed_multiplier(std::int64_t multiplier) {
+  state_.speed_multiplier = std::max<std::int64_t>(multiplier, 1);
+}
+
+bool CellWorldNode::auto_step() const { return state_.auto_step; }
+
+void CellWorldNode::step_once() { advance(); }
+
+std::int64_t CellWorldNode::selected_id() const {
+  return entry(state_.world, state_.selected, &CellWorld::energy) ? script_int(*state_.selected)
+                                                                  : NO_ID;
+}
+
+void CellWorldNode::deselect() { state_.selected.reset(); }
+
+void CellWorldNode::follow_selected() {
+  if (!state_.selected) return;
+  state_.followed = state_.selected;
+  state_.manual_camera = false;
+}
+
+void CellWorldNode::stop_following() { state_.followed.reset(); }
+
+std::int64_t CellWorldNode::followed_id() const { return id_or_none(state_.followed); }
+
+std::int64_t CellWorldNode::take_followed_death_id() {
+  return id_or_none(std::exchange(state_.followed_death, std::nullopt));
+}
+
+std::int64_t CellWorldNode::followed_death_age() const {
+  return script_int(state_.followed_death_age);
+}
+
+std::int64_t CellWorldNode::selected_species() const {
+  if (!state_.world || !state_.selected) return NO_ID;
+  return read_or_zero(entry(state_.world, state_.selected, &CellWorld::species), script_int);
+}
+
+std::int64_t CellWorldNode::selected_age_seconds() const {
+  return read_or_zero(entry(state_.world, state_.selected, &CellWorld::birth_ticks),
+                      [&](std::uint64_t birth) {
+                        return script_int(age_seconds(world_tick(state_.world), birth));
+                      });
+}
+
+std::int64_t CellWorldNode::selected_energy() const {
+  return read_or_zero(entry(state_.world, state_.selected, &CellWorld::energy),
+                      [](std::int64_t energy) { return energy; });
+}
+
+std::int64_t CellWorldNode::selected_vision() const {
+  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.vision}; });
+}
+
+std::int64_t CellWorldNode::selected_hearing() const {
+  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.hearing}; });
+}
+
+std::int64_t CellWorldNode::selected_smell() const {
+  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.smell}; });
+}
+
+std::int64_t CellWorldNode::selected_organelles() const {
+  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.organelles}; });
+}
+
+std::int64_t CellWorldNode::selected_limbs() const {
+  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.limbs}; });
+}
+
+std::string CellWorldNode::selected_mode() const {
+  const genome::Phenotype* phenotype = selected_phenotype(state_);
+  return std::string(cell_mode_name(phenotype ? phenotype->mode : genome::NO_LOCOMOTION_MODE));
+}
+
+std::string CellWorldNode::selected_genes_json() const {
+  if (!state_.world || !state_.selected) return "[]";
+  const auto summaries = state_.world->gene_summaries(*state_.selected);
+  return summaries ? genes_json(*summaries) : "[]";
+}
+
+std::string CellWorldNode::selected_ancestry_json() const {
+  if (!state_.world || !state_.selected) return "[]";
+  return ancestry_json(state_.world->ancestors_of(*state_.selected));
+}
+
+}  // namespace tavimor::node

@@ -1,0 +1,105 @@
+#pragma once
+// A stand-in for the engine: keeps every drawing call with its arguments, and
+// lets a test set the viewport, the pointer and the clock and feed mouse events.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "tavimor/node/cell_world_node.hpp"
+#include "tavimor/node/engine_services.hpp"
+
+namespace tavimor::node::testing {
+
+struct RectCall {
+  Vec2f position;
+  Vec2f size;
+  Colour colour;
+};
+struct CircleCall {
+  Vec2f centre;
+  float radius = 0.0f;
+  Colour colour;
+};
+struct ArcCall {
+  Vec2f centre;
+  float radius = 0.0f;
+  float start_angle = 0.0f;
+  float end_angle = 0.0f;
+  std::int32_t point_count = 0;
+  Colour colour;
+  float width = 0.0f;
+};
+struct LineCall {
+  Vec2f from;
+  Vec2f to;
+  Colour colour;
+  float width = 0.0f;
+};
+struct PolylineCall {
+  std::vector<Vec2f> points;
+  Colour colour;
+  float width = 0.0f;
+};
+struct PolygonCall {
+  std::vector<Vec2f> points;
+  Colour colour;
+};
+
+using DrawCall = std::variant<RectCall, CircleCall, ArcCall, LineCall, PolylineCall, PolygonCall>;
+
+class RecordingEngine : public EngineServices {
+ public:
+  Vec2f viewport{1080.0f, 880.0f};
+  std::optional<Vec2f> mouse;
+  std::uint64_t clock_msec = 0;
+  int redraws = 0;
+  std::vector<DrawCall> calls;
+
+  template <typename Call>
+  [[nodiscard]] std::vector<Call> calls_of() const {
+    std::vector<Call> found;
+    for (const DrawCall& call : calls) {
+      if (const auto* c = std::get_if<Call>(&call)) found.push_back(*c);
+    }
+    return found;
+  }
+
+  [[nodiscard]] Vec2f viewport_size() const override { return viewport; }
+  [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return mouse; }
+  [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
+  void queue_redraw() override { ++redraws; }
+
+  void draw_rect(Vec2f position, Vec2f size, Colour colour) override;
+  void draw_circle(Vec2f centre, float radius, Colour colour) override;
+  void draw_arc(Vec2f centre, float radius, float start_angle, float end_angle,
+                std::int32_t point_count, Colour colour, float width) override;
+  void draw_line(Vec2f from, Vec2f to, Colour colour, float width) override;
+  void draw_polyline(std::span<const Vec2f> points, Colour colour, float width) override;
+  void draw_colored_polygon(std::span<const Vec2f> points, Colour colour) override;
+  // The usual hexcone conversion, as the engine does it.
+  [[nodiscard]] Colour from_hsv(float hue, float saturation, float value) const override;
+};
+
+// Mouse events as the engine delivers them.
+inline InputEvent motion(Vec2f position) { return MouseMotion{position}; }
+inline InputEvent left_press(Vec2f position) {
+  return MouseButton{MOUSE_BUTTON_LEFT, true, false, position};
+}
+inline InputEvent left_release(Vec2f position) {
+  return MouseButton{MOUSE_BUTTON_LEFT, false, false, position};
+}
+inline InputEvent left_double_click(Vec2f position) {
+  return MouseButton{MOUSE_BUTTON_LEFT, true, true, position};
+}
+inline InputEvent wheel_notch(std::int64_t button_index) {
+  return MouseButton{button_index, true, false, {}};
+}
+
+inline void feed(CellWorldNode& node, std::initializer_list<InputEvent> events) {
+  for (const InputEvent& event : events) node.unhandled_input(event);
+}
+
+}  // namespace tavimor::node::testing
