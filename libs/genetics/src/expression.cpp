@@ -108,9 +108,7 @@ genome::Phenotype develop(std::span<const Protein> proteins) {
       // motif and sign is 0 for every cell; see the amendment).
       pattern = pattern * 31u + id_fold + size_fold;
       switch (t.kind) {
-        case TargetKind::Metabolism:
-          metabolism = add_clamped(metabolism, dose);
-          break;
+        case TargetKind::Metabolism: metabolism = add_clamped(metabolism, dose); break;
         case TargetKind::Sensing:
           switch (t.parameter) {
             case 0: ph.vision = add_clamped(ph.vision, dose); break;
@@ -130,12 +128,9 @@ genome::Phenotype develop(std::span<const Protein> proteins) {
             movement[t.parameter] = saturating_add_i32(movement[t.parameter], dose);
           }
           break;
-        case TargetKind::Coloration:
-          ph.pigment = add_clamped(ph.pigment, dose);
-          break;
+        case TargetKind::Coloration: ph.pigment = add_clamped(ph.pigment, dose); break;
         case TargetKind::ToxinDefense:
-        case TargetKind::Armor:
-          break;
+        case TargetKind::Armor: break;
       }
     }
   }

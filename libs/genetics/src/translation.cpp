@@ -48,6 +48,7 @@ constexpr std::array<AminoProperties, AMINO_ACID_COUNT> PROPERTIES = {{
 // as 0 to 3.
 constexpr std::array<AminoAcid, 64> CODE = [] {
   using enum AminoAcid;
+  // clang-format off
   return std::array<AminoAcid, 64>{
       // A A x, A C x, A G x, A U x
       Lys, Asn, Lys, Asn, Thr, Thr, Thr, Thr, Arg, Ser, Arg, Ser, Ile, Ile, Met, Ile,
@@ -58,6 +59,7 @@ constexpr std::array<AminoAcid, 64> CODE = [] {
       // U A x, U C x, U G x, U U x
       Stop, Tyr, Stop, Tyr, Ser, Ser, Ser, Ser, Stop, Cys, Trp, Cys, Leu, Phe, Leu, Phe,
   };
+  // clang-format on
 }();
 
 constexpr TargetTag tag(TargetKind kind, std::uint8_t parameter = 0) { return {kind, parameter}; }

@@ -161,8 +161,9 @@ TEST(Express, OppositeRegulatorsCancel) {
 
 TEST(Express, NonMatchingSiteIsUntouched) {
   const std::uint16_t motif = motif_of(ACTIVATOR);
-  const Genome g = genome_of({gene(ACTIVATOR, "", 1),
-                              with_promoter(TARGET, promoter_with(static_cast<std::uint16_t>((motif + 1) % 16), 500), 2)});
+  const Genome g = genome_of(
+      {gene(ACTIVATOR, "", 1),
+       with_promoter(TARGET, promoter_with(static_cast<std::uint16_t>((motif + 1) % 16), 500), 2)});
   EXPECT_EQ(express(g)[1].expression, 500);
 }
 
@@ -287,10 +288,9 @@ TEST(Develop, TargetsEffects) {
 }
 
 TEST(Develop, AccumulatorsClampAtOne) {
-  const std::vector<Protein> p = {made({{TargetKind::Metabolism, 1}}, 1000),
-                                  made({{TargetKind::Metabolism, 2}}, 1000),
-                                  made({{TargetKind::Coloration, 0}}, 800),
-                                  made({{TargetKind::Coloration, 0}}, 800)};
+  const std::vector<Protein> p = {
+      made({{TargetKind::Metabolism, 1}}, 1000), made({{TargetKind::Metabolism, 2}}, 1000),
+      made({{TargetKind::Coloration, 0}}, 800), made({{TargetKind::Coloration, 0}}, 800)};
   const Phenotype ph = develop(p);
   EXPECT_EQ(ph.metabolic_shortfall, 0u);
   EXPECT_EQ(ph.pigment, 1000);
@@ -324,9 +324,9 @@ TEST(Develop, PatternSeedFoldsEveryVisitedTarget) {
   const std::uint64_t id_b = 0xFFFFFFFF00000001ULL;
   Protein skipped = made({CILIA}, 999, 1000, 1000, 77);
   skipped.truncated = true;
-  const std::vector<Protein> p = {made({{TargetKind::Body, 1}, {TargetKind::Body, 0}}, 800, 1000, 0, id_a),
-                                  skipped, made({}, 300, 1000, 1000, 99),
-                                  made({{TargetKind::Armor, 0}}, 75, 920, 1000, id_b)};
+  const std::vector<Protein> p = {
+      made({{TargetKind::Body, 1}, {TargetKind::Body, 0}}, 800, 1000, 0, id_a), skipped,
+      made({}, 300, 1000, 1000, 99), made({{TargetKind::Armor, 0}}, 75, 920, 1000, id_b)};
   std::uint32_t expected = 0;
   const auto fold_a = static_cast<std::uint32_t>(id_a ^ (id_a >> 32)) + 800u;
   const auto fold_b = static_cast<std::uint32_t>(id_b ^ (id_b >> 32)) + 75u;

@@ -62,8 +62,8 @@ TEST(TranslateCodon, DegeneracyOfTheStandardCode) {
   for (int b1 = 0; b1 < 4; ++b1)
     for (int b2 = 0; b2 < 4; ++b2)
       for (int b3 = 0; b3 < 4; ++b3)
-        ++counts[static_cast<std::size_t>(translate_codon(
-            static_cast<Base>(b1), static_cast<Base>(b2), static_cast<Base>(b3)))];
+        ++counts[static_cast<std::size_t>(
+            translate_codon(static_cast<Base>(b1), static_cast<Base>(b2), static_cast<Base>(b3)))];
   // Ala Arg Asn Asp Cys Gln Glu Gly His Ile Leu Lys Met Phe Pro Ser Thr Trp Tyr Val Stop
   const std::array<int, 21> expected = {4, 6, 2, 2, 2, 2, 2, 4, 2, 3, 6,
                                         2, 1, 2, 4, 6, 4, 1, 2, 4, 3};

@@ -37,7 +37,14 @@ struct GenomeMutation {
   std::vector<genome::MutationEvent> events;
 };
 
-// The key's fourth word is ignored: each gene's draws carry its own coordinate.
+// The key's fourth word is ignored: each gene's draws carry its own coordinate,
+// (set << 56) | (chromosome << 48) | (gene index << 32), in the fourth word
+// (ORed with the base position for the per-base draws).
 GenomeMutation mutate(const genome::Genome& genome, const rng::StreamKey& key);
+
+// The id of a duplicate of gene `gene_id` made under the mutation key: the
+// first 8 bytes, big-endian, of keccak256 over gene_id, k1, k0, k1, k2 (8 bytes
+// each, big-endian), purpose ^ 0x21 (4 bytes, big-endian) and 8 zero bytes.
+std::uint64_t duplicate_gene_id(std::uint64_t gene_id, const rng::StreamKey& key);
 
 }  // namespace tavimor::genetics

@@ -1,0 +1,193 @@
+#include "tavimor/genetics/mutation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "bytes.hpp"
+#include "tavimor/domain/hash.hpp"
+#include "tavimor/genetics/translation.hpp"
+
+namespace tavimor::genetics {
+namespace {
+
+using genome::Base;
+using genome::Gene;
+using genome::MutationEffect;
+using genome::MutationEvent;
+using genome::MutationKind;
+using genome::Protein;
+using genome::Sequence;
+using rng::Pcg32;
+using rng::StreamKey;
+
+constexpr std::uint32_t INVERSION_DRAW = 0x30;
+constexpr std::uint32_t DUPLICATION_DRAW = 0x20;
+constexpr std::uint32_t DUPLICATE_ID = 0x21;
+
+// The stream of one decision: the caller's words, the fourth word given, the
+// purpose XORed with the draw's code, split from k0.
+Pcg32 draw_stream(const StreamKey& key, std::uint64_t fourth, std::uint32_t code,
+                  StreamKey& draw_key) {
+  draw_key = key;
+  draw_key.k3 = fourth;
+  draw_key.purpose = key.purpose ^ code;
+  return rng::split(key.k0, draw_key);
+}
+
+// The gene's place in the genome, in the fourth key word: set in the top byte,
+// chromosome in the next, gene index in the 16 bits above the base position.
+std::uint64_t gene_coordinate(std::size_t set, std::size_t chromosome, std::size_t gene) {
+  return (static_cast<std::uint64_t>(set) << 56) | (static_cast<std::uint64_t>(chromosome) << 48) |
+         (static_cast<std::uint64_t>(gene) << 32);
+}
+
+MutationEffect judge(const Protein& p, const Protein& q) {
+  if (q.truncated && !p.truncated) return MutationEffect::Disrupted;
+  if (p.protein_class != q.protein_class || !(p.targets == q.targets) || p.size != q.size ||
+      p.stability != q.stability || p.motif != q.motif) {
+    return MutationEffect::Altered;
+  }
+  if (p.sign != q.sign || p.truncated != q.truncated) return MutationEffect::Altered;
+  return MutationEffect::Neutral;
+}
+
+void put_be(std::uint8_t* out, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) {
+    out[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+  }
+}
+
+}  // namespace
+
+std::uint64_t duplicate_gene_id(std::uint64_t gene_id, const StreamKey& key) {
+  std::array<std::uint8_t, 52> buffer{};  // the last 8 bytes stay zero
+  put_be(&buffer[0], gene_id, 8);
+  put_be(&buffer[8], key.k1, 8);
+  put_be(&buffer[16], key.k0, 8);
+  put_be(&buffer[24], key.k1, 8);
+  put_be(&buffer[32], key.k2, 8);
+  put_be(&buffer[40], key.purpose ^ DUPLICATE_ID, 4);
+  return hash::leading_u64(hash::keccak256(buffer));
+}
+
+SequenceMutation mutate_sequence(const Sequence& input, const StreamKey& key,
+                                 const DrawCodes& codes) {
+  SequenceMutation result;
+  result.bases.reserve(input.size() + 2);
+  StreamKey draw_key;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const std::uint64_t fourth = key.k3 | i;
+    const auto position = static_cast<std::uint32_t>(i);
+
+    // 1. Substitution by one of the three other bases, in ascending order.
+    Base base = input[i];
+    Pcg32 substitution = draw_stream(key, fourth, codes.substitution, draw_key);
+    if (substitution.below(1000) == 0) {
+      const std::uint32_t pick = substitution.below(3);
+      const auto old = static_cast<std::uint32_t>(base);
+      const Base replaced = static_cast<Base>(pick < old ? pick : pick + 1);
+      result.events.push_back({{base}, {replaced}, draw_key, position, MutationKind::Substitution});
+      base = replaced;
+    }
+    // 2. Emit.
+    result.bases.push_back(base);
+
+    // 3. Insertion after the base, or its deletion.
+    Pcg32 indel = draw_stream(key, fourth, codes.indel, draw_key);
+    if (indel.below(10000) == 0) {
+      StreamKey side_key;
+      if ((draw_stream(key, fourth, codes.deletion_rather_than_insertion, side_key).next_u32() &
+           1) != 0) {
+        result.bases.pop_back();
+        result.events.push_back({{base}, {}, draw_key, position, MutationKind::Deletion});
+      } else {
+        const auto inserted = static_cast<Base>(
+            draw_stream(key, fourth, codes.inserted_base, side_key).next_u32() & 3);
+        result.bases.push_back(inserted);
+        result.events.push_back({{}, {inserted}, draw_key, position, MutationKind::Insertion});
+      }
+    }
+  }
+  return result;
+}
+
+GenomeMutation mutate(const genome::Genome& genome, const StreamKey& key) {
+  GenomeMutation result;
+  result.genome.seed = genome.seed;
+  result.genome.ploidy = genome.ploidy;
+  auto& sets = result.genome.chromosome_sets;
+  sets.resize(genome.chromosome_sets.size());
+
+  std::vector<Gene> duplicates;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    const auto& input_set = genome.chromosome_sets[s];
+    sets[s].resize(input_set.size());
+    for (std::size_t c = 0; c < input_set.size(); ++c) {
+      const std::vector<Gene>& genes = input_set[c].genes;
+      std::vector<Gene>& out = sets[s][c].genes;
+      out.reserve(genes.size());
+      duplicates.clear();
+
+      for (std::size_t g = 0; g < genes.size(); ++g) {
+        const Gene& old = genes[g];  // 1. the gene as it was: the input is not changed
+        StreamKey gene_key = key;
+        gene_key.k3 = gene_coordinate(s, c, g);
+
+        // 2. Both sequences.
+        SequenceMutation coding = mutate_sequence(old.coding, gene_key, CODING_DRAWS);
+        SequenceMutation promoter = mutate_sequence(old.promoter, gene_key, PROMOTER_DRAWS);
+        Gene& now =
+            out.emplace_back(Gene{std::move(promoter.bases), std::move(coding.bases), old.id});
+
+        // 3. Events, if either sequence differs. Translation reads only the
+        // coding sequence, so an unchanged one is neutral without translating.
+        const bool coding_changed = !coding.events.empty() && now.coding != old.coding;
+        const bool promoter_changed = !promoter.events.empty() && now.promoter != old.promoter;
+        if (coding_changed || promoter_changed) {
+          const MutationEffect effect =
+              coding_changed ? judge(translate(old), translate(now)) : MutationEffect::Neutral;
+          for (SequenceMutation* part : {&coding, &promoter}) {
+            for (genome::PendingBaseEvent& e : part->events) {
+              result.events.push_back({std::move(e.before), std::move(e.after), old.id, e.key,
+                                       e.position, effect, e.kind});
+            }
+          }
+        }
+
+        // 4. Inversion of the (mutated) coding sequence.
+        StreamKey draw_key;
+        if (draw_stream(key, gene_key.k3, INVERSION_DRAW, draw_key).below(1000) < 2) {
+          const Protein before = translate(now);
+          Sequence reversed(now.coding.rbegin(), now.coding.rend());
+          Sequence original = std::exchange(now.coding, std::move(reversed));
+          result.events.push_back({std::move(original), now.coding, old.id, draw_key, 0,
+                                   judge(before, translate(now)), MutationKind::Inversion});
+        }
+
+        // 5. Duplication of the gene as it now stands.
+        if (draw_stream(key, gene_key.k3, DUPLICATION_DRAW, draw_key).below(1000) < 5) {
+          const std::uint64_t id = duplicate_gene_id(old.id, key);
+          duplicates.push_back(Gene{now.promoter, now.coding, id});
+          StreamKey recorded = key;
+          recorded.k3 = gene_key.k3;
+          recorded.purpose = key.purpose ^ DUPLICATE_ID;
+          result.events.push_back({{},
+                                   now.coding,
+                                   id,
+                                   recorded,
+                                   0,
+                                   MutationEffect::Neutral,
+                                   MutationKind::Duplication});
+        }
+      }
+
+      // 6. Duplicates follow the chromosome's original genes, in order made.
+      for (Gene& d : duplicates) out.push_back(std::move(d));
+    }
+  }
+  return result;
+}
+
+}  // namespace tavimor::genetics
