@@ -29,7 +29,7 @@ struct RadiusCase {
   float radius;
 };
 
-TEST(CellRadius, GrowsWithEnergyAndBodyWithinItsBounds) {
+TEST(NodeCellRadius, GrowsWithEnergyAndBodyWithinItsBounds) {
   const RadiusCase cases[] = {
       {0, 0, 5.95f},   {-80, -5, 5.95f},     {300, 1000, 24.65f},
       {9999, 5000, 24.65f}, {150, 500, 13.8f},
@@ -43,7 +43,7 @@ struct FractionCase {
   float fraction;
 };
 
-TEST(InterpolationFraction, IsTheShareOfOneTickInterval) {
+TEST(NodeInterpolationFraction, IsTheShareOfOneTickInterval) {
   const FractionCase cases[] = {
       {0.0, 1, 0.0f}, {1.0, 1, 1.0f}, {5.0, 1, 1.0f}, {0.5, 1, 0.5f},
       {0.05, 10, 0.5f}, {0.3, 10, 1.0f}, {-0.2, 4, 0.0f},
@@ -53,7 +53,7 @@ TEST(InterpolationFraction, IsTheShareOfOneTickInterval) {
   }
 }
 
-TEST(InterpolateHeading, TakesTheShorterTurn) {
+TEST(NodeInterpolateHeading, TakesTheShorterTurn) {
   const float pi = std::numbers::pi_v<float>;
   // Through pi, a turn of 2 pi - 6, not back through 0.
   EXPECT_NEAR(interpolate_heading(3.0f, -3.0f, 1.0f), 3.0f + (2.0f * pi - 6.0f), 1e-5f);
@@ -87,9 +87,9 @@ struct PartsCase {
   std::size_t outline_points;
 };
 
-class CellParts : public ::testing::TestWithParam<PartsCase> {};
+class NodeCellParts : public ::testing::TestWithParam<PartsCase> {};
 
-TEST_P(CellParts, FollowTheLocomotionMode) {
+TEST_P(NodeCellParts, FollowTheLocomotionMode) {
   const PartsCase& c = GetParam();
   const RecordingEngine engine = drawn(look_with(c.mode, c.limbs));
   EXPECT_EQ(engine.calls_of<PolylineCall>().size(), c.polylines);
@@ -100,7 +100,7 @@ TEST_P(CellParts, FollowTheLocomotionMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CellRendering, CellParts,
+    Node, NodeCellParts,
     ::testing::Values(PartsCase{"no_mode", genome::NO_LOCOMOTION_MODE, 9, 0, 0, 8},
                       PartsCase{"amoeboid", AMOEBOID, 9, 0, 0, 8},
                       PartsCase{"one_flagellum_without_limbs", FLAGELLA, 0, 1, 0, 22},
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PartsCase{"cilia_capped_at_eighteen", CILIA, 40, 0, 18, 22}),
     testing::CaseName{});
 
-TEST(CellRendering, ALoneFlagellumTrailsStraightBehind) {
+TEST(NodeCellRendering, ALoneFlagellumTrailsStraightBehind) {
   const auto polylines = drawn(look_with(FLAGELLA, 0)).calls_of<PolylineCall>();
   ASSERT_EQ(polylines.size(), 1U);
   const std::vector<Vec2f>& points = polylines[0].points;
@@ -122,7 +122,7 @@ TEST(CellRendering, ALoneFlagellumTrailsStraightBehind) {
   EXPECT_FLOAT_EQ(polylines[0].width, 1.5f);
 }
 
-TEST(CellRendering, TheOutlineTurnsWithTheHeading) {
+TEST(NodeCellRendering, TheOutlineTurnsWithTheHeading) {
   const float r = cell_radius(0, 0);
   for (const float heading : {0.0f, std::numbers::pi_v<float> / 2.0f, 2.0f}) {
     const RecordingEngine engine = drawn(look_with(CILIA, 0), {}, heading);
@@ -135,7 +135,7 @@ TEST(CellRendering, TheOutlineTurnsWithTheHeading) {
   }
 }
 
-TEST(CellRendering, SymmetryMirrorsTheOutlineNoise) {
+TEST(NodeCellRendering, SymmetryMirrorsTheOutlineNoise) {
   CellLook look = look_with(AMOEBOID, 0);
   look.pattern_seed = 0xDEADBEEF;
   look.symmetry = 2;
@@ -155,9 +155,9 @@ struct DotsCase {
   std::size_t dots;
 };
 
-class CellDots : public ::testing::TestWithParam<DotsCase> {};
+class NodeCellDots : public ::testing::TestWithParam<DotsCase> {};
 
-TEST_P(CellDots, CountOrganellesAndPigmentSpots) {
+TEST_P(NodeCellDots, CountOrganellesAndPigmentSpots) {
   CellLook look = look_with(CILIA, 0);
   look.pigment = GetParam().pigment;
   look.organelles = GetParam().organelles;
@@ -165,7 +165,8 @@ TEST_P(CellDots, CountOrganellesAndPigmentSpots) {
   EXPECT_EQ(drawn(look).calls_of<CircleCall>().size(), 2 + GetParam().dots);
 }
 
-INSTANTIATE_TEST_SUITE_P(CellRendering, CellDots,
+INSTANTIATE_TEST_SUITE_P(
+    Node, NodeCellDots,
                          ::testing::Values(DotsCase{"pigment_166", 166, 0, 0},
                                            DotsCase{"pigment_167", 167, 0, 1},
                                            DotsCase{"pigment_500", 500, 0, 3},
@@ -183,9 +184,9 @@ struct RingsCase {
   std::vector<std::int32_t> point_counts;
 };
 
-class CellRings : public ::testing::TestWithParam<RingsCase> {};
+class NodeCellRings : public ::testing::TestWithParam<RingsCase> {};
 
-TEST_P(CellRings, MarkSensesPilotAndSelection) {
+TEST_P(NodeCellRings, MarkSensesPilotAndSelection) {
   CellLook look = look_with(CILIA, 0);
   look.sense_reach = GetParam().sense_reach;
   std::vector<std::int32_t> counts;
@@ -198,7 +199,8 @@ TEST_P(CellRings, MarkSensesPilotAndSelection) {
   EXPECT_EQ(counts, GetParam().point_counts);
 }
 
-INSTANTIATE_TEST_SUITE_P(CellRendering, CellRings,
+INSTANTIATE_TEST_SUITE_P(
+    Node, NodeCellRings,
                          ::testing::Values(RingsCase{"plain", {}, 0, {}},
                                            RingsCase{"senses", {}, 1, {28}},
                                            RingsCase{"pilot", {true, false}, 0, {36}},
@@ -207,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(CellRendering, CellRings,
                                            RingsCase{"everything", {true, true}, 2000, {28, 36, 24}}),
                          testing::CaseName{});
 
-TEST(CellRendering, RingRadiiAndColours) {
+TEST(NodeCellRendering, RingRadiiAndColours) {
   CellLook look = look_with(CILIA, 0);
   look.sense_reach = 400;
   const float clock = 10.0f;
@@ -222,7 +224,7 @@ TEST(CellRendering, RingRadiiAndColours) {
   EXPECT_EQ(arcs[2].colour, (Colour{0.917f, 1.0f, 0.965f, 0.85f}));
 }
 
-TEST(CellRendering, OneSpeciesSharesOneHue) {
+TEST(NodeCellRendering, OneSpeciesSharesOneHue) {
   CellLook a = look_with(CILIA, 0);
   CellLook b = look_with(FLAGELLA, 3);
   a.species = b.species = 5;

@@ -19,9 +19,9 @@ struct ScheduleCase {
   double left;
 };
 
-class TickSchedule : public ::testing::TestWithParam<ScheduleCase> {};
+class NodeTickSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 
-TEST_P(TickSchedule, RunsTheDueTicksAndKeepsTheRest) {
+TEST_P(NodeTickSchedule, RunsTheDueTicksAndKeepsTheRest) {
   const ScheduleCase& c = GetParam();
   double accumulator = c.accumulator;
   std::vector<std::uint32_t> ticks;
@@ -31,7 +31,7 @@ TEST_P(TickSchedule, RunsTheDueTicksAndKeepsTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FrameLoop, TickSchedule,
+    Node, NodeTickSchedule,
     ::testing::Values(
         // The excess over a whole tick is dropped, not carried.
         ScheduleCase{"one_per_second", 1, 0.0, {0.4, 0.7}, {0, 1}, 0.0},
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"nothing_due_yet", 8, 0.0, {0.1}, {0}, 0.1}),
     testing::CaseName{});
 
-TEST(TickSchedule, AHugeBacklogRunsTheCapEveryFrame) {
+TEST(NodeTickBacklog, AHugeBacklogRunsTheCapEveryFrame) {
   double accumulator = 1e30;
   EXPECT_EQ(schedule_ticks(accumulator, 0.0, 1000), MAX_TICKS_PER_FRAME);
   double unknown = std::numeric_limits<double>::quiet_NaN();
@@ -54,15 +54,15 @@ struct TargetCase {
   Vec2i target;
 };
 
-class PilotTarget : public ::testing::TestWithParam<TargetCase> {};
+class NodePilotTarget : public ::testing::TestWithParam<TargetCase> {};
 
-TEST_P(PilotTarget, TruncatesAndClampsToTheDish) {
+TEST_P(NodePilotTarget, TruncatesAndClampsToTheDish) {
   const ViewTransform view{{1080.0f, 880.0f}, {1000.0f, 1000.0f}, 1.0f};
   EXPECT_EQ(pilot_target(view, GetParam().pointer), GetParam().target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FrameLoop, PilotTarget,
+    Node, NodePilotTarget,
     ::testing::Values(TargetCase{"inside", {540.0f, 440.0f}, {1000, 1000}},
                       // 1.5 and 0.5 units into the dish.
                       TargetCase{"truncated", {40.75f, 40.2f}, {1, 0}},
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"not_a_number", {std::nanf(""), 440.0f}, {0, 1000}}),
     testing::CaseName{});
 
-TEST(EaseCamera, MovesAShareOfTheWayEachFrame) {
+TEST(NodeEaseCamera, MovesAShareOfTheWayEachFrame) {
   NodeState state;
   state.camera_center = {0.0f, 500.0f};
   state.zoom = 1.0f;
@@ -84,7 +84,7 @@ TEST(EaseCamera, MovesAShareOfTheWayEachFrame) {
   EXPECT_FLOAT_EQ(state.zoom, 1.12f - 0.12f * 0.08f);
 }
 
-TEST(EaseCamera, HoldsStillWhileThePlayerHasTheView) {
+TEST(NodeEaseCamera, HoldsStillWhileThePlayerHasTheView) {
   NodeState state;
   state.manual_camera = true;
   state.camera_center = {3.0f, 4.0f};

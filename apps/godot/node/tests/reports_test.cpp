@@ -17,7 +17,7 @@ struct PhraseCase {
   const char* phrase;
 };
 
-TEST(DescribeTarget, GivesThePhraseOfEveryKind) {
+TEST(NodeDescribeTarget, GivesThePhraseOfEveryKind) {
   const PhraseCase cases[] = {
       {{TargetKind::Metabolism, 0}, "sugar metabolism"},
       {{TargetKind::Metabolism, 3}, "iron metabolism"},
@@ -54,14 +54,14 @@ struct GenesCase {
   const char* json;
 };
 
-class GenesJson : public ::testing::TestWithParam<GenesCase> {};
+class NodeGenesJson : public ::testing::TestWithParam<GenesCase> {};
 
-TEST_P(GenesJson, WritesEveryByte) {
+TEST_P(NodeGenesJson, WritesEveryByte) {
   EXPECT_EQ(genes_json(GetParam().summaries), GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Reports, GenesJson,
+    Node, NodeGenesJson,
     ::testing::Values(
         GenesCase{"no_genes", {}, "[]"},
         GenesCase{"enzyme",
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"class":"Defense","class_hex":"#e8677a","targets":["armor"],"expression":1000,"sign":1,"truncated":false}])"}),
     testing::CaseName{});
 
-TEST(AncestryJson, WritesTheChainFromTheCellBackToItsFounder) {
+TEST(NodeAncestryJson, WritesTheChainFromTheCellBackToItsFounder) {
   const std::vector<AncestryRecord> chain = {{EntityId{4}, 57, 2, 8130}, {std::nullopt, 4, 1, 0}};
   EXPECT_EQ(ancestry_json(chain),
             R"([{"id":57,"species":2,"birth_tick":8130},{"id":4,"species":1,"birth_tick":0}])");
@@ -110,9 +110,9 @@ struct SummaryCase {
   const char* text;
 };
 
-class TraitsSummary : public ::testing::TestWithParam<SummaryCase> {};
+class NodeTraitsSummary : public ::testing::TestWithParam<SummaryCase> {};
 
-TEST_P(TraitsSummary, NamesTheModeAndBandsTheAverages) {
+TEST_P(NodeTraitsSummary, NamesTheModeAndBandsTheAverages) {
   sim::ComponentStore<Phenotype> store;
   EntityId id = 0;
   for (const Phenotype& p : GetParam().phenotypes) store.insert(id++, p);
@@ -120,7 +120,7 @@ TEST_P(TraitsSummary, NamesTheModeAndBandsTheAverages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Reports, TraitsSummary,
+    Node, NodeTraitsSummary,
     ::testing::Values(
         SummaryCase{"nobody_alive", 0, {phenotype(CILIA, 900, 900)}, ""},
         SummaryCase{"example", 3,
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "most common: flagella \xc2\xb7 blind \xc2\xb7 no smell yet"}),
     testing::CaseName{});
 
-TEST(CellModeName, SpellsTheThirdModeAmeboid) {
+TEST(NodeCellModeName, SpellsTheThirdModeAmeboid) {
   EXPECT_EQ(cell_mode_name(CILIA), "cilia");
   EXPECT_EQ(cell_mode_name(FLAGELLA), "flagella");
   EXPECT_EQ(cell_mode_name(AMOEBOID), "ameboid");

@@ -17,7 +17,7 @@ using testing::RectCall;
 
 const ViewTransform VIEW{{1080.0f, 880.0f}, {1000.0f, 1000.0f}, 1.0f};
 
-TEST(Background, TintsByDayAndNight) {
+TEST(NodeBackground, TintsByDayAndNight) {
   for (const bool daytime : {true, false}) {
     RecordingEngine engine;
     draw_background(engine, {640.0f, 480.0f}, daytime);
@@ -36,9 +36,9 @@ struct ResourceCase {
   std::vector<float> radii;
 };
 
-class ResourcePoints : public ::testing::TestWithParam<ResourceCase> {};
+class NodeResourcePoints : public ::testing::TestWithParam<ResourceCase> {};
 
-TEST_P(ResourcePoints, DrawGlowAndCoreSizedByAmount) {
+TEST_P(NodeResourcePoints, DrawGlowAndCoreSizedByAmount) {
   RecordingEngine engine;
   const ResourcePoint point{1000, 1000, GetParam().amount, genome::ResourceType::Iron, true};
   draw_resource_points(engine, VIEW, std::span(&point, 1));
@@ -54,7 +54,8 @@ TEST_P(ResourcePoints, DrawGlowAndCoreSizedByAmount) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SceneRendering, ResourcePoints,
+INSTANTIATE_TEST_SUITE_P(
+    Node, NodeResourcePoints,
                          ::testing::Values(ResourceCase{"empty", 0, {}},
                                            ResourceCase{"negative", -3, {}},
                                            ResourceCase{"one", 1, {3.525f * 2.2f, 3.525f}},
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(SceneRendering, ResourcePoints,
                                            ResourceCase{"overfull", 900, {13.2f, 6.0f}}),
                          testing::CaseName{});
 
-TEST(Shelters, AreThinRingsAtTheirPlaces) {
+TEST(NodeShelters, AreThinRingsAtTheirPlaces) {
   RecordingEngine engine;
   const std::vector<Vec2i> shelters = {{0, 0}, {2000, 2000}};
   draw_shelters(engine, VIEW, shelters);
@@ -86,9 +87,9 @@ struct MarkerCase {
   float alpha;
 };
 
-class DeathMarkers : public ::testing::TestWithParam<MarkerCase> {};
+class NodeDeathMarkers : public ::testing::TestWithParam<MarkerCase> {};
 
-TEST_P(DeathMarkers, WidenAndFadeThenExpire) {
+TEST_P(NodeDeathMarkers, WidenAndFadeThenExpire) {
   RecordingEngine engine;
   const std::uint64_t now = 100000;
   std::vector<DeathMarker> markers = {{1000, 1000, now - GetParam().age_msec}};
@@ -102,7 +103,8 @@ TEST_P(DeathMarkers, WidenAndFadeThenExpire) {
   EXPECT_EQ(rings[0].point_count, 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(SceneRendering, DeathMarkers,
+INSTANTIATE_TEST_SUITE_P(
+    Node, NodeDeathMarkers,
                          ::testing::Values(MarkerCase{"fresh", 0, true, 6.0f, 0.5f},
                                            MarkerCase{"halfway", 325, true, 17.0f, 0.25f},
                                            MarkerCase{"almost_gone", 649, true, 6.0f + 22.0f * 649.0f / 650.0f,
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(SceneRendering, DeathMarkers,
                                            MarkerCase{"long_expired", 5000, false, 0.0f, 0.0f}),
                          testing::CaseName{});
 
-TEST(DeathMarkers, ExpiredOnesAreDroppedInPlace) {
+TEST(NodeDeathMarkerPruning, ExpiredOnesAreDroppedInPlace) {
   RecordingEngine engine;
   std::vector<DeathMarker> markers = {{1, 1, 1000}, {2, 2, 300}, {3, 3, 1200}, {4, 4, 2000}};
   draw_death_markers(engine, VIEW, markers, 1500);
@@ -119,7 +121,7 @@ TEST(DeathMarkers, ExpiredOnesAreDroppedInPlace) {
   EXPECT_EQ(markers, (std::vector<DeathMarker>{{1, 1, 1000}, {3, 3, 1200}, {4, 4, 2000}}));
 }
 
-TEST(AmbientParticles, FortyDiscsSpreadOverTheViewport) {
+TEST(NodeAmbientParticles, FortyDiscsSpreadOverTheViewport) {
   for (const Vec2f viewport : {Vec2f{1080.0f, 880.0f}, Vec2f{300.0f, 2000.0f}}) {
     RecordingEngine engine;
     draw_ambient_particles(engine, viewport, 123456);
@@ -136,7 +138,7 @@ TEST(AmbientParticles, FortyDiscsSpreadOverTheViewport) {
   }
 }
 
-TEST(AmbientParticles, TheFirstRisesFromItsSeed) {
+TEST(NodeAmbientParticles, TheFirstRisesFromItsSeed) {
   // Particle 0 has seed 0: speed 6, no offset, radius 1.2, alpha 0.05.
   RecordingEngine engine;
   draw_ambient_particles(engine, {1000.0f, 500.0f}, 10000);

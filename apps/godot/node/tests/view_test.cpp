@@ -13,9 +13,9 @@ struct ViewCase {
   Vec2f screen;
 };
 
-class ViewMapping : public ::testing::TestWithParam<ViewCase> {};
+class NodeViewMapping : public ::testing::TestWithParam<ViewCase> {};
 
-TEST_P(ViewMapping, MapsWorldToScreenAndBack) {
+TEST_P(NodeViewMapping, MapsWorldToScreenAndBack) {
   const ViewCase& c = GetParam();
   const Vec2f screen = c.view.to_screen(c.world);
   EXPECT_FLOAT_EQ(screen.x, c.screen.x);
@@ -26,7 +26,7 @@ TEST_P(ViewMapping, MapsWorldToScreenAndBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Views, ViewMapping,
+    Node, NodeViewMapping,
     ::testing::Values(
         // The dish fills the viewport less 40 pixels a side.
         ViewCase{"dish_corner", {{1080, 880}, {1000, 1000}, 1.0f}, {0, 0}, {40, 40}},
@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"zoomed", {{1080, 880}, {500, 200}, 2.5f}, {600, 300}, {665, 540}}),
     testing::CaseName{});
 
-TEST(ViewTransform, AxisOfZeroScaleMapsToTheCameraCentre) {
+TEST(NodeViewTransform, AxisOfZeroScaleMapsToTheCameraCentre) {
   const ViewTransform view{{80.0f, 600.0f}, {321.0f, 1000.0f}, 1.0f};
   const Vec2f world = view.to_world({500.0f, 300.0f});
   EXPECT_EQ(world.x, 321.0f);

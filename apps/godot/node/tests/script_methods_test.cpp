@@ -1,0 +1,235 @@
+#include "tavimor/node/node_methods.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ready_node.hpp"
+#include "recording_engine.hpp"
+#include "tavimor/node/reports.hpp"
+
+namespace tavimor::node {
+namespace {
+
+using testing::RecordingEngine;
+
+constexpr bool CONST = true;
+constexpr bool MUTATING = false;
+
+struct MethodRow {
+  std::string_view name;
+  bool is_const;
+  ValueType result;
+  ParameterInfo parameter;  // Nil type: none
+  ScriptValue fresh_answer;  // on a node that has no world yet
+};
+
+const std::vector<MethodRow>& method_rows() {
+  using V = ValueType;
+  static const std::vector<MethodRow> rows = {
+      {"tick", CONST, V::Int, {}, std::int64_t{0}},
+      {"population", CONST, V::Int, {}, std::int64_t{0}},
+      {"species_count", CONST, V::Int, {}, std::int64_t{0}},
+      {"max_generation", CONST, V::Int, {}, std::int64_t{0}},
+      {"pilot_alive", CONST, V::Bool, {}, false},
+      {"pilot_energy", CONST, V::Int, {}, std::int64_t{0}},
+      {"pilot_generation", CONST, V::Int, {}, std::int64_t{0}},
+      {"pilot_speed", CONST, V::Int, {}, std::int64_t{0}},
+      {"resource_pool", CONST, V::Int, {}, std::int64_t{0}},
+      {"dominant_traits_summary", CONST, V::String, {}, std::string{}},
+      {"speciation_event_count", CONST, V::Int, {}, std::int64_t{0}},
+      {"set_hazard", MUTATING, V::Nil, {"hazard", V::Int}, std::monostate{}},
+      {"hazard", CONST, V::Int, {}, std::int64_t{0}},
+      {"day", CONST, V::Int, {}, std::int64_t{0}},
+      {"hour", CONST, V::Int, {}, std::int64_t{0}},
+      {"minute", CONST, V::Int, {}, std::int64_t{0}},
+      {"second", CONST, V::Int, {}, std::int64_t{0}},
+      {"is_daytime", CONST, V::Bool, {}, true},
+      {"set_auto_step", MUTATING, V::Nil, {"on", V::Bool}, std::monostate{}},
+      {"set_speed_multiplier", MUTATING, V::Nil, {"multiplier", V::Int}, std::monostate{}},
+      {"auto_step", CONST, V::Bool, {}, true},
+      {"step_once", MUTATING, V::Nil, {}, std::monostate{}},
+      {"selected_id", CONST, V::Int, {}, std::int64_t{-1}},
+      {"deselect", MUTATING, V::Nil, {}, std::monostate{}},
+      {"follow_selected", MUTATING, V::Nil, {}, std::monostate{}},
+      {"stop_following", MUTATING, V::Nil, {}, std::monostate{}},
+      {"followed_id", CONST, V::Int, {}, std::int64_t{-1}},
+      {"take_followed_death_id", MUTATING, V::Int, {}, std::int64_t{-1}},
+      {"followed_death_age", CONST, V::Int, {}, std::int64_t{0}},
+      {"selected_species", CONST, V::Int, {}, std::int64_t{-1}},
+      {"selected_age_seconds", CONST, V::Int, {}, std::int64_t{0}},
+      {"selected_energy", CONST, V::Int, {}, std::int64_t{0}},
+      {"selected_vision", CONST, V::Int, {}, std::int64_t{0}},
+      {"selected_hearing", CONST, V::Int, {}, std::int64_t{0}},
+      {"selected_smell", CONST, V::Int, {}, std::int64_t{0}},
+      {"selected_organelles", CONST, V::Int, {}, std::int64_t{0}},
+      {"selected_limbs", CONST, V::Int, {}, std::int64_t{0}},
+      {"selected_mode", CONST, V::String, {}, std::string{"none"}},
+      {"selected_genes_json", CONST, V::String, {}, std::string{"[]"}},
+      {"selected_ancestry_json", CONST, V::String, {}, std::string{"[]"}},
+  };
+  return rows;
+}
+
+// A harmless argument of the declared type, so a fresh node keeps its defaults.
+ScriptValue neutral_argument(const MethodRow& row) {
+  if (row.parameter.type == ValueType::Bool) return true;
+  if (row.parameter.name == "multiplier") return std::int64_t{1};
+  return std::int64_t{5};
+}
+
+TEST(NodeMethods, RegisterInOrderWithTheirSignatures) {
+  const auto& rows = method_rows();
+  ASSERT_EQ(NODE_METHODS.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MethodInfo& method = NODE_METHODS[i];
+    const MethodRow& row = rows[i];
+    EXPECT_EQ(method.name, row.name);
+    EXPECT_EQ(method.is_const, row.is_const) << row.name;
+    EXPECT_EQ(method.result, row.result) << row.name;
+    if (row.parameter.type == ValueType::Nil) {
+      EXPECT_TRUE(method.parameters().empty()) << row.name;
+    } else {
+      ASSERT_EQ(method.parameters().size(), 1U) << row.name;
+      EXPECT_EQ(method.parameters()[0].name, row.parameter.name);
+      EXPECT_EQ(method.parameters()[0].type, row.parameter.type);
+    }
+  }
+}
+
+TEST(NodeMethods, AFreshNodeAnswersItsDefaults) {
+  RecordingEngine engine;
+  CellWorldNode node(engine);
+  const auto& rows = method_rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<ScriptValue> arguments;
+    if (rows[i].parameter.type != ValueType::Nil) arguments.push_back(neutral_argument(rows[i]));
+    EXPECT_EQ(NODE_METHODS[i].invoke(node, arguments), rows[i].fresh_answer) << rows[i].name;
+  }
+  EXPECT_TRUE(engine.calls.empty());
+}
+
+TEST(NodeMethods, SetHazardBeforeTheWorldIsIgnored) {
+  RecordingEngine engine;
+  CellWorldNode node(engine);
+  node.set_hazard(77);
+  node.ready();
+  EXPECT_EQ(node.hazard(), 0);
+  node.set_hazard(-12);
+  EXPECT_EQ(node.hazard(), -12);
+}
+
+TEST(NodeMethods, TheSpeedMultiplierIsAtLeastOne) {
+  RecordingEngine engine;
+  CellWorldNode node(engine);
+  const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 1}, {-5, 1}, {7, 7}, {1, 1}};
+  for (const auto& [given, stored] : cases) {
+    node.set_speed_multiplier(given);
+    EXPECT_EQ(node.state().speed_multiplier, stored) << given;
+  }
+}
+
+TEST(NodeMethods, FollowSelectedWithoutASelectionChangesNothing) {
+  RecordingEngine engine;
+  CellWorldNode node(engine);
+  node.state().manual_camera = true;
+  node.state().followed = 2;
+  node.follow_selected();
+  EXPECT_TRUE(node.state().manual_camera);
+  EXPECT_EQ(node.followed_id(), 2);
+  node.state().selected = 9;
+  node.follow_selected();
+  EXPECT_FALSE(node.state().manual_camera);
+  EXPECT_EQ(node.followed_id(), 9);
+  node.stop_following();
+  EXPECT_EQ(node.followed_id(), -1);
+}
+
+class NodeClock : public testing::ReadyNode {};
+
+struct ClockCase {
+  std::uint64_t tick;
+  std::int64_t day, hour, minute, second;
+};
+
+TEST_F(NodeClock, CountsGameTimeFromTheTick) {
+  const ClockCase cases[] = {
+      {0, 0, 0, 0, 0},           {4, 0, 0, 0, 0},        {5, 0, 0, 0, 1},
+      {431999, 0, 23, 59, 59},   {432000, 1, 0, 0, 0},   {432000 * 3 + 18000 * 7 + 300 * 8 + 5 * 9, 3, 7, 8, 9},
+  };
+  for (const ClockCase& c : cases) {
+    world().world.tick = c.tick;
+    EXPECT_EQ(node.tick(), static_cast<std::int64_t>(c.tick));
+    EXPECT_EQ(node.day(), c.day) << c.tick;
+    EXPECT_EQ(node.hour(), c.hour) << c.tick;
+    EXPECT_EQ(node.minute(), c.minute) << c.tick;
+    EXPECT_EQ(node.second(), c.second) << c.tick;
+  }
+}
+
+class NodeReadyMethods : public testing::ReadyNode {};
+
+TEST_F(NodeReadyMethods, ReadTheWorld) {
+  EXPECT_EQ(node.population(), 6);
+  EXPECT_EQ(node.species_count(), static_cast<std::int64_t>(world().representatives.size()));
+  EXPECT_TRUE(node.pilot_alive());
+  EXPECT_EQ(node.pilot_energy(), *world().energy.get(world().pilot_id));
+  EXPECT_EQ(node.pilot_speed(), world().phenotypes.get(world().pilot_id)->speed);
+  EXPECT_EQ(node.resource_pool(), world().resource_pool());
+  EXPECT_EQ(node.followed_id(), static_cast<std::int64_t>(world().pilot_id));
+  EXPECT_FALSE(node.is_daytime());
+  EXPECT_EQ(node.dominant_traits_summary(), traits_summary(6, world().phenotypes));
+}
+
+TEST_F(NodeReadyMethods, APilotWithoutEnergyIsNotAlive) {
+  world().energy.remove(world().pilot_id);
+  EXPECT_FALSE(node.pilot_alive());
+  EXPECT_EQ(node.pilot_energy(), 0);
+  drop_pilot();
+  EXPECT_EQ(node.pilot_speed(), 0);
+  EXPECT_EQ(node.pilot_generation(), 0);
+}
+
+TEST_F(NodeReadyMethods, AFoundersReportsAndTheirFateAfterDeath) {
+  const EntityId founder = world().energy.iter()[0].first;
+  const genome::Phenotype phenotype = *world().phenotypes.get(founder);
+  state().selected = founder;
+  for (int i = 0; i < 10; ++i) node.step_once();
+  EXPECT_EQ(node.selected_id(), static_cast<std::int64_t>(founder));
+  EXPECT_EQ(node.selected_age_seconds(), 2);
+  EXPECT_EQ(node.selected_species(), static_cast<std::int64_t>(*world().species.get(founder)));
+  EXPECT_EQ(node.selected_vision(), world().phenotypes.get(founder)->vision);
+  EXPECT_EQ(node.selected_limbs(), phenotype.limbs);
+  EXPECT_EQ(node.selected_mode(), std::string(cell_mode_name(world().phenotypes.get(founder)->mode)));
+  EXPECT_EQ(node.selected_genes_json(), genes_json(*world().gene_summaries(founder)));
+  const std::string ancestry = "[{\"id\":" + std::to_string(founder) + ",\"species\":" +
+                               std::to_string(*world().species.get(founder)) + ",\"birth_tick\":0}]";
+  EXPECT_EQ(node.selected_ancestry_json(), ancestry);
+
+  starve(founder);
+  node.step_once();
+  EXPECT_EQ(node.selected_id(), -1);
+  EXPECT_EQ(state().selected, founder);
+  EXPECT_EQ(node.selected_species(), 0);
+  EXPECT_EQ(node.selected_age_seconds(), 0);
+  EXPECT_EQ(node.selected_energy(), 0);
+  EXPECT_EQ(node.selected_vision(), 0);
+  EXPECT_EQ(node.selected_hearing(), 0);
+  EXPECT_EQ(node.selected_smell(), 0);
+  EXPECT_EQ(node.selected_organelles(), 0);
+  EXPECT_EQ(node.selected_limbs(), 0);
+  EXPECT_EQ(node.selected_mode(), "none");
+  EXPECT_EQ(node.selected_genes_json(), "[]");
+  EXPECT_EQ(node.selected_ancestry_json(), ancestry);
+  node.deselect();
+  EXPECT_EQ(node.selected_species(), -1);
+  EXPECT_EQ(node.selected_ancestry_json(), "[]");
+}
+
+TEST_F(NodeReadyMethods, StepOnceAdvancesWhateverAutoStepSays) {
+  node.set_auto_step(false);
+  EXPECT_FALSE(node.auto_step());
+  NODE_METHODS[21].invoke(node, {});
+  EXPECT_EQ(node.tick(), 1);
+}
+
+}  // namespace
+}  // namespace tavimor::node
