@@ -16,9 +16,10 @@
 # Where the engine comes from, first match wins:
 #   1. $GODOT, a godot 4 executable chosen by the caller;
 #   2. a `godot` on PATH whose version is 4.x;
-#   3. a private Debian unstable root (the only Debian suite that packages Godot 4),
-#      made once with debootstrap in the cache folder and reused; needs root on a
-#      Debian-family host that reaches its own Debian mirror.
+#   3. a private Debian unstable root, whose godot package is 4.x, made once with
+#      debootstrap in the cache folder and reused; needs root on a Debian-family
+#      host that reaches its own Debian mirror. Godot runs there with a clean
+#      environment (PATH, HOME, LANG, TERM only).
 #
 # Environment:
 #   GODOT                  engine executable to use as is
@@ -28,6 +29,9 @@
 #   TAVIMOR_GODOT_BINDS    extra host folders, colon-separated, to show inside the private
 #                          root at the same path (the current folder and absolute paths
 #                          among the arguments are shown automatically)
+#
+# A script error does not end a headless run, and godot's exit code stays 0: give
+# runs a --quit-after N bound and judge them by what they print.
 #
 # All messages go to stderr; stdout carries only what a command is asked to print
 # and godot's own output.
@@ -78,6 +82,7 @@ find_engine() {
     fi
     ensure_root
     KIND=root ENGINE=/usr/bin/godot
+    log "using godot from the private Debian $SUITE root in $ROOT"
 }
 
 # ---------------------------------------------------------------------------
@@ -186,6 +191,11 @@ ensure_root() {
 
     log "installing $ROOT_PACKAGES inside the root"
     cp -L /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null || true
+    # The root fetches from the same mirror as the host, so it takes the host's
+    # settings for reaching it (a mirror that serves a frozen archive has expired
+    # Release files, which the host accepts through Check-Valid-Until).
+    apt-config dump 2>/dev/null | grep -E '^Acquire::(Check-Valid-Until|Check-Date|https?::Proxy|Retries) ' \
+        >"$ROOT/etc/apt/apt.conf.d/90host-acquire" || true
     # Nothing in the root is a service: keep package scripts from starting any.
     printf '#!/bin/sh\nexit 101\n' >"$ROOT/usr/sbin/policy-rc.d"
     chmod 755 "$ROOT/usr/sbin/policy-rc.d"
