@@ -84,6 +84,7 @@ Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
 struct Motion {
   Vec2i velocity;
   Vec2i position;
+  friend constexpr bool operator==(const Motion&, const Motion&) = default;
 };
 
 // crowd_boost: a crowded cell that is not piloted takes three times the step.
@@ -109,6 +110,7 @@ struct BudgetTerms {
 struct EnergyBalance {
   std::int64_t energy = 0;
   std::int64_t surplus = 0;
+  friend constexpr bool operator==(const EnergyBalance&, const EnergyBalance&) = default;
 };
 
 // Exact: no term can overflow, whatever the hazard.

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/tick_phases.hpp"
+#include "world_builder.hpp"
+
+namespace {
+
+using namespace tavimor;
+using namespace tavimor::world::cell_stage;
+using namespace tavimor::world::testing;
+
+constexpr std::uint32_t GENE_EXCHANGE = 182;
+
+// The first tick at which the pair's exchange roll (1 in 40) comes out as wanted.
+std::uint64_t tick_where_roll(const CellWorld& w, EntityId first, EntityId partner, bool succeeds) {
+  for (std::uint64_t t = 1;; ++t) {
+    if ((w.rng.split({TEST_SEED, t, first, partner, GENE_EXCHANGE}).below(40) == 0) == succeeds) {
+      return t;
+    }
+  }
+}
+
+EntityId add_donor(CellWorld& w, Vec2i at, std::uint64_t gene_id,
+                   std::optional<std::uint64_t> species = 1, std::int64_t energy = 12000) {
+  CellSpec spec;
+  spec.position = at;
+  spec.energy = energy;
+  spec.species = species;
+  spec.genome = genome_of({sugar_enzyme(gene_id)});
+  return add_cell(w, spec);
+}
+
+std::uint64_t first_gene_id(const CellWorld& w, EntityId id) {
+  return w.genomes.get(id)->chromosome_sets[0][0].genes[0].id;
+}
+
+TEST(WorldGeneExchange, PartnersPairUpToOneHundredFortyUnitsApart) {
+  for (const std::int32_t gap : {140, 141}) {
+    CellWorld w = empty_dish();
+    const EntityId a = add_donor(w, {500, 500}, 1);
+    const EntityId b = add_donor(w, {500 + gap, 500}, 2);
+    exchange_genes(w, tick_where_roll(w, a, b, true));
+    EXPECT_EQ(first_gene_id(w, a), gap == 140 ? 2u : 1u) << gap;
+    EXPECT_EQ(first_gene_id(w, b), gap == 140 ? 1u : 2u) << gap;
+  }
+}
+
+// The first cell pairs with its nearest partner whatever the roll; the third
+// is then left without anyone to pair with.
+TEST(WorldGeneExchange, APairedCellTakesPartInNoOtherPairThatTick) {
+  CellWorld w = empty_dish();
+  const EntityId a = add_donor(w, {500, 500}, 1);
+  const EntityId b = add_donor(w, {600, 500}, 2);
+  const EntityId c = add_donor(w, {700, 500}, 3);
+  for (std::uint64_t t = 1;; ++t) {
+    const bool first_pair_swaps =
+        w.rng.split({TEST_SEED, t, a, b, GENE_EXCHANGE}).below(40) == 0;
+    const bool third_would_swap =
+        w.rng.split({TEST_SEED, t, c, b, GENE_EXCHANGE}).below(40) == 0;
+    if (first_pair_swaps || !third_would_swap) continue;
+    exchange_genes(w, t);
+    break;
+  }
+  EXPECT_EQ(first_gene_id(w, a), 1u);
+  EXPECT_EQ(first_gene_id(w, b), 2u);
+  EXPECT_EQ(first_gene_id(w, c), 3u);
+}
+
+TEST(WorldGeneExchange, OnlyWellFedCellsOfOneSpeciesExchange) {
+  struct Case {
+    std::optional<std::uint64_t> species_a, species_b;
+    std::int64_t energy_b;
+    bool swaps;
+  };
+  for (const Case c : {Case{1, 1, 12000, true}, Case{1, 2, 12000, false},
+                       Case{std::nullopt, 1, 12000, false},
+                       Case{std::nullopt, std::nullopt, 12000, true}, Case{1, 1, 11999, false}}) {
+    CellWorld w = empty_dish();
+    const EntityId a = add_donor(w, {500, 500}, 1, c.species_a);
+    const EntityId b = add_donor(w, {510, 500}, 2, c.species_b, c.energy_b);
+    exchange_genes(w, tick_where_roll(w, a, b, true));
+    EXPECT_EQ(first_gene_id(w, a), c.swaps ? 2u : 1u);
+  }
+}
+
+TEST(WorldGeneExchange, TheSwappedIndexLiesWithinTheShorterGenome) {
+  CellWorld w = empty_dish();
+  CellSpec spec;
+  spec.energy = 12000;
+  spec.position = {500, 500};
+  spec.genome = genome_of({sugar_enzyme(1)});
+  const EntityId short_one = add_cell(w, spec);
+  spec.position = {520, 500};
+  spec.genome = genome_of({sugar_enzyme(2), sugar_enzyme(3), sugar_enzyme(4)});
+  const EntityId long_one = add_cell(w, spec);
+  spec.position = {1500, 1500};
+  spec.genome = genome_of({});
+  const EntityId empty = add_cell(w, spec);
+  spec.position = {1510, 1500};
+  spec.genome = genome_of({sugar_enzyme(5)});
+  const EntityId lone = add_cell(w, spec);
+
+  const std::uint64_t t = tick_where_roll(w, short_one, long_one, true);
+  exchange_genes(w, t);
+  const auto& long_genes = w.genomes.get(long_one)->chromosome_sets[0][0].genes;
+  EXPECT_EQ(first_gene_id(w, short_one), 2u);
+  EXPECT_EQ(long_genes[0].id, 1u);
+  EXPECT_EQ(long_genes[1].id, 3u);
+  EXPECT_EQ(long_genes[2].id, 4u);
+  // The empty genome pairs but has nothing to give.
+  CellWorld again = w;
+  exchange_genes(again, tick_where_roll(again, empty, lone, true));
+  EXPECT_EQ(first_gene_id(again, lone), 5u);
+}
+
+}  // namespace

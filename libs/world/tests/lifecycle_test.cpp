@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "tavimor/genetics/mutation.hpp"
+#include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/tick_phases.hpp"
+#include "world_builder.hpp"
+
+namespace {
+
+using namespace tavimor;
+using namespace tavimor::world::cell_stage;
+using namespace tavimor::world::testing;
+
+// Empty genomes at a population below 10 pay exactly 10 per tick.
+constexpr std::int64_t TICK_COST = 10;
+
+TEST(WorldLifecycle, ACellDividesAtSixtyThousandAndNotBelow) {
+  CellWorld w = empty_dish();
+  const EntityId parent = add_cell_at(w, {500, 500}, 60000 + TICK_COST);
+  const EntityId short_of_it = add_cell_at(w, {1500, 1500}, 59999 + TICK_COST);
+  w.step();
+  EXPECT_EQ(*w.energy.get(parent), 30000);
+  EXPECT_EQ(*w.energy.get(short_of_it), 59999);
+  const EntityId child = 2;
+  ASSERT_TRUE(w.energy.contains(child));
+  EXPECT_EQ(*w.energy.get(child), 30000);
+  EXPECT_EQ(*w.generations.get(child), 1u);
+  EXPECT_EQ(*w.birth_ticks.get(child), 1u);
+  EXPECT_EQ(*w.velocities.get(child), (Vec2i{0, 0}));
+  EXPECT_FALSE(w.surplus.contains(child));
+  EXPECT_EQ(*w.genomes.get(child),
+            genetics::mutate(*w.genomes.get(parent), {TEST_SEED, 1, parent, 0, 165}).genome);
+  EXPECT_EQ(*w.species.get(child), 1u);
+  EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
+  EXPECT_EQ(w.energy.len(), 3u);
+}
+
+TEST(WorldLifecycle, ChildrenOfOneTickGetConsecutiveIdsInParentOrder) {
+  CellWorld w = empty_dish();
+  for (int i = 0; i < 10; ++i) {
+    const bool divides = i == 3 || i == 9;
+    add_cell_at(w, {100 + 180 * i, 1000}, divides ? 70000 : 20000);
+  }
+  w.step();
+  ASSERT_EQ(w.ancestry.size(), 2u);
+  EXPECT_EQ(w.ancestry[0], (AncestryRecord{3, 10, 1, 1}));
+  EXPECT_EQ(w.ancestry[1], (AncestryRecord{9, 11, 1, 1}));
+}
+
+TEST(WorldLifecycle, NewbornsArePlacedNearTheParentInsideTheDish) {
+  CellWorld w = empty_dish();
+  TickOutcome outcome;
+  for (EntityId child = 0; child < 40; ++child) {
+    w.world.spawn();
+    outcome.births.push_back({child, genome_of({}), {5, 1995}, 99});
+  }
+  create_newborns(w, outcome, 7);
+  bool clamped = false;
+  for (EntityId child = 0; child < 40; ++child) {
+    const Vec2i at = *w.positions.get(child);
+    EXPECT_GE(at.x, 0);
+    EXPECT_LE(at.x, 225);
+    EXPECT_GE(at.y, 1775);
+    EXPECT_LE(at.y, 2000);
+    clamped = clamped || at.x == 0 || at.y == 2000;
+    EXPECT_EQ(*w.generations.get(child), 1u);  // the parent has no entry
+  }
+  EXPECT_TRUE(clamped);
+  rng::Pcg32 place = w.rng.split({TEST_SEED, 7, 5, 0, 195});
+  const auto ox = static_cast<std::int32_t>(place.below(441));
+  const auto oy = static_cast<std::int32_t>(place.below(441));
+  EXPECT_EQ(*w.positions.get(5), (Vec2i{std::max(5 + ox - 220, 0), std::min(1995 + oy - 220, 2000)}));
+}
+
+TEST(WorldLifecycle, StarvedCellsLeaveACorpseAndNoEntryButTheirRecord) {
+  CellWorld w = empty_dish();
+  w.ancestry = {{std::nullopt, 0, 1, 0}};
+  const EntityId id = add_cell_at(w, {300, 300}, TICK_COST);
+  w.surplus.insert(id, 5);
+  w.step();
+  EXPECT_FALSE(w.world.alive.contains(id));
+  EXPECT_TRUE(w.genomes.empty() && w.energy.empty() && w.species.empty() && w.phenotypes.empty() &&
+              w.positions.empty() && w.velocities.empty() && w.birth_ticks.empty() &&
+              w.generations.empty() && w.surplus.empty());
+  ASSERT_EQ(w.resource_points.size(), 1u);
+  EXPECT_EQ(w.resource_points[0].amount, 390);
+  EXPECT_FALSE(w.resource_points[0].renewable);
+  EXPECT_EQ(w.ancestors_of(id).size(), 1u);
+}
+
+// 405 cells: the five weakest go, lower ids first among equals, each leaving a
+// corpse that has already decayed to 390 when the tick ends.
+TEST(WorldLifecycle, TheCapRemovesTheWeakestWithStableTies) {
+  CellWorld w = empty_dish();
+  for (int i = 0; i < 405; ++i) add_cell_at(w, {(i % 20) * 100, (i / 20) * 100}, 9000);
+  *w.energy.get_mut(404) = 4000;
+  for (const EntityId tied : {7u, 50u, 100u, 200u, 300u}) *w.energy.get_mut(tied) = 5000;
+  w.step();
+  EXPECT_EQ(w.energy.len(), 400u);
+  for (const EntityId gone : {404u, 7u, 50u, 100u, 200u}) EXPECT_FALSE(w.energy.contains(gone)) << gone;
+  EXPECT_TRUE(w.energy.contains(300));
+  ASSERT_EQ(w.resource_points.size(), 5u);
+  for (const ResourcePoint& p : w.resource_points) EXPECT_EQ(p.amount, 390);
+}
+
+TEST(WorldLifecycle, ANewbornCulledAtBirthKeepsItsRecordAndNothingElse) {
+  CellWorld w = empty_dish();
+  // 401 cells; the cost per tick is 10 + 401 / 10.
+  const EntityId parent = add_cell_at(w, {0, 0}, 60000 + 50);
+  for (int i = 0; i < 400; ++i) add_cell_at(w, {(i % 20) * 100 + 50, (i / 20) * 100 + 50}, 40000);
+  w.step();
+  const EntityId child = 401;
+  EXPECT_EQ(w.energy.len(), 400u);
+  EXPECT_FALSE(w.energy.contains(parent));
+  EXPECT_FALSE(w.energy.contains(child));
+  EXPECT_FALSE(w.genomes.contains(child) || w.positions.contains(child) || w.species.contains(child));
+  EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
+}
+
+}  // namespace

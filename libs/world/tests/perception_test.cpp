@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/tick_phases.hpp"
+#include "world_builder.hpp"
+
+namespace {
+
+using namespace tavimor;
+using namespace tavimor::world::cell_stage;
+using namespace tavimor::world::testing;
+using genome::ResourceType;
+
+TEST(WorldSteering, QuantizeTakesTheLargestDotProductAndTheHighestIndexOnTies) {
+  struct Case {
+    std::int64_t x, y;
+    Vec2i expected;
+  };
+  for (const Case c : {Case{1, 0, {8, 0}}, Case{1, 1, {6, 6}}, Case{3, 1, {6, 6}},
+                       Case{0, 0, {-3, -7}}, Case{0, -5, {0, -8}}, Case{-1, 0, {-8, 0}},
+                       Case{0, 1, {0, 8}}, Case{-2000, 1, {-8, 0}}}) {
+    EXPECT_EQ(quantize(c.x, c.y), c.expected) << c.x << "," << c.y;
+  }
+}
+
+struct Scene {
+  CellWorld world = empty_dish();
+  EntityId cell = 0;
+  std::uint64_t tick = 1;
+
+  Perception look() {
+    const TickValues values = capture_tick_values(world, tick);
+    return perceive(world, values, cell, *world.genomes.get(cell), *world.positions.get(cell));
+  }
+
+  // The heading rolls and the wander draw, from the cell's own streams.
+  bool rolled(std::uint32_t purpose) const {
+    return world.rng.split({TEST_SEED, tick, cell, 0, purpose}).below(5) < 4;
+  }
+  Vec2i wander() const {
+    return MOVE_DIRECTIONS[world.rng.split({TEST_SEED, tick, cell, 0, 194}).next_u32() & 15u];
+  }
+};
+
+constexpr std::uint32_t FOOD_ROLL = 197;
+constexpr std::uint32_t SHELTER_ROLL = 199;
+
+Scene eater_at(Vec2i position, genome::Gene gene) {
+  Scene scene;
+  CellSpec spec;
+  spec.position = position;
+  spec.genome = genome_of({std::move(gene)});
+  scene.cell = add_cell(scene.world, spec);
+  scene.tick = 200000;  // daytime
+  return scene;
+}
+
+TEST(WorldPerception, FoodIsSeenUpToTheFoodRadiusAndOnlyOfAnEdibleKind) {
+  Scene scene = eater_at({1000, 1000}, sugar_enzyme());
+  scene.world.resource_points = {{1400, 1000, 500, ResourceType::Sugar, true},
+                                 {1000, 1401, 500, ResourceType::Sugar, true},
+                                 {1000, 1001, 500, ResourceType::Iron, true}};
+  Perception seen = scene.look();
+  EXPECT_EQ(seen.food_target, std::optional<std::size_t>(0));
+  EXPECT_EQ(seen.uptake_sum, 997);  // stability 1000 x expression 1000 x pool 997
+  scene.world.resource_points[0].x = 1401;
+  EXPECT_EQ(scene.look().food_target, std::nullopt);
+}
+
+TEST(WorldPerception, ACellWithoutFeedingProteinsHasNoFoodAndNoUptake) {
+  Scene scene = eater_at({1000, 1000}, gene("AUG GCU GCU UAA", "GGCC"));  // Structural
+  scene.world.resource_points = {{1000, 1000, 500, ResourceType::Sugar, true}};
+  const Perception seen = scene.look();
+  EXPECT_EQ(seen.food_target, std::nullopt);
+  EXPECT_EQ(seen.uptake_sum, 0);
+  EXPECT_EQ(seen.expression_load, 12000);  // expression 1000 x 12 coding bases
+}
+
+TEST(WorldPerception, LightPointsFeedOnlyByDay) {
+  Scene scene = eater_at({1000, 1000}, light_enzyme());
+  scene.world.resource_points = {{1010, 1000, 500, ResourceType::Light, true}};
+  EXPECT_EQ(scene.look().food_target, std::optional<std::size_t>(0));
+  scene.tick = 400000;
+  EXPECT_EQ(scene.look().food_target, std::nullopt);
+}
+
+TEST(WorldPerception, AShelterWithinSeventyUnitsShieldsAndIsRecordedAtNight) {
+  Scene scene = eater_at({1000, 1000}, sugar_enzyme());
+  scene.world.shelter_points = {{1070, 1000}};
+  scene.tick = 10;  // night
+  EXPECT_TRUE(scene.look().sheltered_now);
+  EXPECT_TRUE(scene.world.sheltered.contains(scene.cell));
+  scene.world.sheltered.clear();
+  scene.world.shelter_points = {{1071, 1000}};
+  EXPECT_FALSE(scene.look().sheltered_now);
+  EXPECT_TRUE(scene.world.sheltered.empty());
+}
+
+// Heading for the shelter depends on the cell's own shelter roll, 4 in 5.
+TEST(WorldPerception, ExposedCellsHeadForANearbyShelterAtNightOrUnderHazard) {
+  Scene scene = eater_at({1000, 1000}, gene("", ""));
+  scene.world.shelter_points = {{1300, 1000}};
+  for (const bool under_hazard : {false, true}) {
+    scene.tick = under_hazard ? 200000 : 10;
+    scene.world.hazard = under_hazard ? 1 : 0;
+    EXPECT_EQ(scene.look().direction,
+              (scene.rolled(SHELTER_ROLL) ? Vec2i{8, 0} : scene.wander()));
+  }
+  // Negative hazard by day: no reason to seek shelter, so the cell wanders.
+  scene.tick = 200000;
+  scene.world.hazard = -5;
+  EXPECT_EQ(scene.look().direction, scene.wander());
+}
+
+TEST(WorldPerception, FoodAtTheCellsOwnPositionIsHeadedForAlongTheZeroVector) {
+  Scene scene = eater_at({1000, 1000}, sugar_enzyme());
+  scene.world.resource_points = {{1000, 1000, 500, ResourceType::Sugar, true}};
+  EXPECT_EQ(scene.look().direction, (scene.rolled(FOOD_ROLL) ? Vec2i{-3, -7} : scene.wander()));
+}
+
+TEST(WorldPerception, CrowdsRepelButThePilotSteersItsOwnWay) {
+  Scene scene = eater_at({1000, 1000}, sugar_enzyme());
+  for (int i = 0; i < 3; ++i) add_cell_at(scene.world, {1000, 1000});
+  Perception seen = scene.look();
+  EXPECT_EQ(seen.crowd_count, 3u);
+  EXPECT_EQ(seen.direction, (Vec2i{-3, -7}));
+  EXPECT_FALSE(seen.piloted);
+
+  scene.world.pilot_id = scene.cell;
+  scene.world.pilot_intent = {PilotIntent::Kind::Idle, 0, 0};
+  seen = scene.look();
+  EXPECT_TRUE(seen.piloted);
+  EXPECT_EQ(seen.direction, (Vec2i{0, 0}));
+  scene.world.pilot_intent = {PilotIntent::Kind::Move, 7, 3};
+  EXPECT_EQ(scene.look().direction, (Vec2i{7, 3}));
+}
+
+TEST(WorldPerception, TheCrowdRadiusIsInclusive) {
+  Scene scene = eater_at({1000, 1000}, sugar_enzyme());
+  add_cell_at(scene.world, {1220, 1000});
+  add_cell_at(scene.world, {1000, 780});
+  add_cell_at(scene.world, {1000, 1221});
+  EXPECT_EQ(scene.look().crowd_count, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/state_dump.hpp"
+#include "world_builder.hpp"
+
+namespace {
+
+using namespace tavimor;
+using namespace tavimor::world::cell_stage;
+using namespace tavimor::world::testing;
+
+TEST(WorldStateDump, WritesEveryFieldInItsFixedOrder) {
+  CellWorld w = empty_dish();
+  w.world.tick = 12;
+  w.hazard = -3;
+  w.resource_points = {{1, 2, 400, genome::ResourceType::Ammonia, false}};
+  w.shelter_points = {{5, 6}};
+  CellSpec spec;
+  spec.genome = genome_of({gene("AUGU", "GC", 18446744073709551615u)});
+  spec.position = {10, 20};
+  spec.energy = -7;
+  add_cell(w, spec);
+  w.velocities.insert(0, {-1, 2});
+  w.surplus.insert(0, 3);
+  const EntityId bare = w.world.spawn();
+  w.energy.insert(bare, 5);
+  w.sheltered = {9, 0, 4};
+  w.ancestry = {{std::nullopt, 0, 1, 0}, {0, 1, 0, 12}};
+  w.representatives = {{1, genome_of({})}};
+  w.next_species_id = 2;
+  w.speciation_events = {{std::nullopt, 12, 1, 0}, {1, 12, 2, 1}};
+  w.pilot_id = 1;
+  w.pilot_intent = {PilotIntent::Kind::Move, -3, 7};
+
+  const std::string expected =
+      R"({"tick":12,"seed":828927532781,"next_id":2,"next_species_id":2,"hazard":-3,)"
+      R"("pilot":{"id":1,"intent":"move","dx":-3,"dy":7},)"
+      R"("cells":[{"id":0,"energy":-7,"species":1,"x":10,"y":20,"vx":-1,"vy":2,"birth_tick":12,)"
+      R"("generation":0,"surplus":3,"phenotype":{"metabolic_shortfall":100,"temperature_sense":0,)"
+      R"("pigment":0,"pattern_seed":0,"body":0,"organelles":0,"limbs":0,"symmetry":2,"vision":0,)"
+      R"("hearing":0,"smell":0,"speed":0,"mode":255},"genome":{"seed":0,"ploidy":1,"sets":[[[)"
+      R"({"id":18446744073709551615,"promoter":"GC","coding":"AUGU"}]]]}},)"
+      R"({"id":1,"energy":5,"species":null,"x":null,"y":null,"vx":null,"vy":null,)"
+      R"("birth_tick":null,"generation":null,"surplus":null,"phenotype":null,"genome":null}],)"
+      R"("resource_points":[{"x":1,"y":2,"amount":400,"kind":4,"renewable":false}],)"
+      R"("shelters":[[5,6]],"sheltered":[0,4,9],)"
+      R"("ancestry":[{"parent":null,"id":0,"species":1,"birth_tick":0},)"
+      R"({"parent":0,"id":1,"species":0,"birth_tick":12}],)"
+      R"("representatives":[{"species":1,"genome":{"seed":0,"ploidy":1,"sets":[[[]]]}}],)"
+      R"("speciation_events":[{"parent":null,"tick":12,"species":1,"founder":0},)"
+      R"({"parent":1,"tick":12,"species":2,"founder":1}]})";
+  EXPECT_EQ(state_dump(w), expected);
+
+  w.pilot_intent.kind = PilotIntent::Kind::Idle;
+  EXPECT_NE(state_dump(w).find(R"("pilot":{"id":1,"intent":"idle"},)"), std::string::npos);
+  w.pilot_intent.kind = PilotIntent::Kind::None;
+  EXPECT_NE(state_dump(w).find(R"("pilot":null,)"), std::string::npos);
+}
+
+TEST(WorldStateDump, EmptyListsAndTheDigestOfTheText) {
+  const CellWorld w(7, 0);
+  const std::string dump = state_dump(w);
+  EXPECT_EQ(dump.find(' '), std::string::npos);
+  EXPECT_NE(dump.find(R"("cells":[],)"), std::string::npos);
+  EXPECT_NE(dump.find(R"("representatives":[],"speciation_events":[]})"), std::string::npos);
+  EXPECT_EQ(dump_digest(""), "c5d2460186f7233c");  // keccak256 of nothing
+  EXPECT_EQ(state_digest(w), dump_digest(dump));
+}
+
+TEST(WorldStateDump, EnergyTotalIsExactBeyondSixtyFourBits) {
+  CellWorld w = empty_dish();
+  EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "0");
+  for (int i = 0; i < 3; ++i) add_cell_at(w, {0, 0}, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "27670116110564327421");
+  *w.energy.get_mut(0) = std::numeric_limits<std::int64_t>::min();
+  *w.energy.get_mut(1) = std::numeric_limits<std::int64_t>::min();
+  *w.energy.get_mut(2) = -1;
+  EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "-18446744073709551617");
+}
+
+}  // namespace
