@@ -27,9 +27,10 @@ const T* entry(const std::optional<CellWorld>& world, std::optional<EntityId> id
   return world && id ? ((*world).*store).get(*id) : nullptr;
 }
 
-template <typename T, typename Read>
-std::int64_t read_or_zero(const T* value, Read read) {
-  return value ? read(*value) : 0;
+// Numbers of a cell's store entry, 0 when it has none.
+template <typename T>
+std::int64_t value_or_zero(const T* value) {
+  return value ? static_cast<std::int64_t>(*value) : 0;
 }
 
 std::optional<EntityId> pilot_of(const std::optional<CellWorld>& world) {
@@ -38,6 +39,11 @@ std::optional<EntityId> pilot_of(const std::optional<CellWorld>& world) {
 
 const genome::Phenotype* selected_phenotype(const NodeState& state) {
   return entry(state.world, state.selected, &CellWorld::phenotypes);
+}
+
+template <typename Field>
+std::int64_t phenotype_field(const genome::Phenotype* phenotype, Field genome::Phenotype::*field) {
+  return value_or_zero(phenotype ? &(phenotype->*field) : nullptr);
 }
 
 std::uint64_t world_tick(const std::optional<CellWorld>& world) { return world ? world->world.tick : 0; }
@@ -63,18 +69,16 @@ bool CellWorldNode::pilot_alive() const {
 }
 
 std::int64_t CellWorldNode::pilot_energy() const {
-  return read_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::energy),
-                      [](std::int64_t energy) { return energy; });
+  return value_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::energy));
 }
 
 std::int64_t CellWorldNode::pilot_generation() const {
-  return read_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::generations),
-                      [](std::uint32_t generation) { return std::int64_t{generation}; });
+  return value_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::generations));
 }
 
 std::int64_t CellWorldNode::pilot_speed() const {
-  return read_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::phenotypes),
-                      [](const genome::Phenotype& p) { return std::int64_t{p.speed}; });
+  return phenotype_field(entry(state_.world, pilot_of(state_.world), &CellWorld::phenotypes),
+                         &genome::Phenotype::speed);
 }
 
 std::int64_t CellWorldNode::resource_pool() const {
@@ -149,39 +153,36 @@ std::int64_t CellWorldNode::followed_death_age() const {
 
 std::int64_t CellWorldNode::selected_species() const {
   if (!state_.world || !state_.selected) return NO_ID;
-  return read_or_zero(entry(state_.world, state_.selected, &CellWorld::species), script_int);
+  return value_or_zero(entry(state_.world, state_.selected, &CellWorld::species));
 }
 
 std::int64_t CellWorldNode::selected_age_seconds() const {
-  return read_or_zero(entry(state_.world, state_.selected, &CellWorld::birth_ticks),
-                      [&](std::uint64_t birth) {
-                        return script_int(age_seconds(world_tick(state_.world), birth));
-                      });
+  const std::uint64_t* birth = entry(state_.world, state_.selected, &CellWorld::birth_ticks);
+  return birth ? script_int(age_seconds(world_tick(state_.world), *birth)) : 0;
 }
 
 std::int64_t CellWorldNode::selected_energy() const {
-  return read_or_zero(entry(state_.world, state_.selected, &CellWorld::energy),
-                      [](std::int64_t energy) { return energy; });
+  return value_or_zero(entry(state_.world, state_.selected, &CellWorld::energy));
 }
 
 std::int64_t CellWorldNode::selected_vision() const {
-  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.vision}; });
+  return phenotype_field(selected_phenotype(state_), &genome::Phenotype::vision);
 }
 
 std::int64_t CellWorldNode::selected_hearing() const {
-  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.hearing}; });
+  return phenotype_field(selected_phenotype(state_), &genome::Phenotype::hearing);
 }
 
 std::int64_t CellWorldNode::selected_smell() const {
-  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.smell}; });
+  return phenotype_field(selected_phenotype(state_), &genome::Phenotype::smell);
 }
 
 std::int64_t CellWorldNode::selected_organelles() const {
-  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.organelles}; });
+  return phenotype_field(selected_phenotype(state_), &genome::Phenotype::organelles);
 }
 
 std::int64_t CellWorldNode::selected_limbs() const {
-  return read_or_zero(selected_phenotype(state_), [](const genome::Phenotype& p) { return std::int64_t{p.limbs}; });
+  return phenotype_field(selected_phenotype(state_), &genome::Phenotype::limbs);
 }
 
 std::string CellWorldNode::selected_mode() const {
