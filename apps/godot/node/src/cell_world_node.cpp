@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "tavimor/node/cell_painter.hpp"
 #include "tavimor/node/frame_loop.hpp"

@@ -2,6 +2,7 @@
 // answers a fixed default when there is nothing to read.
 
 #include <algorithm>
+#include <utility>
 
 #include "tavimor/node/cell_world_node.hpp"
 #include "tavimor/node/reports.hpp"
