@@ -47,22 +47,29 @@ class ProgressBar {
   void update(std::uint64_t done) {
     if (!shown_ || total_ == 0) return;
     const std::uint64_t filled = done * PROGRESS_WIDTH / total_;
-    if (filled == last_filled_) return;
+    if (filled == last_filled_ && !cleared_) return;
     last_filled_ = filled;
+    cleared_ = false;
     const std::string bar = std::string(filled, '#') + std::string(PROGRESS_WIDTH - filled, '.');
     std::fprintf(stderr, "\r[%s] %llu/%llu", bar.c_str(), static_cast<unsigned long long>(done),
                  static_cast<unsigned long long>(total_));
     std::fflush(stderr);
   }
 
-  void clear() const {
-    if (shown_ && total_ != 0) std::fprintf(stderr, "\r\033[K");
+  // Makes room for a trace line when stdout shares the terminal; the bar comes
+  // back with the next update.
+  void clear() {
+    if (!shown_ || total_ == 0 || cleared_) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    cleared_ = true;
   }
 
  private:
   std::uint64_t total_;
   bool shown_;
   std::uint64_t last_filled_ = 0;
+  bool cleared_ = true;
 };
 
 void report_speed(std::uint64_t ticks, double seconds) {
@@ -81,6 +88,7 @@ std::string run(CellWorld& world, const RunOptions& options) {
     if (traced(options, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
       dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
+        progress.clear();
         std::cout << tavimor::sim_runner::trace_line(
                          world, tavimor::world::cell_stage::dump_digest(dump))
                   << '\n'

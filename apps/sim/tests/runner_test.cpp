@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +53,26 @@ std::string field(const std::string& line, const std::string& name) {
   return line.substr(start, line.find(' ', start) - start);
 }
 
+// Exactly the named fields in order, single spaces, decimal values and a
+// 16-digit lowercase hex digest.
+bool well_formed(const std::string& line) {
+  const std::vector<std::string> names = {"tick", "population", "species", "max_generation",
+                                          "resource_pool", "resource_points", "ancestry",
+                                          "speciation_events", "energy_total", "digest"};
+  std::istringstream in(line);
+  std::string rebuilt;
+  for (const std::string& name : names) {
+    std::string token;
+    if (!(in >> token) || token.rfind(name + "=", 0) != 0) return false;
+    const std::string value = token.substr(name.size() + 1);
+    const std::string allowed = name == "digest" ? "0123456789abcdef" : "-0123456789";
+    if (value.empty() || value.find_first_not_of(allowed) != std::string::npos) return false;
+    if (name == "digest" && value.size() != 16) return false;
+    rebuilt += (rebuilt.empty() ? "" : " ") + token;
+  }
+  return rebuilt == line;
+}
+
 TEST(SimRunner, ABadArgumentIsNamedOnOneLineAndNothingRuns) {
   for (const std::string args : {"--ticks 5 --bogus", "--ticks five", "--hazard-at 3", "--every"}) {
     const Outcome o = run_sim(args);
@@ -73,13 +92,9 @@ TEST(SimRunner, TracesTheFirstEveryNthAndTheLastTickOnce) {
   EXPECT_EQ(o.status, 0);
   const std::vector<std::string> lines = lines_of(o.out);
   ASSERT_EQ(lines.size(), 4u);
-  const std::regex format(
-      "tick=[0-9]+ population=[0-9]+ species=[0-9]+ max_generation=[0-9]+ resource_pool=[0-9]+ "
-      "resource_points=[0-9]+ ancestry=[0-9]+ speciation_events=[0-9]+ energy_total=-?[0-9]+ "
-      "digest=[0-9a-f]{16}");
   const std::vector<std::string> ticks = {"0", "4", "8", "10"};
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(lines[i], format)) << lines[i];
+    EXPECT_TRUE(well_formed(lines[i])) << lines[i];
     EXPECT_EQ(field(lines[i], "tick"), ticks[i]);
   }
   EXPECT_EQ(field(lines[0], "population"), "3");
