@@ -112,6 +112,8 @@ TEST(WorldLifecycle, ANewbornCulledAtBirthKeepsItsRecordAndNothingElse) {
   // 401 cells; the cost per tick is 10 + 401 / 10.
   const EntityId parent = add_cell_at(w, {0, 0}, 60000 + 50);
   for (int i = 0; i < 400; ++i) add_cell_at(w, {(i % 20) * 100 + 50, (i / 20) * 100 + 50}, 40000);
+  w.pilot_id = parent;
+  w.pilot_intent.kind = PilotIntent::Kind::Idle;
   w.step();
   const EntityId child = 401;
   EXPECT_EQ(w.energy.len(), 400u);
@@ -119,6 +121,8 @@ TEST(WorldLifecycle, ANewbornCulledAtBirthKeepsItsRecordAndNothingElse) {
   EXPECT_FALSE(w.energy.contains(child));
   EXPECT_FALSE(w.genomes.contains(child) || w.positions.contains(child) || w.species.contains(child));
   EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
+  // Succession runs after the cap: the culled pilot has no living descendant.
+  EXPECT_FALSE(w.has_pilot());
 }
 
 }  // namespace

@@ -107,6 +107,13 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
             (ResourcePoint{moved_to.x, moved_to.y, 400, tavimor::genome::ResourceType::Ammonia, false}));
 }
 
+TEST(WorldTickDeathTest, ACellWithAGenomeButNoEnergyStopsTheTick) {
+  CellWorld w = empty_dish();
+  const EntityId id = add_cell_at(w, {10, 10});
+  w.energy.remove(id);
+  EXPECT_DEATH(w.step(), "id came from genomes.iter\\(\\)");
+}
+
 // The second of two cells next to a small food point finds it already eaten.
 TEST(WorldTick, LaterCellsFindTheFoodEarlierCellsAte) {
   CellWorld w = empty_dish();
