@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -26,7 +27,10 @@ std::string read_file(const std::string& path) {
 }
 
 Outcome run_sim(const std::string& args) {
-  const std::string err_path = ::testing::TempDir() + "tavimor_sim_stderr.txt";
+  // CTest runs the cases of both builds side by side: each run gets its own file.
+  static int runs = 0;
+  const std::string err_path = ::testing::TempDir() + "tavimor_sim_stderr." +
+                               std::to_string(getpid()) + "." + std::to_string(runs++) + ".txt";
   const std::string command = std::string(TAVIMOR_SIM_BINARY) + " " + args + " 2>" + err_path;
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
@@ -36,6 +40,7 @@ Outcome run_sim(const std::string& args) {
   const int status = pclose(pipe);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.err = read_file(err_path);
+  std::remove(err_path.c_str());
   return outcome;
 }
 
