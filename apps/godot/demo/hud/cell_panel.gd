@@ -5,6 +5,7 @@ extends PanelContainer
 const Format := preload("res://hud/format.gd")
 const HudTheme := preload("res://hud/hud_theme.gd")
 const Widgets := preload("res://hud/widgets.gd")
+const EnergyMeter := preload("res://hud/energy_meter.gd")
 
 ## The reports express the whole genome and index the whole ancestry log, so
 ## they are rebuilt at most this often while the world runs.
@@ -17,8 +18,7 @@ var world: Node2D
 var _swatch: ColorRect
 var _title: Label
 var _subtitle: Label
-var _energy_bar: ProgressBar
-var _energy_value: Label
+var _energy: EnergyMeter
 var _body_line: Label
 var _sense_bars := {}
 var _genes_caption: Label
@@ -38,7 +38,8 @@ func _ready() -> void:
 	column.add_child(_build_header())
 	_subtitle = Widgets.label("", HudTheme.FONT_SIZE - 1, HudTheme.DIM_TEXT)
 	column.add_child(_subtitle)
-	column.add_child(_build_energy_row())
+	_energy = EnergyMeter.new("energy")
+	column.add_child(_energy)
 	_body_line = Widgets.label()
 	column.add_child(_body_line)
 	column.add_child(_build_senses())
@@ -80,19 +81,6 @@ func _build_header() -> HBoxContainer:
 	return header
 
 
-func _build_energy_row() -> HBoxContainer:
-	var row := Widgets.hbox()
-	row.add_child(Widgets.caption("energy"))
-	_energy_bar = Widgets.energy_bar()
-	_energy_bar.max_value = Format.DIVISION_ENERGY
-	_energy_bar.size_flags_horizontal = Control.SIZE_EXPAND_FILL
-	_energy_bar.size_flags_vertical = Control.SIZE_SHRINK_CENTER
-	row.add_child(_energy_bar)
-	_energy_value = Widgets.label()
-	row.add_child(_energy_value)
-	return row
-
-
 func _build_senses() -> GridContainer:
 	var grid := GridContainer.new()
 	grid.columns = 3
@@ -100,7 +88,7 @@ func _build_senses() -> GridContainer:
 	Widgets.passive(grid)
 	for sense in ["vision", "hearing", "smell"]:
 		grid.add_child(Widgets.caption(sense))
-		var bar := Widgets.energy_bar(170)
+		var bar := Widgets.bar(170)
 		bar.max_value = SENSE_FULL
 		bar.size_flags_vertical = Control.SIZE_SHRINK_CENTER
 		bar.add_theme_stylebox_override("fill", _sense_fill())
@@ -131,9 +119,7 @@ func _show_figures(id: int) -> void:
 	else:
 		_title.text = "Cell #%d" % id
 		_subtitle.text = "species %d  ·  age %s" % [species, Format.age_text(world.selected_age_seconds())]
-	var energy: int = world.selected_energy()
-	_energy_bar.value = energy
-	_energy_value.text = Format.grouped(energy)
+	_energy.show_energy(world.selected_energy())
 	_body_line.text = "moves by %s  ·  %d organelles  ·  %d limbs" % [
 		world.selected_mode(), world.selected_organelles(), world.selected_limbs()]
 	_show_sense("vision", world.selected_vision())
@@ -170,7 +156,7 @@ func _gene_line(gene: Dictionary) -> String:
 
 
 func _show_ancestry(records: Array) -> void:
-	_ancestry_caption.text = "ANCESTRY (%d generations)" % maxi(records.size() - 1, 0)
+	_ancestry_caption.text = "ANCESTRY (founder)" if records.size() <= 1 else "ANCESTRY (%d generations)" % (records.size() - 1)
 	var lines := PackedStringArray()
 	for record in records.slice(0, ANCESTORS_SHOWN):
 		lines.append(_ancestor_line(record))

@@ -10,6 +10,7 @@ const HudTheme := preload("res://hud/hud_theme.gd")
 const Widgets := preload("res://hud/widgets.gd")
 const CellPanel := preload("res://hud/cell_panel.gd")
 const Notices := preload("res://hud/notices.gd")
+const EnergyMeter := preload("res://hud/energy_meter.gd")
 
 const SPEEDS: Array[int] = [1, 10, 100, 500]
 const HAZARD_MAX := 200
@@ -29,8 +30,7 @@ var _day: Label
 var _phase: Label
 var _pilot_title: Label
 var _pilot_state: Label
-var _pilot_bar: ProgressBar
-var _pilot_energy: Label
+var _pilot_energy: EnergyMeter
 var _pilot_details: Label
 var _traits: Label
 var _rate: Label
@@ -41,8 +41,8 @@ var _pause_button: Button
 var _follow_button: Button
 var _stop_button: Button
 var _speed_buttons := {}
-var _notices: VBoxContainer
-var _cell_panel: PanelContainer
+var _notices: Notices
+var _cell_panel: CellPanel
 
 
 func _ready() -> void:
@@ -161,15 +161,8 @@ func _build_pilot_panel() -> PanelContainer:
 	_pilot_state.size_flags_vertical = Control.SIZE_SHRINK_CENTER
 	title_row.add_child(_pilot_state)
 	column.add_child(title_row)
-	var energy_row := Widgets.hbox()
-	_pilot_bar = Widgets.energy_bar()
-	_pilot_bar.max_value = Format.DIVISION_ENERGY
-	_pilot_bar.size_flags_horizontal = Control.SIZE_EXPAND_FILL
-	_pilot_bar.size_flags_vertical = Control.SIZE_SHRINK_CENTER
-	energy_row.add_child(_pilot_bar)
-	_pilot_energy = Widgets.label()
-	energy_row.add_child(_pilot_energy)
-	column.add_child(energy_row)
+	_pilot_energy = EnergyMeter.new()
+	column.add_child(_pilot_energy)
 	_pilot_details = Widgets.label("", HudTheme.FONT_SIZE - 1, HudTheme.DIM_TEXT)
 	column.add_child(_pilot_details)
 	return Widgets.panel(column)
@@ -278,9 +271,7 @@ func _show_pilot() -> void:
 	var pilot: int = world.followed_id() if alive else -1
 	_pilot_title.text = "PILOT #%d" % pilot if pilot >= 0 else "PILOT"
 	_pilot_state.text = "steered by your pointer" if alive else "no pilot left"
-	var energy: int = world.pilot_energy()
-	_pilot_bar.value = energy
-	_pilot_energy.text = Format.grouped(energy)
+	_pilot_energy.show_energy(world.pilot_energy())
 	_pilot_details.text = "generation %d  ·  speed %d" % [world.pilot_generation(), world.pilot_speed()]
 
 

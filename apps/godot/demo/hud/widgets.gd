@@ -41,7 +41,7 @@ static func hbox(separation := 8) -> HBoxContainer:
 	return passive(box)
 
 
-static func energy_bar(width := 0.0) -> ProgressBar:
+static func bar(width := 0.0) -> ProgressBar:
 	var bar := ProgressBar.new()
 	bar.show_percentage = false
 	bar.custom_minimum_size = Vector2(width, 8)
