@@ -37,6 +37,9 @@ func _ready() -> void:
 	if _seconds <= 0.0:
 		_seconds = DEFAULT_SECONDS
 	_screenshot_dir = _argument_after(args, SCREENSHOTS_FLAG)
+	if _screenshot_dir != "" and DisplayServer.get_name() == "headless":
+		print("showcase: a headless run renders nothing, so it takes no screenshots")
+		_screenshot_dir = ""
 	_world = get_node(world_path)
 	_hud = get_node(hud_path)
 	# Step before the HUD reads the frame's figures.
