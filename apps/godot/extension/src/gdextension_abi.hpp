@@ -267,6 +267,7 @@ using get_variant_to_type_constructor_fn = TypeFromVariantConstructorFunc (*)(Va
 using variant_get_type_fn = VariantType (*)(ConstVariantPtr variant);
 using variant_new_nil_fn = void (*)(VariantPtr r_uninitialized);
 using variant_destroy_fn = void (*)(VariantPtr variant);
+using variant_get_type_name_fn = void (*)(VariantType type, StringPtr r_uninitialized_name);
 using variant_get_ptr_constructor_fn = PtrConstructor (*)(VariantType type, std::int32_t constructor_index);
 using variant_get_ptr_destructor_fn = PtrDestructor (*)(VariantType type);
 using variant_get_ptr_builtin_method_fn = PtrBuiltInMethod (*)(VariantType type, ConstStringNamePtr method, Int hash);

@@ -1,0 +1,352 @@
+extends Node
+# The extension in the real engine: its class, both call paths, the world it
+# runs, its answers to hostile calls. The driver passes the runner's trace
+# with `-- --trace=FILE` and judges the whole log; the last line printed here
+# is "N passed, N failed".
+
+const CLASS := "CellWorldNode"
+const VIEW_SIZE := Vector2i(640, 640)
+
+# name, parameters [[name, type]], result type, const
+const METHODS := [
+	["tick", [], TYPE_INT, true],
+	["population", [], TYPE_INT, true],
+	["species_count", [], TYPE_INT, true],
+	["max_generation", [], TYPE_INT, true],
+	["pilot_alive", [], TYPE_BOOL, true],
+	["pilot_energy", [], TYPE_INT, true],
+	["pilot_generation", [], TYPE_INT, true],
+	["pilot_speed", [], TYPE_INT, true],
+	["resource_pool", [], TYPE_INT, true],
+	["dominant_traits_summary", [], TYPE_STRING, true],
+	["speciation_event_count", [], TYPE_INT, true],
+	["set_hazard", [["hazard", TYPE_INT]], TYPE_NIL, false],
+	["hazard", [], TYPE_INT, true],
+	["day", [], TYPE_INT, true],
+	["hour", [], TYPE_INT, true],
+	["minute", [], TYPE_INT, true],
+	["second", [], TYPE_INT, true],
+	["is_daytime", [], TYPE_BOOL, true],
+	["set_auto_step", [["on", TYPE_BOOL]], TYPE_NIL, false],
+	["set_speed_multiplier", [["multiplier", TYPE_INT]], TYPE_NIL, false],
+	["auto_step", [], TYPE_BOOL, true],
+	["step_once", [], TYPE_NIL, false],
+	["selected_id", [], TYPE_INT, true],
+	["deselect", [], TYPE_NIL, false],
+	["follow_selected", [], TYPE_NIL, false],
+	["stop_following", [], TYPE_NIL, false],
+	["followed_id", [], TYPE_INT, true],
+	["take_followed_death_id", [], TYPE_INT, false],
+	["followed_death_age", [], TYPE_INT, true],
+	["selected_species", [], TYPE_INT, true],
+	["selected_age_seconds", [], TYPE_INT, true],
+	["selected_energy", [], TYPE_INT, true],
+	["selected_vision", [], TYPE_INT, true],
+	["selected_hearing", [], TYPE_INT, true],
+	["selected_smell", [], TYPE_INT, true],
+	["selected_organelles", [], TYPE_INT, true],
+	["selected_limbs", [], TYPE_INT, true],
+	["selected_mode", [], TYPE_STRING, true],
+	["selected_genes_json", [], TYPE_STRING, true],
+	["selected_ancestry_json", [], TYPE_STRING, true],
+]
+
+const FRESH_ANSWERS := {
+	"tick": 0, "population": 0, "day": 0, "hazard": 0, "species_count": 0,
+	"is_daytime": true, "pilot_alive": false, "auto_step": true,
+	"selected_id": -1, "followed_id": -1, "selected_species": -1, "take_followed_death_id": -1,
+	"followed_death_age": 0, "selected_mode": "none", "dominant_traits_summary": "",
+	"selected_genes_json": "[]", "selected_ancestry_json": "[]",
+}
+
+var passed := 0
+var failed := 0
+
+
+func _ready() -> void:
+	test_class_database()
+	test_fresh_node_defaults()
+	test_node_entering_the_tree()
+	test_same_world_as_the_runner()
+	test_selection_and_json_reports()
+	test_setters_on_both_paths()
+	await test_speed_multiplier_in_the_frame_loop()
+	test_hostile_calls()
+	print("%d passed, %d failed" % [passed, failed])
+	get_tree().quit(1 if failed > 0 else 0)
+
+
+func check(ok: bool, what: String) -> void:
+	if ok:
+		passed += 1
+	else:
+		failed += 1
+		print("FAILED: ", what)
+
+
+func check_eq(actual: Variant, expected: Variant, what: String) -> void:
+	check(typeof(actual) == typeof(expected) and actual == expected,
+		"%s: got %s, expected %s" % [what, var_to_str(actual), var_to_str(expected)])
+
+
+# A node in a viewport of known size, since a headless window is tiny.
+func node_in_tree(processing: bool) -> Node2D:
+	var viewport := SubViewport.new()
+	viewport.size = VIEW_SIZE
+	add_child(viewport)
+	var node: Node2D = ClassDB.instantiate(CLASS)
+	viewport.add_child(node)
+	# Entering the tree switches processing on; a test that counts ticks wants it off.
+	node.set_process(processing)
+	return node
+
+
+func free_in_tree(node: Node2D) -> void:
+	node.get_parent().queue_free()
+
+
+# --- class database
+
+func test_class_database() -> void:
+	check(ClassDB.class_exists(CLASS), "the class exists (every engine bind resolved)")
+	check_eq(String(ClassDB.get_parent_class(CLASS)), "Node2D", "parent class")
+	check(ClassDB.can_instantiate(CLASS), "instantiable")
+	var methods := ClassDB.class_get_method_list(CLASS, true)
+	check_eq(methods.map(func(m): return m.name), METHODS.map(func(m): return m[0]), "method names in order")
+	for i in mini(methods.size(), METHODS.size()):
+		check_method(methods[i], METHODS[i])
+	check_eq(own_properties(), [], "properties")
+	check_eq(ClassDB.class_get_integer_constant_list(CLASS, true), PackedStringArray(), "constants")
+	check_eq(ClassDB.class_get_enum_list(CLASS, true), PackedStringArray(), "enumerations")
+	check_eq(ClassDB.class_get_signal_list(CLASS, true), [], "signals")
+
+
+func check_method(actual: Dictionary, expected: Array) -> void:
+	var name: String = expected[0]
+	var arguments: Array = actual.args.map(func(a): return [a.name, a.type])
+	check_eq(arguments, expected[1], name + " parameters")
+	check_eq(actual["return"].type, expected[2], name + " result type")
+	var flags := METHOD_FLAG_NORMAL | (METHOD_FLAG_CONST if expected[3] else 0)
+	check_eq(actual.flags, flags, name + " flags")
+	check_eq(actual.default_args, [], name + " default arguments")
+
+
+# The class's own entries, less the category entry the engine adds for every class.
+func own_properties() -> Array:
+	return ClassDB.class_get_property_list(CLASS, true).filter(
+		func(p): return p.usage & PROPERTY_USAGE_CATEGORY == 0)
+
+
+# --- defaults and the tree
+
+func test_fresh_node_defaults() -> void:
+	var node: Node2D = ClassDB.instantiate(CLASS)
+	var typed: CellWorldNode = ClassDB.instantiate(CLASS)
+	for name in FRESH_ANSWERS:
+		check_eq(node.call(name), FRESH_ANSWERS[name], "fresh node, general path: " + name)
+	var typed_answers := {
+		"tick": typed.tick(), "population": typed.population(), "day": typed.day(),
+		"hazard": typed.hazard(), "species_count": typed.species_count(),
+		"is_daytime": typed.is_daytime(), "pilot_alive": typed.pilot_alive(),
+		"auto_step": typed.auto_step(), "selected_id": typed.selected_id(),
+		"followed_id": typed.followed_id(), "selected_species": typed.selected_species(),
+		"take_followed_death_id": typed.take_followed_death_id(),
+		"followed_death_age": typed.followed_death_age(), "selected_mode": typed.selected_mode(),
+		"dominant_traits_summary": typed.dominant_traits_summary(),
+		"selected_genes_json": typed.selected_genes_json(),
+		"selected_ancestry_json": typed.selected_ancestry_json(),
+	}
+	check_eq(typed_answers, FRESH_ANSWERS, "fresh node, typed path")
+	typed.set_hazard(9)
+	node.step_once()
+	check_eq([typed.hazard(), node.tick()], [0, 0], "no world: set_hazard and step_once do nothing")
+	node.free()
+	typed.free()
+
+
+func test_node_entering_the_tree() -> void:
+	var node := node_in_tree(false)
+	check_eq(node.population(), 6, "population after ready")
+	check(node.pilot_alive(), "a living pilot")
+	check(node.followed_id() >= 0, "the pilot is followed")
+	check_eq(node.tick(), 0, "tick after ready")
+	check_eq(node.hazard(), 0, "hazard of a new world")
+	free_in_tree(node)
+
+
+# --- the same world as the runner
+
+func runner_trace() -> Array:
+	var lines: Array = []
+	for argument in OS.get_cmdline_user_args():
+		if argument.begins_with("--trace="):
+			var text := FileAccess.get_file_as_string(argument.trim_prefix("--trace="))
+			for line in text.split("\n", false):
+				lines.append(trace_fields(line))
+	return lines
+
+
+func trace_fields(line: String) -> Dictionary:
+	var fields := {}
+	for pair in line.split(" ", false):
+		var parts := pair.split("=")
+		fields[parts[0]] = parts[1]
+	return fields
+
+
+func test_same_world_as_the_runner() -> void:
+	var trace := runner_trace()
+	check(trace.size() >= 2, "the runner's trace was given (-- --trace=FILE)")
+	var node := node_in_tree(false)
+	for expected in trace:
+		var tick := int(expected.tick)
+		while node.tick() < tick:
+			node.step_once()
+		var label := "at tick %d: " % tick
+		check_eq(node.tick(), tick, label + "tick")
+		check_eq(node.population(), int(expected.population), label + "population")
+		check_eq(node.species_count(), int(expected.species), label + "species")
+		check_eq(node.max_generation(), int(expected.max_generation), label + "max generation")
+		check_eq(node.resource_pool(), int(expected.resource_pool), label + "resource pool")
+	free_in_tree(node)
+
+
+# --- selection, reports and the typed path on a running world
+
+func click(viewport: Viewport, at: Vector2) -> void:
+	for pressed in [true, false]:
+		var button := InputEventMouseButton.new()
+		button.button_index = MOUSE_BUTTON_LEFT
+		button.pressed = pressed
+		button.position = at
+		viewport.push_input(button, true)
+
+
+# Clicks across the dish until a cell is picked: the picking radius covers the grid.
+func select_some_cell(node: Node2D) -> void:
+	var viewport := node.get_viewport()
+	for y in range(40, VIEW_SIZE.y - 40, 30):
+		for x in range(40, VIEW_SIZE.x - 40, 30):
+			click(viewport, Vector2(x, y))
+			if node.selected_id() >= 0:
+				return
+
+
+func test_selection_and_json_reports() -> void:
+	var node := node_in_tree(false)
+	for i in 600:
+		node.step_once()
+	select_some_cell(node)
+	check(node.selected_id() >= 0, "a click selects a cell")
+	var genes = JSON.parse_string(node.selected_genes_json())
+	check(genes is Array and not genes.is_empty(), "genes JSON parses to a non-empty array")
+	var ancestry = JSON.parse_string(node.selected_ancestry_json())
+	check(ancestry is Array and not ancestry.is_empty(), "ancestry JSON parses to a non-empty array")
+	check(node.dominant_traits_summary() != "", "a traits summary")
+	check_eq(node.selected_mode() in ["cilia", "flagella", "ameboid", "none"], true, "mode name")
+	check_paths_agree(node)
+	node.follow_selected()
+	check_eq(node.followed_id(), node.selected_id(), "follow_selected follows the selection")
+	node.deselect()
+	check_eq(node.selected_id(), -1, "deselect")
+	node.stop_following()
+	check_eq(node.followed_id(), -1, "stop_following")
+	free_in_tree(node)
+
+
+# Every reading method answers the same through the general and the typed path.
+func check_paths_agree(node: Node2D) -> void:
+	var t: CellWorldNode = node
+	var typed := {
+		"tick": t.tick(), "population": t.population(), "species_count": t.species_count(),
+		"max_generation": t.max_generation(), "pilot_alive": t.pilot_alive(),
+		"pilot_energy": t.pilot_energy(), "pilot_generation": t.pilot_generation(),
+		"pilot_speed": t.pilot_speed(), "resource_pool": t.resource_pool(),
+		"dominant_traits_summary": t.dominant_traits_summary(),
+		"speciation_event_count": t.speciation_event_count(), "hazard": t.hazard(),
+		"day": t.day(), "hour": t.hour(), "minute": t.minute(), "second": t.second(),
+		"is_daytime": t.is_daytime(), "auto_step": t.auto_step(), "selected_id": t.selected_id(),
+		"followed_id": t.followed_id(), "followed_death_age": t.followed_death_age(),
+		"selected_species": t.selected_species(), "selected_age_seconds": t.selected_age_seconds(),
+		"selected_energy": t.selected_energy(), "selected_vision": t.selected_vision(),
+		"selected_hearing": t.selected_hearing(), "selected_smell": t.selected_smell(),
+		"selected_organelles": t.selected_organelles(), "selected_limbs": t.selected_limbs(),
+		"selected_mode": t.selected_mode(), "selected_genes_json": t.selected_genes_json(),
+		"selected_ancestry_json": t.selected_ancestry_json(),
+	}
+	var general := {}
+	for method in METHODS:
+		if method[3]:
+			general[method[0]] = node.call(method[0])
+	check_eq(typed, general, "typed and general paths agree")
+
+
+func test_setters_on_both_paths() -> void:
+	var node := node_in_tree(false)
+	var t: CellWorldNode = node
+	t.set_hazard(-4)
+	check_eq(node.hazard(), -4, "typed set_hazard")
+	node.call("set_hazard", 12)
+	check_eq(t.hazard(), 12, "general set_hazard")
+	t.set_auto_step(false)
+	check_eq(node.auto_step(), false, "typed set_auto_step")
+	node.call("set_auto_step", true)
+	check_eq(t.auto_step(), true, "general set_auto_step")
+	t.step_once()
+	node.call("step_once")
+	check_eq(t.tick(), 2, "step_once on both paths")
+	free_in_tree(node)
+
+
+# --- the speed multiplier as the frame loop sees it (the driver fixes 60 frames a second)
+
+func ticks_over_frames(node: Node2D, frames: int) -> int:
+	var before: int = node.tick()
+	for i in frames:
+		await get_tree().process_frame
+	return node.tick() - before
+
+
+func test_speed_multiplier_in_the_frame_loop() -> void:
+	# multiplier, fewest and most ticks in 90 frames; summed frame times may fall
+	# a hair short of 1.5 s
+	for row in [[7, 10, 10], [0, 1, 1], [-5, 1, 1], [100, 149, 150]]:
+		var node := node_without_pilot()
+		node.set_speed_multiplier(row[0])
+		node.set_process(true)
+		var ticks: int = await ticks_over_frames(node, 90)
+		check(ticks >= row[1] and ticks <= row[2],
+			"ticks in 1.5 s at multiplier %d: got %d, expected %d to %d" % [row[0], ticks, row[1], row[2]])
+		free_in_tree(node)
+
+
+# Without a living pilot the loop runs speed_multiplier ticks a second.
+func node_without_pilot() -> Node2D:
+	var node := node_in_tree(false)
+	node.set_hazard(1 << 40)
+	while node.pilot_alive() and node.tick() < 50:
+		node.step_once()
+	check(not node.pilot_alive(), "a high hazard ends the pilot")
+	return node
+
+
+# --- hostile calls; a rejected call ends the script function that made it, so
+# each is made by a function of its own, and the checks follow in the caller.
+
+func call_set_hazard_with_text(node: Node2D) -> void:
+	node.call("set_hazard", "high")
+
+
+func call_step_once_with_an_argument(node: Node2D) -> void:
+	node.call("step_once", 1)
+
+
+func test_hostile_calls() -> void:
+	var node := node_in_tree(false)
+	node.set_hazard(3)
+	var tick: int = node.tick()
+	call_set_hazard_with_text(node)
+	check_eq(node.hazard(), 3, "set_hazard with text leaves the hazard")
+	call_step_once_with_an_argument(node)
+	check_eq(node.tick(), tick, "step_once with an argument leaves the tick")
+	free_in_tree(node)

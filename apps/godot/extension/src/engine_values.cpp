@@ -1,0 +1,124 @@
+#include "engine_values.hpp"
+
+#include <cstdint>
+#include <type_traits>
+#include <variant>
+
+#include "engine_interface.hpp"
+
+namespace tavimor::extension {
+namespace {
+
+using node::ScriptValue;
+using node::ValueType;
+
+template <typename Value>
+Value read_plain(gdx::MethodBindPtr method, gdx::ObjectPtr object) {
+  Value value{};
+  engine().object_method_bind_ptrcall(method, object, nullptr, &value);
+  return value;
+}
+
+template <typename Value>
+Value from_variant(gdx::VariantType type, gdx::ConstVariantPtr variant) {
+  Value value{};
+  engine().get_variant_to_type_constructor(type)(&value, const_cast<gdx::VariantPtr>(variant));
+  return value;
+}
+
+template <typename Value>
+void to_variant(gdx::VariantType type, gdx::VariantPtr r_variant, Value value) {
+  engine().get_variant_from_type_constructor(type)(r_variant, &value);
+}
+
+}  // namespace
+
+ScriptValue read_typed_argument(ValueType type, gdx::ConstTypePtr argument) {
+  switch (type) {
+    case ValueType::Int:
+      return *static_cast<const gdx::Int*>(argument);
+    case ValueType::Bool:
+      return *static_cast<const gdx::Bool*>(argument) != 0;
+    case ValueType::String:
+      return utf8_of(argument);
+    case ValueType::Nil:
+      break;
+  }
+  return std::monostate{};
+}
+
+void write_typed_result(const ScriptValue& result, gdx::TypePtr r_ret) {
+  std::visit(
+      [&](const auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::int64_t>) {
+          *static_cast<gdx::Int*>(r_ret) = value;
+        } else if constexpr (std::is_same_v<Value, bool>) {
+          *static_cast<gdx::Bool*>(r_ret) = value ? 1 : 0;
+        } else if constexpr (std::is_same_v<Value, std::string>) {
+          destroy_string(r_ret);
+          construct_string(r_ret, value);
+        }
+      },
+      result);
+}
+
+ScriptValue read_variant_argument(ValueType type, gdx::ConstVariantPtr argument) {
+  switch (type) {
+    case ValueType::Int:
+      return from_variant<gdx::Int>(gdx::VariantType::integer, argument);
+    case ValueType::Bool:
+      return from_variant<gdx::Bool>(gdx::VariantType::boolean, argument) != 0;
+    case ValueType::String: {
+      gdx::StringStorage text{};
+      engine().get_variant_to_type_constructor(gdx::VariantType::string)(
+          &text, const_cast<gdx::VariantPtr>(argument));
+      std::string utf8 = utf8_of(&text);
+      destroy_string(&text);
+      return utf8;
+    }
+    case ValueType::Nil:
+      break;
+  }
+  return std::monostate{};
+}
+
+void write_variant_result(const ScriptValue& result, gdx::VariantPtr r_return) {
+  std::visit(
+      [&](const auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::int64_t>) {
+          to_variant<gdx::Int>(gdx::VariantType::integer, r_return, value);
+        } else if constexpr (std::is_same_v<Value, bool>) {
+          to_variant<gdx::Bool>(gdx::VariantType::boolean, r_return, value ? 1 : 0);
+        } else if constexpr (std::is_same_v<Value, std::string>) {
+          OwnedString text(value);
+          engine().get_variant_from_type_constructor(gdx::VariantType::string)(r_return, text.get());
+        }
+      },
+      result);
+}
+
+std::string engine_type_name(gdx::VariantType type) {
+  gdx::StringStorage name{};
+  engine().variant_get_type_name(type, &name);
+  std::string utf8 = utf8_of(&name);
+  destroy_string(&name);
+  return utf8;
+}
+
+std::optional<node::InputEvent> read_input_event(const EngineBinds& binds, gdx::ObjectPtr event) {
+  // A ptrcall checks no class, so every read waits for its class test.
+  const auto position = [&] {
+    return from_engine(read_plain<gdx::Vector2>(binds.mouse_get_position, event));
+  };
+  if (engine().object_cast_to(event, binds.mouse_motion_tag) != nullptr) {
+    return node::MouseMotion{position()};
+  }
+  if (engine().object_cast_to(event, binds.mouse_button_tag) == nullptr) return std::nullopt;
+  return node::MouseButton{read_plain<gdx::Int>(binds.get_button_index, event),
+                           read_plain<gdx::Bool>(binds.is_pressed, event) != 0,
+                           read_plain<gdx::Bool>(binds.is_double_click, event) != 0, position()};
+}
+
+}  // namespace tavimor::extension

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Runs the extension in the real engine and judges the engine's whole log.
+#
+#   engine-tests.sh tests  BUILD_DIR SIM_BINARY  the in-engine tests, headless
+#   engine-tests.sh render BUILD_DIR             a few seconds of the demo rendered
+#                                                under Xvfb to BUILD_DIR/engine-frames
+#
+# Builds nothing: CTest runs it after the build, which has installed the library
+# into the demo's addon. The engine comes from scripts/godot-runtime.sh. A run
+# fails on any line that means a broken load or run, on any engine error line
+# other than those the hostile-call tests provoke (tests/expected_errors.txt,
+# each exactly once), and, for the tests, on a missing or failing
+# "N passed, N failed" line.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../../.." && pwd)"
+project="$repo/apps/godot/demo"
+runtime="$repo/scripts/godot-runtime.sh"
+readonly here repo project runtime
+
+readonly TRACE_TICKS=12000 TRACE_EVERY=1500
+readonly RENDER_FPS=10 RENDER_FRAMES=30
+
+fail() { printf 'engine-tests: %s\n' "$*" >&2; exit 1; }
+
+readonly FAILURE_PATTERNS=(
+    "SCRIPT ERROR:"
+    "Can't open dynamic library"
+    "Error loading extension"
+    "ObjectDB instances leaked at exit"
+    "GDExtension entry point"
+    "tavimor: the engine has no"
+)
+
+# judge_log LOG EXPECTED_FILE|"": every failure line must be an expected one, and
+# every expected line must appear as often as it is listed.
+judge_log() {
+    local log="$1" expected="$2" line bad=0
+    local -A wanted=() seen=()
+    if [[ -n "$expected" ]]; then
+        while IFS= read -r line; do
+            [[ -n "$line" ]] && wanted["$line"]=$(( ${wanted["$line"]:-0} + 1 ))
+        done <"$expected"
+    fi
+    while IFS= read -r line; do
+        [[ -n "$line" ]] || continue
+        if [[ -n "${wanted["$line"]+x}" ]]; then
+            seen["$line"]=$(( ${seen["$line"]:-0} + 1 ))
+            continue
+        fi
+        if is_failure_line "$line"; then
+            printf 'engine-tests: failure line: %s\n' "$line" >&2
+            bad=1
+        fi
+    done <"$log"
+    for line in "${!wanted[@]}"; do
+        if [[ "${seen["$line"]:-0}" != "${wanted["$line"]}" ]]; then
+            printf 'engine-tests: expected %s time(s), seen %s: %s\n' \
+                "${wanted["$line"]}" "${seen["$line"]:-0}" "$line" >&2
+            bad=1
+        fi
+    done
+    return "$bad"
+}
+
+is_failure_line() {
+    local line="$1" pattern
+    [[ "$line" == ERROR:* ]] && return 0
+    for pattern in "${FAILURE_PATTERNS[@]}"; do
+        [[ "$line" == *"$pattern"* ]] && return 0
+    done
+    return 1
+}
+
+check_library_installed() {
+    local build="$1" installed
+    [[ -f "$build/lib/libtavimor.so" ]] || fail "no $build/lib/libtavimor.so: build first"
+    for installed in "$project"/addons/tavimor/bin/libtavimor.linux.{debug,release}.x86_64.so; do
+        cmp -s "$build/lib/libtavimor.so" "$installed" || fail "$installed is not the built library"
+    done
+}
+
+run_tests() {
+    local build="$1" sim="$2" work="$1/engine-tests" status=0
+    mkdir -p "$work"
+    "$sim" --pilot --ticks "$TRACE_TICKS" --every "$TRACE_EVERY" >"$work/runner-trace.txt" 2>/dev/null \
+        || fail "the runner failed"
+    "$runtime" headless --path "$project" --fixed-fps 60 --quit-after 5000 \
+        res://tests/engine_tests.tscn -- --trace="$work/runner-trace.txt" >"$work/engine.log" 2>&1 \
+        || status=$?
+    cat "$work/engine.log"
+    judge_log "$work/engine.log" "$project/tests/expected_errors.txt" || fail "the engine's log shows failures"
+    local summary
+    summary="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$work/engine.log" | tail -n 1)" \
+        || fail "no final 'N passed, N failed' line"
+    [[ "$summary" == *" 0 failed" ]] || fail "$summary"
+    [[ "$status" == 0 ]] || fail "the engine exited with status $status"
+}
+
+# The demo's main scene once it exists, else a full-window node alone.
+render_scene() {
+    if [[ -f "$project/main.tscn" ]]; then echo res://main.tscn; else echo res://tests/render_view.tscn; fi
+}
+
+run_render() {
+    local build="$1" frames="$1/engine-frames"
+    rm -rf "$frames"
+    mkdir -p "$frames"
+    "$runtime" render --path "$project" --write-movie "$frames/frame.png" \
+        --fixed-fps "$RENDER_FPS" --quit-after "$RENDER_FRAMES" "$(render_scene)" >"$frames/engine.log" 2>&1 \
+        || fail "the engine failed (log: $frames/engine.log)"
+    judge_log "$frames/engine.log" "" || fail "the engine's log shows failures ($frames/engine.log)"
+    python3 "$here/check_frames.py" "$frames"
+}
+
+main() {
+    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR"
+    local command="$1" build
+    build="$(realpath -- "$2")"
+    "$runtime" ensure
+    check_library_installed "$build"
+    case "$command" in
+        tests) [[ $# -eq 3 ]] || fail "tests needs BUILD_DIR SIM_BINARY"; run_tests "$build" "$(realpath -- "$3")" ;;
+        render) run_render "$build" ;;
+        *) fail "unknown command $command" ;;
+    esac
+}
+
+main "$@"
