@@ -19,7 +19,9 @@
 #   3. a private Debian unstable root, whose godot package is 4.x, made once with
 #      debootstrap in the cache folder and reused; needs root on a Debian-family
 #      host that reaches its own Debian mirror. Godot runs there with a clean
-#      environment (PATH, HOME, LANG, TERM only).
+#      environment: PATH, HOME, LANG, TERM, and the display's DISPLAY, XAUTHORITY,
+#      WAYLAND_DISPLAY and XDG_RUNTIME_DIR when they are set, with the display's
+#      sockets and authority file shown inside the root so that `run` opens a window.
 #
 # Environment:
 #   GODOT                  engine executable to use as is
@@ -43,7 +45,8 @@ readonly CACHE="${TAVIMOR_GODOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavimor/g
 readonly ROOT="$CACHE/root"
 readonly STAMP="$CACHE/root.stamp"
 readonly SUITE="${TAVIMOR_GODOT_SUITE:-unstable}"
-readonly ROOT_PACKAGES="godot xvfb xauth libgl1-mesa-dri"
+readonly ROOT_PACKAGES="godot xvfb xauth libgl1-mesa-dri ca-certificates"
+readonly DISPLAY_VARIABLES="DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_RUNTIME_DIR"
 readonly ROOT_PATH="/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
 log() { printf 'godot-runtime: %s\n' "$*" >&2; }
@@ -253,15 +256,30 @@ collect_binds() {
 # trap unmounts them on the normal path and on hosts without unshare.
 in_root() {
     if command -v unshare >/dev/null 2>&1; then
-        TAVIMOR_INNER_BINDS="${BINDS:-}" unshare --mount --propagation private -- "$BASH" "$SELF" __in-root "$@"
+        TAVIMOR_INNER_BINDS="${BINDS:-}" TAVIMOR_INNER_DISPLAY_BINDS="${DISPLAY_BINDS:-}" \
+            unshare --mount --propagation private -- "$BASH" "$SELF" __in-root "$@"
     else
-        TAVIMOR_INNER_BINDS="${BINDS:-}" "$BASH" "$SELF" __in-root "$@"
+        TAVIMOR_INNER_BINDS="${BINDS:-}" TAVIMOR_INNER_DISPLAY_BINDS="${DISPLAY_BINDS:-}" \
+            "$BASH" "$SELF" __in-root "$@"
     fi
+}
+
+# What a window needs from the host's display: the X sockets, the authority
+# file and the Wayland runtime folder, colon-separated. These may lie under system
+# folders (/run/user/N), so they bypass collect_binds' filter; each covers only
+# itself.
+display_binds() {
+    local paths=()
+    [[ -n "${DISPLAY:-}" && -d /tmp/.X11-unix ]] && paths+=(/tmp/.X11-unix)
+    [[ -n "${XAUTHORITY:-}" && -f "$XAUTHORITY" ]] && paths+=("$(realpath -- "$XAUTHORITY")")
+    [[ -n "${XDG_RUNTIME_DIR:-}" && -d "$XDG_RUNTIME_DIR" ]] && paths+=("$(realpath -- "$XDG_RUNTIME_DIR")")
+    local IFS=:
+    printf '%s' "${paths[*]-}"
 }
 
 # Same, showing no host folders (used while building the root).
 in_root_plain() {
-    (cd / && BINDS="" in_root "$@")
+    (cd / && BINDS="" DISPLAY_BINDS="" in_root "$@")
 }
 
 MOUNTED=()
@@ -280,6 +298,18 @@ mount_in_root() { # mount_in_root TARGET MOUNT-ARGS...
     MOUNTED+=("$target")
 }
 
+bind_in_root() { # bind_in_root HOST-PATH : shows a host folder or file at its own path
+    local source="$1" target="$ROOT$1"
+    if [[ -d "$source" ]]; then
+        mount_in_root "$target" --bind "$source"
+    else
+        mkdir -p "$(dirname -- "$target")"
+        touch "$target"
+        mount --bind "$source" "$target"
+        MOUNTED+=("$target")
+    fi
+}
+
 inner_main() {
     trap unmount_all EXIT
     trap 'exit 130' INT TERM
@@ -293,10 +323,19 @@ inner_main() {
     for d in "${dirs[@]+"${dirs[@]}"}"; do
         [[ -n "$d" && "$d" != / ]] || continue
         case "$d" in /proc|/proc/*|/dev|/dev/*|/sys|/sys/*) continue ;; esac
-        mount_in_root "$ROOT$d" --bind "$d"
+        bind_in_root "$d"
+    done
+    IFS=: read -r -a dirs <<<"${TAVIMOR_INNER_DISPLAY_BINDS:-}"
+    for d in "${dirs[@]+"${dirs[@]}"}"; do
+        [[ -n "$d" ]] && bind_in_root "$d"
+    done
+    local display_env=() v
+    for v in $DISPLAY_VARIABLES; do
+        [[ -n "${!v:-}" ]] && display_env+=("$v=${!v}")
     done
     local rc=0
     chroot "$ROOT" /usr/bin/env -i PATH="$ROOT_PATH" HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        "${display_env[@]+"${display_env[@]}"}" \
         /bin/sh -c 'cd "$1" 2>/dev/null || cd /; shift; exec "$@"' sh "$PWD" "$@" || rc=$?
     unmount_all
     exit "$rc"
@@ -306,7 +345,11 @@ inner_main() {
 # Commands
 
 godot_exec() { # godot_exec ARGS... : godot ARGS with the chosen engine
-    if [[ "$KIND" == root ]]; then BINDS="$(collect_binds "$@")" in_root "$ENGINE" "$@"; else "$ENGINE" "$@"; fi
+    if [[ "$KIND" == root ]]; then
+        BINDS="$(collect_binds "$@")" DISPLAY_BINDS="$(display_binds)" in_root "$ENGINE" "$@"
+    else
+        "$ENGINE" "$@"
+    fi
 }
 
 render_exec() {
