@@ -51,6 +51,7 @@ void remove_cell(CellWorld& world, EntityId id) {
   world.birth_ticks.remove(id);
   world.generations.remove(id);
   world.surplus.remove(id);
+  world.expression_cache.remove(id);
   world.world.despawn(id);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "geometry.hpp"
@@ -146,12 +147,25 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
   return best;
 }
 
+namespace {
+
+const ExpressedGenome& expressed(CellWorld& world, EntityId id, const genome::Genome& cell_genome) {
+  ExpressedGenome* cached = world.expression_cache.get_mut(id);
+  if (cached != nullptr && cached->genome == cell_genome) return *cached;
+  ExpressedGenome fresh{cell_genome, genetics::express(cell_genome), {}};
+  fresh.phenotype = genetics::develop(fresh.proteins);
+  world.expression_cache.insert(id, std::move(fresh));
+  return *world.expression_cache.get(id);
+}
+
+}  // namespace
+
 Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
                     const genome::Genome& cell_genome, Vec2i position) {
   Perception seen;
-  const std::vector<Protein> proteins = genetics::express(cell_genome);
-  seen.phenotype = genetics::develop(proteins);
-  const Survey survey = survey_proteins(proteins, cell_genome, values.food_pool);
+  const ExpressedGenome& expression = expressed(world, id, cell_genome);
+  seen.phenotype = expression.phenotype;
+  const Survey survey = survey_proteins(expression.proteins, cell_genome, values.food_pool);
   seen.uptake_sum = survey.uptake_sum;
   seen.expression_load = survey.expression_load;
 

@@ -78,6 +78,19 @@ TEST(WorldPerception, ACellWithoutFeedingProteinsHasNoFoodAndNoUptake) {
   EXPECT_EQ(seen.expression_load, 12000);  // expression 1000 x 12 coding bases
 }
 
+// Expression is kept between ticks; a genome that changed since must be read
+// afresh, however it changed.
+TEST(WorldPerception, AGenomeChangedSinceTheLastLookIsExpressedAfresh) {
+  Scene scene = eater_at({1000, 1000}, sugar_enzyme());
+  scene.world.resource_points = {{1000, 1010, 500, ResourceType::Sugar, true}};
+  ASSERT_EQ(scene.look().food_target, std::optional<std::size_t>(0));
+  *scene.world.genomes.get_mut(scene.cell) = genome_of({gene("AUG GCU GCU UAA", "GGCC")});
+  const Perception seen = scene.look();
+  EXPECT_EQ(seen.food_target, std::nullopt);
+  EXPECT_EQ(seen.uptake_sum, 0);
+  EXPECT_EQ(seen.expression_load, 12000);
+}
+
 TEST(WorldPerception, LightPointsFeedOnlyByDay) {
   Scene scene = eater_at({1000, 1000}, light_enzyme());
   scene.world.resource_points = {{1010, 1000, 500, ResourceType::Light, true}};

@@ -99,6 +99,16 @@ struct GeneSummary {
   friend constexpr bool operator==(const GeneSummary&, const GeneSummary&) = default;
 };
 
+// What a cell's genome expresses into. The tick re-reads every genome, but a
+// genome only changes at birth and by gene exchange, so the proteins are kept
+// with the genome they came from and rebuilt only when it differs. Derived data:
+// it never shows in the world's observable state.
+struct ExpressedGenome {
+  genome::Genome genome;
+  std::vector<genome::Protein> proteins;
+  genome::Phenotype phenotype;
+};
+
 struct CellWorld {
   std::vector<ResourcePoint> resource_points;
   std::vector<Vec2i> shelter_points;
@@ -121,6 +131,7 @@ struct CellWorld {
   std::uint64_t next_species_id = 1;
   sim::SeededRng rng;
   ComponentStore<std::int64_t> surplus;
+  ComponentStore<ExpressedGenome> expression_cache;
 
   // Genesis: founders with mutated copies of one genesis genome, 24 food
   // sources and 3 shelters, species assigned and the founders recorded.
