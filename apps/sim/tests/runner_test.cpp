@@ -145,7 +145,8 @@ TEST(SimRunner, HazardChangesTakeEffectAfterTheirTick) {
 }
 
 TEST(SimRunner, ADumpFileHoldsTheDumpAndOneNewline) {
-  const std::string path = ::testing::TempDir() + "tavimor_sim_dump.json";
+  const std::string path =
+      ::testing::TempDir() + "tavimor_sim_dump." + std::to_string(getpid()) + ".json";
   const Outcome o = run_sim("--ticks 3 --quiet --dump " + path);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "");
@@ -153,6 +154,7 @@ TEST(SimRunner, ADumpFileHoldsTheDumpAndOneNewline) {
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find('\n'), text.size() - 1);
   EXPECT_EQ(text.substr(0, 10), R"({"tick":3,)");
+  std::remove(path.c_str());
 }
 
 }  // namespace
