@@ -1,4 +1,4 @@
-// The genetics' per-tick and per-birth work on a genesis genome (Part 3.1:
+// The genetics' per-tick and per-birth work on a genesis-like genome (
 // 20 genes, 60-base coding sequences AUG + 54 drawn bases + UAA, 12-base
 // promoters, seed 0xC0FFEE5EED): express and develop run for every cell every
 // tick, mutate for every birth, genetic_distance per newborn per species.
