@@ -139,8 +139,10 @@ void draw_cilia(EngineServices& canvas, const CellShape& shape, std::uint16_t li
     const float beat =
         std::sin(1.7f * jf + shape.phase + 0.6f * shape.clock) * 0.25f * (q + 0.3f);
     const Vec2f root{std::cos(angle) * r * 0.95f, std::sin(angle) * r * 0.8f};
-    const float reach = r * (0.28f + 0.1f * q);
-    const Vec2f tip{root.x + std::cos(angle + beat) * reach, root.y + std::sin(angle + beat) * reach};
+    const float reach = 0.28f + 0.1f * q;
+    // r first, then the reach: float products depend on their order.
+    const Vec2f tip{root.x + std::cos(angle + beat) * r * reach,
+                    root.y + std::sin(angle + beat) * r * reach};
     canvas.draw_line(shape.frame.place(scaled(root, shape.breathing)),
                      shape.frame.place(scaled(tip, shape.breathing)), shape.detail, width);
   }

@@ -122,6 +122,52 @@ TEST(NodeCellRendering, ALoneFlagellumTrailsStraightBehind) {
   EXPECT_FLOAT_EQ(polylines[0].width, 1.5f);
 }
 
+struct CiliumCase {
+  const char* name;
+  std::int64_t energy;
+  std::int32_t body;
+  std::int32_t speed;
+  std::uint16_t limbs;
+};
+
+class NodeCilia : public ::testing::TestWithParam<CiliumCase> {};
+
+// Id 0x27D4EB2F has phase 0; at clock 0 and heading 0 at the origin there is
+// no breathing and no turn, so every cilium lands exactly where its local
+// formula puts it.
+TEST_P(NodeCilia, ReachFromRootToTipInTheirProductOrder) {
+  const CiliumCase& c = GetParam();
+  CellLook look = look_with(CILIA, c.limbs);
+  look.id = 0x27D4EB2F;
+  look.energy = c.energy;
+  look.body = c.body;
+  look.speed = c.speed;
+  RecordingEngine engine;
+  draw_cell(engine, look, {{0.0f, 0.0f}, 0.0f}, 0.0f, {});
+  const auto lines = engine.calls_of<LineCall>();
+  const float r = cell_radius(c.energy, c.body);
+  const float q = static_cast<float>(c.speed) / 1000.0f;
+  ASSERT_EQ(lines.size(), std::size_t{c.limbs});
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    const float jf = static_cast<float>(j);
+    const float gamma = jf / static_cast<float>(lines.size()) * 6.2831855f;
+    const float beat = std::sin(1.7f * jf) * 0.25f * (q + 0.3f);
+    const Vec2f root{std::cos(gamma) * r * 0.95f, std::sin(gamma) * r * 0.8f};
+    const Vec2f tip{root.x + std::cos(gamma + beat) * r * (0.28f + 0.1f * q),
+                    root.y + std::sin(gamma + beat) * r * (0.28f + 0.1f * q)};
+    EXPECT_EQ(lines[j].from, root) << j;
+    EXPECT_EQ(lines[j].to, tip) << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Node, NodeCilia,
+    ::testing::Values(CiliumCase{"small_and_still", 0, 0, 0, 5},
+                      CiliumCase{"middling", 150, 500, 300, 7},
+                      CiliumCase{"large_and_quick", 300, 1000, 1000, 18},
+                      CiliumCase{"odd_sizes", 77, 333, 641, 11}),
+    testing::CaseName{});
+
 TEST(NodeCellRendering, TheOutlineTurnsWithTheHeading) {
   const float r = cell_radius(0, 0);
   for (const float heading : {0.0f, std::numbers::pi_v<float> / 2.0f, 2.0f}) {
