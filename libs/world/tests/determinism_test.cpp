@@ -41,6 +41,25 @@ TEST(WorldDeterminism, TwoRunsFromOneSeedAgreeOnEveryDigest) {
   EXPECT_NE(first.front(), first.back());
 }
 
+// Recorded histories: any change to the arithmetic, an order, a key or a
+// tie-break, on any machine or build, shows here first.
+TEST(WorldDeterminism, TheDefaultSeedKeepsItsRecordedHistory) {
+  CellWorld w(TEST_SEED, 6);
+  std::vector<std::string> digests{state_digest(w)};
+  for (std::uint64_t t = 1; t <= 15000; ++t) {
+    w.step();
+    if (t % 5000 == 0) digests.push_back(state_digest(w));
+  }
+  EXPECT_EQ(digests, (std::vector<std::string>{"e9a239aa14a8853d", "ebc38b1a1316056f",
+                                               "02cf3a8cd8131f38", "383b477279195ede"}));
+}
+
+TEST(WorldDeterminism, ASteeredRunUnderHazardKeepsItsRecordedHistory) {
+  const std::vector<std::string> digests = digests_of_run();
+  EXPECT_EQ(digests[4], "793ab68f5eac94cf");  // tick 1000, before any hazard
+  EXPECT_EQ(digests.back(), "cb68d7940df57e0d");
+}
+
 TEST(WorldDeterminism, ACopiedWorldRunsOnExactlyLikeItsOriginal) {
   CellWorld original(TEST_SEED, 6);
   for (int i = 0; i < 500; ++i) original.step();
