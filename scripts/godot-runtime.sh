@@ -41,7 +41,9 @@
 set -euo pipefail
 
 readonly SELF="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
-readonly CACHE="${TAVIMOR_GODOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavimor/godot-runtime}"
+# A service or CI job may run without HOME; the account's home folder serves then.
+readonly HOME_DIR="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
+readonly CACHE="${TAVIMOR_GODOT_CACHE:-${XDG_CACHE_HOME:-$HOME_DIR/.cache}/tavimor/godot-runtime}"
 readonly ROOT="$CACHE/root"
 readonly STAMP="$CACHE/root.stamp"
 readonly SUITE="${TAVIMOR_GODOT_SUITE:-unstable}"
