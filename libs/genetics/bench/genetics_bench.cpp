@@ -59,13 +59,11 @@ Genome genesis_genome() {
     gene.coding.insert(gene.coding.end(), {Base::U, Base::A, Base::A});
     for (int i = 0; i < 12; ++i) gene.promoter.push_back(drawn());
     std::array<std::uint8_t, 19> message{};
-    for (int i = 0; i < 8; ++i)
-      message[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(SEED >> (56 - 8 * i));
+    hash::put_big_endian(message.data(), SEED, 8);
     const char* word = "genesis";
     for (int i = 0; i < 7; ++i)
       message[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(word[i]);
-    for (int i = 0; i < 4; ++i)
-      message[static_cast<std::size_t>(15 + i)] = static_cast<std::uint8_t>(j >> (24 - 8 * i));
+    hash::put_big_endian(message.data() + 15, j, 4);
     gene.id = hash::leading_u64(hash::keccak256(message));
     g.chromosome_sets[0][0].genes.push_back(std::move(gene));
   }

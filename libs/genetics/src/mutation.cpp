@@ -53,22 +53,16 @@ MutationEffect judge(const Protein& p, const Protein& q) {
   return MutationEffect::Neutral;
 }
 
-void put_be(std::uint8_t* out, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
-  }
-}
-
 }  // namespace
 
 std::uint64_t duplicate_gene_id(std::uint64_t gene_id, const StreamKey& key) {
   std::array<std::uint8_t, 52> buffer{};  // the last 8 bytes stay zero
-  put_be(&buffer[0], gene_id, 8);
-  put_be(&buffer[8], key.k1, 8);
-  put_be(&buffer[16], key.k0, 8);
-  put_be(&buffer[24], key.k1, 8);
-  put_be(&buffer[32], key.k2, 8);
-  put_be(&buffer[40], key.purpose ^ DUPLICATE_ID, 4);
+  hash::put_big_endian(&buffer[0], gene_id, 8);
+  hash::put_big_endian(&buffer[8], key.k1, 8);
+  hash::put_big_endian(&buffer[16], key.k0, 8);
+  hash::put_big_endian(&buffer[24], key.k1, 8);
+  hash::put_big_endian(&buffer[32], key.k2, 8);
+  hash::put_big_endian(&buffer[40], key.purpose ^ DUPLICATE_ID, 4);
   return hash::leading_u64(hash::keccak256(buffer));
 }
 

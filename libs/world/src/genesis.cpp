@@ -26,18 +26,12 @@ constexpr std::int64_t FOUNDER_ENERGY = 12000;
 
 Base drawn_base(rng::Pcg32& stream) { return static_cast<Base>(stream.next_u32() & 3u); }
 
-void put_big_endian(std::uint8_t* out, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
-  }
-}
-
 std::uint64_t genesis_gene_id(std::uint64_t seed, std::uint32_t index) {
   std::array<std::uint8_t, 19> message{};
-  put_big_endian(message.data(), seed, 8);
+  hash::put_big_endian(message.data(), seed, 8);
   constexpr std::array<char, 7> tag = {'g', 'e', 'n', 'e', 's', 'i', 's'};
   for (std::size_t i = 0; i < tag.size(); ++i) message[8 + i] = static_cast<std::uint8_t>(tag[i]);
-  put_big_endian(message.data() + 15, index, 4);
+  hash::put_big_endian(message.data() + 15, index, 4);
   return hash::leading_u64(hash::keccak256(message));
 }
 

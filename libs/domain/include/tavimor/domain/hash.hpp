@@ -21,6 +21,14 @@ constexpr std::uint64_t leading_u64(const Digest& digest) {
   return v;
 }
 
+// Writes the low `bytes` bytes of value big-endian: the form in which ids and
+// key words enter the messages that are hashed into ids.
+constexpr void put_big_endian(std::uint8_t* out, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) {
+    out[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+  }
+}
+
 // The low four bits of byte 1: the form in which digests become motifs and
 // binding sites.
 constexpr std::uint16_t low_nibble_of_byte1(const Digest& digest) {
