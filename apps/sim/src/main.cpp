@@ -6,14 +6,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "options.hpp"
+#include "output.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/state_dump.hpp"
 #include "trace.hpp"
@@ -24,8 +26,10 @@ using tavimor::sim_runner::ArgumentError;
 using tavimor::sim_runner::RunOptions;
 using tavimor::world::cell_stage::CellWorld;
 
+using tavimor::sim_runner::ReplacedFile;
+
 constexpr int BAD_ARGUMENTS = 2;
-constexpr int WRITE_FAILED = 1;
+constexpr int RUN_FAILED = 1;  // an output could not be written, or memory ran out
 constexpr std::uint64_t PROGRESS_WIDTH = 40;
 
 bool traced(const RunOptions& options, std::uint64_t tick) {
@@ -78,9 +82,29 @@ void report_speed(std::uint64_t ticks, double seconds) {
                static_cast<unsigned long long>(ticks), seconds, rate);
 }
 
-// The dump of the final state, or empty when neither a trace nor a dump needs it.
-std::string run(CellWorld& world, const RunOptions& options) {
+// Where trace lines go: with the dump on standard output they keep out of its way.
+struct TraceStream {
+  int fd = STDOUT_FILENO;
+  const char* name = "standard output";
+};
+
+TraceStream trace_stream(const RunOptions& options) {
+  if (options.dump == "-") return {STDERR_FILENO, "standard error"};
+  return {};
+}
+
+void report_write_failure(std::string_view what, const char* stream, int error) {
+  std::fprintf(stderr, "tavimor-sim: %.*s: writing to %s failed: %s\n",
+               static_cast<int>(what.size()), what.data(), stream, std::strerror(error));
+}
+
+// The dump of the final state (empty when neither a trace nor a dump needs it),
+// or nothing when a trace line could not be written: the run stops there, since
+// a trace with a gap is no record of the run, and a reader that went away
+// (EPIPE) wants no more.
+std::optional<std::string> run(CellWorld& world, const RunOptions& options) {
   const bool dumping = options.dump.has_value();
+  const TraceStream trace = trace_stream(options);
   std::string dump;
   ProgressBar progress(options.ticks);
   for (std::uint64_t tick = 0;; ++tick) {
@@ -89,10 +113,14 @@ std::string run(CellWorld& world, const RunOptions& options) {
       dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
         progress.clear();
-        std::cout << tavimor::sim_runner::trace_line(
-                         world, tavimor::world::cell_stage::dump_digest(dump))
-                  << '\n'
-                  << std::flush;  // a long run can be followed line by line
+        const std::string line = tavimor::sim_runner::trace_line(
+                                     world, tavimor::world::cell_stage::dump_digest(dump)) +
+                                 '\n';
+        // Written at once, so a long run can be followed line by line.
+        if (const int error = tavimor::sim_runner::write_all(trace.fd, line)) {
+          report_write_failure("trace at tick " + std::to_string(tick), trace.name, error);
+          return std::nullopt;
+        }
       }
     }
     apply_hazard_change(world, options, tick);
@@ -103,22 +131,18 @@ std::string run(CellWorld& world, const RunOptions& options) {
   return dump;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const auto parsed = tavimor::sim_runner::parse_arguments(args);
-  if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
-    std::fprintf(stderr, "tavimor-sim: %s\n", error->message.c_str());
-    return BAD_ARGUMENTS;
+int run_main(const RunOptions& options) {
+  if (options.help) {
+    const std::string text = "usage: " + std::string(tavimor::sim_runner::USAGE) + "\n" +
+                             std::string(tavimor::sim_runner::HELP);
+    return tavimor::sim_runner::write_all(STDOUT_FILENO, text) == 0 ? 0 : RUN_FAILED;
   }
-  const RunOptions& options = std::get<RunOptions>(parsed);
 
-  std::ofstream dump_file;
+  ReplacedFile dump_file;
   if (options.dump && *options.dump != "-") {
-    dump_file.open(*options.dump, std::ios::binary | std::ios::trunc);
-    if (!dump_file) {
-      std::fprintf(stderr, "tavimor-sim: --dump: cannot write '%s'\n", options.dump->c_str());
+    if (const int error = dump_file.open(*options.dump)) {
+      std::fprintf(stderr, "tavimor-sim: --dump: cannot write '%s': %s\n", options.dump->c_str(),
+                   std::strerror(error));
       return BAD_ARGUMENTS;
     }
   }
@@ -126,19 +150,39 @@ int main(int argc, char** argv) {
   CellWorld world(options.seed, options.founders);
   if (options.pilot) tavimor::world::cell_stage::designate_pilot(world);
   const auto start = std::chrono::steady_clock::now();
-  const std::string dump = run(world, options);
+  const std::optional<std::string> dump = run(world, options);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (!dump) return RUN_FAILED;
 
   if (options.dump) {
-    std::ostream& out = *options.dump == "-" ? std::cout : dump_file;
-    out << dump << '\n';
-    out.flush();
-    if (!out) {
-      std::fprintf(stderr, "tavimor-sim: --dump: writing '%s' failed\n", options.dump->c_str());
-      return WRITE_FAILED;
+    const std::string line = *dump + '\n';
+    const bool to_stdout = *options.dump == "-";
+    const int error = to_stdout ? tavimor::sim_runner::write_all(STDOUT_FILENO, line)
+                                : dump_file.commit(line);
+    if (error != 0) {
+      report_write_failure("--dump", to_stdout ? "standard output" : options.dump->c_str(), error);
+      return RUN_FAILED;
     }
   }
-  std::cout.flush();
   report_speed(options.ticks, elapsed.count());
-  return std::cout ? 0 : WRITE_FAILED;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tavimor::sim_runner::open_standard_descriptors();
+  try {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto parsed = tavimor::sim_runner::parse_arguments(args);
+    if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
+      std::fprintf(stderr, "tavimor-sim: %s\n", error->message.c_str());
+      return BAD_ARGUMENTS;
+    }
+    return run_main(std::get<RunOptions>(parsed));
+  } catch (const std::bad_alloc&) {
+    // Unwinding has removed the dump's temporary by now.
+    std::fputs("tavimor-sim: out of memory\n", stderr);
+    return RUN_FAILED;
+  }
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace tavimor::sim_runner {
@@ -52,19 +53,45 @@ Problem parse_hazard_at(std::string_view text, std::map<std::uint64_t, std::int6
   return std::nullopt;
 }
 
+// A hostile value can be megabytes long: the error line shows its start only,
+// cut before a UTF-8 continuation byte so the line stays valid text.
 std::string quoted(std::string_view text) {
+  constexpr std::size_t SHOWN = 40;
   std::string out(1, '\'');
-  out += text;
+  if (text.size() <= SHOWN) {
+    out += text;
+  } else {
+    std::size_t cut = SHOWN;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
+    out += text.substr(0, cut);
+    out += "...";
+  }
   out += '\'';
   return out;
+}
+
+// "-" alone is standard output; any other leading dash is most likely a
+// forgotten value followed by the next option.
+Problem parse_file_name(std::string_view text, bool dash_allowed, std::optional<std::string>& out) {
+  if (text.empty()) return "is not a file name";
+  if (text.starts_with('-') && !(dash_allowed && text == "-")) {
+    return "is an option, not a file name (write ./ before a file name that starts with -)";
+  }
+  out = std::string(text);
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::string_view> args) {
   RunOptions options;
+  bool genesis_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view flag = args[i];
+    if (flag == "-h" || flag == "--help") {
+      options.help = true;
+      return options;
+    }
     if (flag == "--pilot") {
       options.pilot = true;
       continue;
@@ -75,7 +102,7 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
     }
     const bool takes_value = flag == "--seed" || flag == "--founders" || flag == "--ticks" ||
                              flag == "--every" || flag == "--hazard" || flag == "--hazard-at" ||
-                             flag == "--dump";
+                             flag == "--load" || flag == "--dump";
     if (!takes_value) {
       return ArgumentError{"unknown argument " + quoted(flag) + "; usage: " + std::string(USAGE)};
     }
@@ -84,8 +111,14 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
     Problem problem;
     if (flag == "--seed") {
       problem = parse_unsigned(value, options.seed);
+      genesis_given = true;
     } else if (flag == "--founders") {
       problem = parse_u32(value, options.founders);
+      if (!problem && options.founders > MAX_FOUNDERS) {
+        problem = "is out of range (at most " + std::to_string(MAX_FOUNDERS) +
+                  ", the population cap: more founders would be culled at the first tick)";
+      }
+      genesis_given = true;
     } else if (flag == "--ticks") {
       problem = parse_unsigned(value, options.ticks);
     } else if (flag == "--every") {
@@ -96,12 +129,15 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
       if (!problem) options.hazard_at[0] = hazard;
     } else if (flag == "--hazard-at") {
       problem = parse_hazard_at(value, options.hazard_at);
-    } else if (value.empty()) {
-      problem = "is not a file name";
+    } else if (flag == "--load") {
+      problem = parse_file_name(value, false, options.load);
     } else {
-      options.dump = std::string(value);
+      problem = parse_file_name(value, true, options.dump);
     }
     if (problem) return ArgumentError{std::string(flag) + ": " + quoted(value) + " " + *problem};
+  }
+  if (options.load && genesis_given) {
+    return ArgumentError{"--load: the seed and the founders come from the dump; drop --seed and --founders"};
   }
   return options;
 }

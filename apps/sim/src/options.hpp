@@ -9,11 +9,39 @@
 #include <string_view>
 #include <variant>
 
+#include "tavimor/world/cell_stage.hpp"
+
 namespace tavimor::sim_runner {
 
 inline constexpr std::string_view USAGE =
     "tavimor-sim [--seed N] [--founders N] [--ticks N] [--every N] [--hazard H] "
-    "[--hazard-at T:H]... [--pilot] [--dump FILE|-] [--quiet]";
+    "[--hazard-at T:H]... [--pilot] [--load FILE] [--dump FILE|-] [--quiet] [--help]";
+
+// The dish culls all cells beyond the population cap at the first tick, so
+// more founders would only cost genesis time and memory.
+inline constexpr std::uint32_t MAX_FOUNDERS = world::cell_stage::POPULATION_CAP;
+
+inline constexpr std::string_view HELP =
+    "Runs the cell stage headless and prints one trace line per traced tick.\n"
+    "  --seed N         world seed, decimal or 0x-hex (default 0xC0FFEE5EED)\n"
+    "  --founders N     founding cells, 0 to 400: the population cap, beyond which\n"
+    "                   founders would be culled at the first tick (default 6)\n"
+    "  --ticks N        the tick to run to (default 432000, one in-game day)\n"
+    "  --every N        trace every Nth tick besides the first and the last;\n"
+    "                   0 traces only those two (default 18000)\n"
+    "  --hazard H       hazard level from tick 0 on\n"
+    "  --hazard-at T:H  hazard level H from the tick after T on (repeatable)\n"
+    "  --pilot          designate a pilot cell at tick 0\n"
+    "  --load FILE      start from a dump written by --dump; --ticks stays the tick\n"
+    "                   to run to, and hazard changes before the dump's tick are\n"
+    "                   already in it; --seed and --founders come from the dump\n"
+    "  --dump FILE|-    write the final state as one line of JSON; the file is\n"
+    "                   replaced only once the new dump is complete; with -, the\n"
+    "                   dump goes to standard output and trace lines to standard error\n"
+    "  --quiet          no trace lines\n"
+    "  -h, --help       this text\n"
+    "Exit status: 0 done, 1 an output could not be written or memory ran out,\n"
+    "2 bad arguments or a dump that cannot be loaded.\n";
 
 struct RunOptions {
   std::uint64_t seed = 0xC0FFEE5EED;
@@ -22,8 +50,10 @@ struct RunOptions {
   std::uint64_t every = 18000;  // 0: only the first and the last trace line
   std::map<std::uint64_t, std::int64_t> hazard_at;  // tick -> hazard; later flags overwrite
   bool pilot = false;
+  std::optional<std::string> load;
   std::optional<std::string> dump;  // "-" is stdout
   bool quiet = false;
+  bool help = false;  // the rest is not read
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

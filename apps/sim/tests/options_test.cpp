@@ -67,6 +67,12 @@ TEST(SimRunnerOptions, BadArgumentsAreNamedInOneLine) {
       {{"--hazard-at", "x:1"}, "--hazard-at: 'x:1' is not a number"},
       {{"--hazard-at", "5:"}, "--hazard-at: '5:' is not a number"},
       {{"--dump", ""}, "--dump: '' is not a file name"},
+      {{"--founders", "401"}, "--founders: '401' is out of range (at most 400"},
+      {{"--dump", "--quiet"}, "--dump: '--quiet' is an option, not a file name"},
+      {{"--load", "-"}, "--load: '-' is an option, not a file name"},
+      {{"--load", "--dump"}, "--load: '--dump' is an option, not a file name"},
+      {{"--load", "x.json", "--seed", "1"}, "--load: the seed and the founders come from the dump"},
+      {{"--founders", "3", "--load", "x.json"}, "--load: the seed and the founders come from the dump"},
   };
   for (const Case& c : cases) {
     const auto parsed = parse(c.args);
@@ -75,6 +81,38 @@ TEST(SimRunnerOptions, BadArgumentsAreNamedInOneLine) {
     EXPECT_EQ(message.substr(0, c.message.size()), c.message);
     EXPECT_EQ(message.find('\n'), std::string::npos);
   }
+}
+
+TEST(SimRunnerOptions, HelpStopsReadingAndLoadTakesAFile) {
+  for (const std::string_view flag : {"-h", "--help"}) {
+    const auto parsed = parse({"--ticks", "5", flag, "--bogus"});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed)) << flag;
+    EXPECT_TRUE(std::get<RunOptions>(parsed).help);
+  }
+  const auto parsed = parse({"--load", "./--quiet", "--founders", "400"});
+  EXPECT_TRUE(std::holds_alternative<ArgumentError>(parsed));
+  const auto loaded = parse({"--load", "./--quiet", "--dump", "./-"});
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(loaded));
+  EXPECT_EQ(std::get<RunOptions>(loaded).load, std::optional<std::string>("./--quiet"));
+  EXPECT_EQ(std::get<RunOptions>(loaded).dump, std::optional<std::string>("./-"));
+  EXPECT_EQ(std::get<RunOptions>(parse({"--founders", "400"})).founders, 400u);
+}
+
+// The line shows the start of a long value, never cut inside a UTF-8 character.
+TEST(SimRunnerOptions, ALongValueIsCutInTheErrorLine) {
+  const std::string huge(100000, '7');
+  const std::string accented = std::string(39, 'a') + "\xC3\xA9" + "tail";
+  for (const std::string& value : {huge + "x", accented}) {
+    const auto parsed = parse({"--ticks", value});
+    ASSERT_TRUE(std::holds_alternative<ArgumentError>(parsed));
+    const std::string& message = std::get<ArgumentError>(parsed).message;
+    EXPECT_LT(message.size(), 120u) << message;
+    EXPECT_NE(message.find("...' is not a number"), std::string::npos) << message;
+  }
+  EXPECT_NE(std::get<ArgumentError>(parse({"--ticks", accented})).message.find(std::string(39, 'a') + "...'"),
+            std::string::npos);
+  EXPECT_NE(std::get<ArgumentError>(parse({std::string_view(huge)})).message.find(std::string(40, '7') + "...'"),
+            std::string::npos);
 }
 
 }  // namespace

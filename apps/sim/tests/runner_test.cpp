@@ -1,14 +1,18 @@
 // Runs the tavimor-sim binary as a user would and checks what it prints.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tavimor/world/state_dump.hpp"
@@ -26,12 +30,38 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Outcome run_sim(const std::string& args) {
-  // CTest runs the cases of both builds side by side: each run gets its own file.
-  static int runs = 0;
-  const std::string err_path = ::testing::TempDir() + "tavimor_sim_stderr." +
-                               std::to_string(getpid()) + "." + std::to_string(runs++) + ".txt";
-  const std::string command = std::string(TAVIMOR_SIM_BINARY) + " " + args + " 2>" + err_path;
+// CTest runs the cases of both builds side by side: each file gets its own name.
+std::string temp_path(const std::string& name) {
+  static int made = 0;
+  return ::testing::TempDir() + "tavimor_sim_" + name + "." + std::to_string(getpid()) + "." +
+         std::to_string(made++);
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Names in the folder of path that start with its file name, path itself included.
+std::vector<std::string> files_beside(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = path.substr(0, slash);
+  const std::string prefix = path.substr(slash + 1);
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Shell redirections may follow the arguments (standard error is taken already).
+Outcome run_sim(const std::string& args, const std::string& redirections = "") {
+  const std::string err_path = temp_path("stderr");
+  const std::string command =
+      std::string(TAVIMOR_SIM_BINARY) + " " + args + " 2>" + err_path + " " + redirections;
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
@@ -78,14 +108,47 @@ bool well_formed(const std::string& line) {
   return rebuilt == line;
 }
 
+// The binary started directly, its standard output the write end of a pipe whose
+// read end is closed at once, with SIGPIPE ignored, as a shell pipeline into a
+// reader that quit early leaves it.
+Outcome run_sim_into_closed_pipe(const std::vector<std::string>& args) {
+  Outcome outcome;
+  const std::string err_path = temp_path("stderr");
+  int ends[2];
+  if (pipe(ends) != 0) return outcome;
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGPIPE, SIG_IGN);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+    if (std::freopen(err_path.c_str(), "w", stderr) == nullptr) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(TAVIMOR_SIM_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.err = read_file(err_path);
+  std::remove(err_path.c_str());
+  return outcome;
+}
+
 TEST(SimRunner, ABadArgumentIsNamedOnOneLineAndNothingRuns) {
-  for (const std::string args : {"--ticks 5 --bogus", "--ticks five", "--hazard-at 3", "--every"}) {
+  for (const std::string args : {"--ticks 5 --bogus", "--ticks five", "--hazard-at 3", "--every",
+                                 "--founders 4294967295", "--dump --quiet", "--load"}) {
     const Outcome o = run_sim(args);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_EQ(o.out, "") << args;
     EXPECT_EQ(lines_of(o.err).size(), 1u) << o.err;
   }
   EXPECT_NE(run_sim("--ticks 5 --bogus").err.find("'--bogus'"), std::string::npos);
+  EXPECT_EQ(files_beside("./--quiet").size(), 0u);
   const std::string unwritable = ::testing::TempDir() + "no/such/dir/dump.json";
   const Outcome o = run_sim("--ticks 1 --dump " + unwritable);
   EXPECT_EQ(o.status, 2);
@@ -111,20 +174,30 @@ TEST(SimRunner, TracesTheFirstEveryNthAndTheLastTickOnce) {
   EXPECT_EQ(run_sim("--ticks 9 --quiet").out, "");
 }
 
+// With the dump on standard output, trace lines go to standard error.
 TEST(SimRunner, TwoRunsPrintTheSameAndTheDumpMatchesTheLastDigest) {
   const std::string args = "--ticks 400 --every 100 --pilot --hazard-at 150:30 --hazard-at 300:-9 --dump -";
   const Outcome first = run_sim(args);
   const Outcome second = run_sim(args);
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.out, second.out);
-  const std::vector<std::string> lines = lines_of(first.out);
-  ASSERT_EQ(lines.size(), 6u);
-  const std::string& dump = lines.back();
-  EXPECT_EQ(first.out.substr(first.out.size() - dump.size() - 1), dump + "\n");
+  ASSERT_EQ(lines_of(first.out).size(), 1u);
+  const std::string dump = lines_of(first.out).back();
+  EXPECT_EQ(first.out, dump + "\n");
+  std::vector<std::string> lines = lines_of(first.err);
+  ASSERT_EQ(lines.size(), 6u) << first.err;
+  EXPECT_NE(lines.back().find("400 ticks"), std::string::npos);
+  lines.pop_back();
+  std::vector<std::string> second_lines = lines_of(second.err);
+  ASSERT_EQ(second_lines.size(), 6u);
+  second_lines.pop_back();
+  EXPECT_EQ(lines, second_lines);
   EXPECT_EQ(field(lines[4], "digest"), tavimor::world::cell_stage::dump_digest(dump));
   EXPECT_NE(dump.find(R"("hazard":-9,)"), std::string::npos);
   EXPECT_NE(dump.find(R"("pilot":)"), std::string::npos);
-  EXPECT_NE(run_sim("--ticks 400 --every 100").out, first.out.substr(0, first.out.size() - dump.size() - 1));
+  const std::string traced = run_sim("--ticks 400 --every 100 --pilot --hazard-at 150:30 --hazard-at 300:-9").out;
+  EXPECT_EQ(lines_of(traced), lines);
+  EXPECT_NE(run_sim("--ticks 400 --every 100").out, traced);
 }
 
 // A change set for tick T acts before tick T + 1 runs: never in the line of
@@ -155,6 +228,67 @@ TEST(SimRunner, ADumpFileHoldsTheDumpAndOneNewline) {
   EXPECT_EQ(text.find('\n'), text.size() - 1);
   EXPECT_EQ(text.substr(0, 10), R"({"tick":3,)");
   std::remove(path.c_str());
+}
+
+// A closed standard output is reopened read-only on /dev/null: no file ever
+// takes its descriptor, and a due trace line fails loudly.
+TEST(SimRunner, WriteFailuresOnStandardOutputStopTheRunWithOneLine) {
+  const std::string path = temp_path("dump") + ".json";
+  write_file(path, "old\n");
+  for (const std::string redirection : {">&-", ">/dev/full"}) {
+    const Outcome o = run_sim("--ticks 10 --dump " + path, redirection);
+    EXPECT_EQ(o.status, 1) << redirection;
+    ASSERT_EQ(lines_of(o.err).size(), 1u) << o.err;
+    EXPECT_NE(o.err.find("trace at tick 0: writing to standard output failed"), std::string::npos) << o.err;
+    EXPECT_EQ(read_file(path), "old\n") << redirection;
+    EXPECT_EQ(files_beside(path).size(), 1u) << "a temporary was left beside " << path;
+  }
+  const Outcome quiet = run_sim("--ticks 10 --quiet --dump " + path, ">&-");
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(read_file(path), run_sim("--ticks 10 --quiet --dump -").out);
+  EXPECT_EQ(run_sim("--ticks 10 --quiet --dump -", ">&-").status, 1);
+  std::remove(path.c_str());
+
+  const Outcome gone = run_sim_into_closed_pipe({"--ticks", "20000", "--every", "1"});
+  EXPECT_EQ(gone.status, 1);
+  ASSERT_EQ(lines_of(gone.err).size(), 1u) << gone.err;
+  EXPECT_NE(gone.err.find("Broken pipe"), std::string::npos) << gone.err;
+  EXPECT_LT(std::stoull(gone.err.substr(gone.err.find("tick ") + 5)), 100u) << "the run went on";
+}
+
+// Until the new dump is complete the old file stays whole, whatever ends the run.
+TEST(SimRunner, AnInterruptedRunLeavesTheOldDumpAndNoTemporary) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    const std::string path = temp_path("dump") + ".json";
+    write_file(path, "old\n");
+    const pid_t child = fork();
+    if (child == 0) {
+      execl(TAVIMOR_SIM_BINARY, TAVIMOR_SIM_BINARY, "--ticks", "100000000", "--quiet", "--dump",
+            path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int waited = 0; files_beside(path).size() < 2 && waited < 500; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(files_beside(path).size(), 2u) << "no temporary beside " << path;
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(read_file(path), "old\n");
+    EXPECT_EQ(files_beside(path), std::vector<std::string>{path.substr(path.rfind('/') + 1)});
+    std::remove(path.c_str());
+  }
+}
+
+TEST(SimRunner, HelpGoesToStandardOutput) {
+  for (const std::string flag : {"-h", "--help", "--ticks 5 --help --bogus"}) {
+    const Outcome o = run_sim(flag);
+    EXPECT_EQ(o.status, 0) << flag;
+    EXPECT_EQ(o.err, "") << flag;
+    EXPECT_EQ(o.out.rfind("usage: tavimor-sim [--seed N]", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("--founders N"), std::string::npos);
+  }
 }
 
 }  // namespace
