@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "dump_loader.hpp"
 #include "options.hpp"
 #include "output.hpp"
 #include "tavimor/world/cell_stage.hpp"
@@ -23,6 +24,7 @@
 namespace {
 
 using tavimor::sim_runner::ArgumentError;
+using tavimor::sim_runner::LoadError;
 using tavimor::sim_runner::RunOptions;
 using tavimor::world::cell_stage::CellWorld;
 
@@ -32,8 +34,9 @@ constexpr int BAD_ARGUMENTS = 2;
 constexpr int RUN_FAILED = 1;  // an output could not be written, or memory ran out
 constexpr std::uint64_t PROGRESS_WIDTH = 40;
 
-bool traced(const RunOptions& options, std::uint64_t tick) {
-  if (tick == 0 || tick == options.ticks) return true;
+// The first tick of a run is its start: 0, or the tick of a loaded dump.
+bool traced(const RunOptions& options, std::uint64_t first, std::uint64_t tick) {
+  if (tick == first || tick == options.ticks) return true;
   return options.every != 0 && tick % options.every == 0;
 }
 
@@ -106,10 +109,11 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options) {
   const bool dumping = options.dump.has_value();
   const TraceStream trace = trace_stream(options);
   std::string dump;
-  ProgressBar progress(options.ticks);
-  for (std::uint64_t tick = 0;; ++tick) {
-    if (tick > 0) world.step();
-    if (traced(options, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
+  const std::uint64_t first = world.world.tick;
+  ProgressBar progress(options.ticks - first);
+  for (std::uint64_t tick = first;; ++tick) {
+    if (tick > first) world.step();
+    if (traced(options, first, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
       dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
         progress.clear();
@@ -124,11 +128,28 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options) {
       }
     }
     apply_hazard_change(world, options, tick);
-    progress.update(tick);
+    progress.update(tick - first);
     if (tick == options.ticks) break;
   }
   progress.clear();
   return dump;
+}
+
+// Genesis, or the loaded dump. A pilot is designated at tick 0, as in a run
+// from genesis; a later dump already holds the pilot of its run.
+std::variant<CellWorld, LoadError> load_world(const std::string& path) {
+  auto text = tavimor::sim_runner::read_dump_file(path);
+  if (auto* error = std::get_if<LoadError>(&text)) return std::move(*error);
+  return tavimor::sim_runner::load_dump(std::get<std::string>(text));
+}
+
+std::variant<CellWorld, LoadError> start_world(const RunOptions& options) {
+  std::variant<CellWorld, LoadError> started =
+      options.load ? load_world(*options.load) : CellWorld(options.seed, options.founders);
+  if (auto* world = std::get_if<CellWorld>(&started); world && options.pilot && world->world.tick == 0) {
+    tavimor::world::cell_stage::designate_pilot(*world);
+  }
+  return started;
 }
 
 int run_main(const RunOptions& options) {
@@ -147,8 +168,18 @@ int run_main(const RunOptions& options) {
     }
   }
 
-  CellWorld world(options.seed, options.founders);
-  if (options.pilot) tavimor::world::cell_stage::designate_pilot(world);
+  std::variant<CellWorld, LoadError> started = start_world(options);
+  if (const auto* error = std::get_if<LoadError>(&started)) {
+    std::fprintf(stderr, "tavimor-sim: --load '%s': %s\n", options.load->c_str(), error->message.c_str());
+    return BAD_ARGUMENTS;
+  }
+  CellWorld& world = std::get<CellWorld>(started);
+  const std::uint64_t first = world.world.tick;
+  if (options.ticks < first) {
+    std::fprintf(stderr, "tavimor-sim: --ticks: %llu is before the loaded dump's tick %llu\n",
+                 static_cast<unsigned long long>(options.ticks), static_cast<unsigned long long>(first));
+    return BAD_ARGUMENTS;
+  }
   const auto start = std::chrono::steady_clock::now();
   const std::optional<std::string> dump = run(world, options);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -164,7 +195,7 @@ int run_main(const RunOptions& options) {
       return RUN_FAILED;
     }
   }
-  report_speed(options.ticks, elapsed.count());
+  report_speed(options.ticks - first, elapsed.count());
   return 0;
 }
 

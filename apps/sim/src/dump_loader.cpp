@@ -1,0 +1,422 @@
+#include "dump_loader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tavimor/genetics/expression.hpp"
+
+namespace tavimor::sim_runner {
+
+namespace {
+
+using nlohmann::json;
+using world::cell_stage::CellWorld;
+using world::cell_stage::EntityId;
+using world::cell_stage::Vec2i;
+
+// Ids and counters stay this far below the top of their range, so the births
+// and foundings of any run that follows cannot wrap them around.
+constexpr std::uint64_t MAX_COUNTER = std::uint64_t{1} << 62;
+
+constexpr int MAX_DEPTH = 10;
+
+// Thrown inside the loader and turned into a LoadError at its edge.
+struct Refusal {
+  std::string message;
+};
+
+// A value of the document and the path that names it in messages.
+class Field {
+ public:
+  Field(const json& value, std::string path) : value_(value), path_(std::move(path)) {}
+
+  [[noreturn]] void refuse(std::string_view problem) const {
+    throw Refusal{(path_.empty() ? std::string("the dump") : path_) + ": " + std::string(problem)};
+  }
+
+  // An object with exactly these members.
+  void expect_members(std::initializer_list<std::string_view> names) const {
+    if (!value_.is_object()) refuse("is not an object");
+    for (const auto& [name, member] : value_.items()) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) {
+        refuse("has an unknown member '" + name.substr(0, 40) + "'");
+      }
+    }
+  }
+
+  [[nodiscard]] Field member(std::string_view name) const {
+    const auto found = value_.find(name);
+    if (found == value_.end()) refuse("lacks the member '" + std::string(name) + "'");
+    return {*found, path_.empty() ? std::string(name) : path_ + "." + std::string(name)};
+  }
+
+  [[nodiscard]] std::size_t size() const {
+    if (!value_.is_array()) refuse("is not an array");
+    return value_.size();
+  }
+
+  [[nodiscard]] Field element(std::size_t i) const {
+    return {value_.at(i), path_ + "[" + std::to_string(i) + "]"};
+  }
+
+  template <typename Read>
+  auto elements(Read&& read) const {
+    std::vector<decltype(read(std::declval<const Field&>()))> out;
+    const std::size_t n = size();
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(read(element(i)));
+    return out;
+  }
+
+  [[nodiscard]] bool is_null() const { return value_.is_null(); }
+
+  template <typename Integer>
+  [[nodiscard]] Integer integer(Integer low = std::numeric_limits<Integer>::min(),
+                                Integer high = std::numeric_limits<Integer>::max()) const {
+    if (!value_.is_number_integer()) refuse("is not an integer");
+    const bool fits = value_.is_number_unsigned()
+                          ? std::cmp_greater_equal(value_.get<std::uint64_t>(), low) &&
+                                std::cmp_less_equal(value_.get<std::uint64_t>(), high)
+                          : std::cmp_greater_equal(value_.get<std::int64_t>(), low) &&
+                                std::cmp_less_equal(value_.get<std::int64_t>(), high);
+    if (!fits) refuse("is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+    return value_.is_number_unsigned() ? static_cast<Integer>(value_.get<std::uint64_t>())
+                                       : static_cast<Integer>(value_.get<std::int64_t>());
+  }
+
+  template <typename Integer>
+  [[nodiscard]] std::optional<Integer> optional_integer(
+      Integer low = std::numeric_limits<Integer>::min(),
+      Integer high = std::numeric_limits<Integer>::max()) const {
+    if (is_null()) return std::nullopt;
+    return integer<Integer>(low, high);
+  }
+
+  [[nodiscard]] bool boolean() const {
+    if (!value_.is_boolean()) refuse("is not true or false");
+    return value_.get<bool>();
+  }
+
+  [[nodiscard]] const std::string& string() const {
+    if (!value_.is_string()) refuse("is not a string");
+    return value_.get_ref<const std::string&>();
+  }
+
+ private:
+  const json& value_;
+  std::string path_;
+};
+
+genome::Sequence read_bases(const Field& f) {
+  genome::Sequence bases;
+  bases.reserve(f.string().size());
+  for (const char letter : f.string()) {
+    switch (letter) {
+      case 'A': bases.push_back(genome::Base::A); break;
+      case 'C': bases.push_back(genome::Base::C); break;
+      case 'G': bases.push_back(genome::Base::G); break;
+      case 'U': bases.push_back(genome::Base::U); break;
+      default: f.refuse("holds a letter other than A, C, G and U");
+    }
+  }
+  return bases;
+}
+
+// The tick relies on one chromosome set of one chromosome, the only shape
+// that genesis, mutation and gene exchange make.
+genome::Genome read_genome(const Field& f) {
+  f.expect_members({"seed", "ploidy", "sets"});
+  genome::Genome g;
+  g.seed = f.member("seed").integer<std::uint64_t>();
+  g.ploidy = f.member("ploidy").integer<std::uint8_t>();
+  const Field sets = f.member("sets");
+  if (sets.size() != 1) sets.refuse("does not hold exactly one chromosome set");
+  const Field set = sets.element(0);
+  if (set.size() != 1) set.refuse("does not hold exactly one chromosome");
+  genome::Chromosome chromosome;
+  chromosome.genes = set.element(0).elements([](const Field& gene) {
+    gene.expect_members({"id", "promoter", "coding"});
+    return genome::Gene{read_bases(gene.member("promoter")), read_bases(gene.member("coding")),
+                        gene.member("id").integer<std::uint64_t>()};
+  });
+  g.chromosome_sets = {{std::move(chromosome)}};
+  return g;
+}
+
+genome::Phenotype read_phenotype(const Field& f) {
+  f.expect_members({"metabolic_shortfall", "temperature_sense", "pigment", "pattern_seed", "body",
+                    "organelles", "limbs", "symmetry", "vision", "hearing", "smell", "speed", "mode"});
+  genome::Phenotype p;
+  p.metabolic_shortfall = f.member("metabolic_shortfall").integer<std::uint64_t>();
+  p.temperature_sense = f.member("temperature_sense").integer<std::int32_t>();
+  p.pigment = f.member("pigment").integer<std::int32_t>();
+  p.pattern_seed = f.member("pattern_seed").integer<std::int32_t>();
+  p.body = f.member("body").integer<std::int32_t>();
+  p.organelles = f.member("organelles").integer<std::uint16_t>();
+  p.limbs = f.member("limbs").integer<std::uint16_t>();
+  p.symmetry = f.member("symmetry").integer<std::uint8_t>();
+  p.vision = f.member("vision").integer<std::int32_t>();
+  p.hearing = f.member("hearing").integer<std::int32_t>();
+  p.smell = f.member("smell").integer<std::int32_t>();
+  p.speed = f.member("speed").integer<std::int32_t>();
+  p.mode = f.member("mode").integer<std::uint8_t>();
+  return p;
+}
+
+std::int32_t read_coordinate(const Field& f) {
+  return f.integer<std::int32_t>(0, world::cell_stage::DISH_SIZE);
+}
+
+// A displacement inside the dish; larger ones would overflow the speed limit's squares.
+std::int32_t read_velocity(const Field& f) {
+  return f.integer<std::int32_t>(-world::cell_stage::DISH_SIZE, world::cell_stage::DISH_SIZE);
+}
+
+struct LoadedCell {
+  EntityId id = 0;
+  std::int64_t energy = 0;
+  std::uint64_t species = 0;
+  Vec2i position;
+  Vec2i velocity;
+  std::uint64_t birth_tick = 0;
+  std::uint32_t generation = 0;
+  std::optional<std::int64_t> surplus;  // filled on a cell's first tick
+  genome::Phenotype phenotype;
+  genome::Genome genome;
+};
+
+// Every store but surplus holds every living cell, so only surplus may be null.
+LoadedCell read_cell(const Field& f, std::uint64_t tick, std::uint64_t next_species_id) {
+  f.expect_members({"id", "energy", "species", "x", "y", "vx", "vy", "birth_tick", "generation",
+                    "surplus", "phenotype", "genome"});
+  LoadedCell c;
+  c.id = f.member("id").integer<EntityId>();
+  c.energy = f.member("energy").integer<std::int64_t>();
+  c.species = f.member("species").integer<std::uint64_t>(1, next_species_id - 1);
+  c.position = {read_coordinate(f.member("x")), read_coordinate(f.member("y"))};
+  c.velocity = {read_velocity(f.member("vx")), read_velocity(f.member("vy"))};
+  c.birth_tick = f.member("birth_tick").integer<std::uint64_t>(0, tick);
+  c.generation = f.member("generation").integer<std::uint32_t>();
+  c.surplus = f.member("surplus").optional_integer<std::int64_t>();
+  c.genome = read_genome(f.member("genome"));
+  // The tick refreshes it from the genome; anything else is no state the world can reach.
+  c.phenotype = read_phenotype(f.member("phenotype"));
+  if (!(c.phenotype == genetics::develop(genetics::express(c.genome)))) {
+    f.member("phenotype").refuse("is not the one the cell's genome develops into");
+  }
+  return c;
+}
+
+world::cell_stage::PilotIntent read_pilot(const Field& f, EntityId& pilot_id) {
+  using world::cell_stage::PilotIntent;
+  if (f.is_null()) return {};
+  const std::string& intent = f.member("intent").string();
+  pilot_id = f.member("id").integer<EntityId>();
+  if (intent == "idle") {
+    f.expect_members({"id", "intent"});
+    return {PilotIntent::Kind::Idle, 0, 0};
+  }
+  if (intent != "move") f.member("intent").refuse("is neither \"idle\" nor \"move\"");
+  f.expect_members({"id", "intent", "dx", "dy"});
+  const Vec2i direction{f.member("dx").integer<std::int32_t>(), f.member("dy").integer<std::int32_t>()};
+  const auto& directions = world::cell_stage::MOVE_DIRECTIONS;
+  if (std::find(directions.begin(), directions.end(), direction) == directions.end()) {
+    f.refuse("moves along a direction that is not one of the 16 steering directions");
+  }
+  return {PilotIntent::Kind::Move, direction.x, direction.y};
+}
+
+world::cell_stage::ResourcePoint read_resource_point(const Field& f) {
+  f.expect_members({"x", "y", "amount", "kind", "renewable"});
+  return {read_coordinate(f.member("x")), read_coordinate(f.member("y")),
+          f.member("amount").integer<std::int32_t>(0, 1000),
+          static_cast<genome::ResourceType>(f.member("kind").integer<std::uint8_t>(
+              0, static_cast<std::uint8_t>(genome::RESOURCE_NAMES.size() - 1))),
+          f.member("renewable").boolean()};
+}
+
+Vec2i read_shelter(const Field& f) {
+  if (f.size() != 2) f.refuse("is not an [x, y] pair");
+  return {read_coordinate(f.element(0)), read_coordinate(f.element(1))};
+}
+
+// Each element's id from read, strictly ascending and below next_id.
+template <typename T, typename IdOf>
+void expect_ascending_ids(const Field& array, const std::vector<T>& items, IdOf&& id_of,
+                          std::uint64_t next_id) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const EntityId id = id_of(items[i]);
+    if (i > 0 && id <= id_of(items[i - 1])) array.element(i).refuse("is not above the id before it");
+    if (id >= next_id) array.element(i).refuse("is not below next_id");
+  }
+}
+
+bool is_living(const std::vector<LoadedCell>& cells, EntityId id) {
+  return std::ranges::binary_search(cells, id, {}, &LoadedCell::id);
+}
+
+// The one place that fills a world from a dump: read, check every reference
+// between the parts, then move the parts into the world's stores.
+CellWorld build_world(const json& document) {
+  const Field root(document, "");
+  root.expect_members({"tick", "seed", "next_id", "next_species_id", "hazard", "pilot", "cells",
+                       "resource_points", "shelters", "sheltered", "ancestry", "representatives",
+                       "speciation_events"});
+  const auto tick = root.member("tick").integer<std::uint64_t>();
+  const auto seed = root.member("seed").integer<std::uint64_t>();
+  const auto next_id = root.member("next_id").integer<EntityId>(0, MAX_COUNTER);
+  const auto next_species_id = root.member("next_species_id").integer<std::uint64_t>(1, MAX_COUNTER);
+  const auto hazard = root.member("hazard").integer<std::int64_t>();
+
+  const Field cells_field = root.member("cells");
+  std::vector<LoadedCell> cells = cells_field.elements(
+      [&](const Field& f) { return read_cell(f, tick, next_species_id); });
+  expect_ascending_ids(cells_field, cells, [](const LoadedCell& c) { return c.id; }, next_id);
+
+  EntityId pilot_id = 0;
+  const Field pilot_field = root.member("pilot");
+  const world::cell_stage::PilotIntent pilot_intent = read_pilot(pilot_field, pilot_id);
+  if (!pilot_field.is_null() && !is_living(cells, pilot_id)) {
+    pilot_field.member("id").refuse("is not a living cell");
+  }
+
+  const Field sheltered_field = root.member("sheltered");
+  const std::vector<EntityId> sheltered =
+      sheltered_field.elements([](const Field& f) { return f.integer<EntityId>(); });
+  expect_ascending_ids(sheltered_field, sheltered, [](EntityId id) { return id; }, next_id);
+  for (std::size_t i = 0; i < sheltered.size(); ++i) {
+    if (!is_living(cells, sheltered[i])) sheltered_field.element(i).refuse("is not a living cell");
+  }
+
+  const Field ancestry_field = root.member("ancestry");
+  std::vector<world::cell_stage::AncestryRecord> ancestry = ancestry_field.elements([&](const Field& f) {
+    f.expect_members({"parent", "id", "species", "birth_tick"});
+    world::cell_stage::AncestryRecord r;
+    r.id = f.member("id").integer<EntityId>();
+    r.parent = f.member("parent").optional_integer<EntityId>();
+    // The walk up a line of descent ends because parents are older.
+    if (r.parent && *r.parent >= r.id) f.member("parent").refuse("is not below the record's id");
+    r.species = f.member("species").integer<std::uint64_t>(0, next_species_id - 1);
+    r.birth_tick = f.member("birth_tick").integer<std::uint64_t>(0, tick);
+    return r;
+  });
+  expect_ascending_ids(ancestry_field, ancestry,
+                       [](const world::cell_stage::AncestryRecord& r) { return r.id; }, next_id);
+  for (const LoadedCell& c : cells) {
+    const bool recorded =
+        std::ranges::binary_search(ancestry, c.id, {}, &world::cell_stage::AncestryRecord::id);
+    if (!recorded) ancestry_field.refuse("has no record of the living cell " + std::to_string(c.id));
+  }
+
+  const Field representatives_field = root.member("representatives");
+  std::uint64_t expected_species = 1;
+  std::vector<world::cell_stage::Representative> representatives =
+      representatives_field.elements([&](const Field& f) {
+        f.expect_members({"species", "genome"});
+        const auto species = f.member("species").integer<std::uint64_t>(expected_species, expected_species);
+        ++expected_species;
+        return world::cell_stage::Representative{species, read_genome(f.member("genome"))};
+      });
+  if (representatives.size() != next_species_id - 1) {
+    representatives_field.refuse("does not hold one genome for each of species 1 to next_species_id - 1");
+  }
+
+  const Field events_field = root.member("speciation_events");
+  std::vector<world::cell_stage::SpeciationEvent> events = events_field.elements([&](const Field& f) {
+    f.expect_members({"parent", "tick", "species", "founder"});
+    world::cell_stage::SpeciationEvent e;
+    e.tick = f.member("tick").integer<std::uint64_t>(tick, tick);  // the latest tick's events only
+    e.species = f.member("species").integer<std::uint64_t>(1, next_species_id - 1);
+    e.parent = f.member("parent").optional_integer<std::uint64_t>(1, e.species - 1);
+    e.founder = f.member("founder").integer<EntityId>(0, next_id - 1);
+    return e;
+  });
+
+  std::vector<world::cell_stage::ResourcePoint> resource_points =
+      root.member("resource_points").elements(read_resource_point);
+  std::vector<Vec2i> shelters = root.member("shelters").elements(read_shelter);
+
+  CellWorld world(seed, 0);
+  world.world = sim::World(seed);
+  world.world.tick = tick;
+  world.world.next_id = next_id;
+  world.rng = sim::SeededRng{seed};
+  world.hazard = hazard;
+  world.next_species_id = next_species_id;
+  world.pilot_id = pilot_id;
+  world.pilot_intent = pilot_intent;
+  world.resource_points = std::move(resource_points);
+  world.shelter_points = std::move(shelters);
+  world.sheltered = {sheltered.begin(), sheltered.end()};
+  world.ancestry = std::move(ancestry);
+  world.representatives = std::move(representatives);
+  world.speciation_events = std::move(events);
+  for (LoadedCell& c : cells) {
+    world.world.alive.insert(c.id, {});
+    world.energy.insert(c.id, c.energy);
+    world.species.insert(c.id, c.species);
+    world.positions.insert(c.id, c.position);
+    world.velocities.insert(c.id, c.velocity);
+    world.birth_ticks.insert(c.id, c.birth_tick);
+    world.generations.insert(c.id, c.generation);
+    if (c.surplus) world.surplus.insert(c.id, *c.surplus);
+    world.phenotypes.insert(c.id, c.phenotype);
+    world.genomes.insert(c.id, std::move(c.genome));
+  }
+  // The expression cache is derived: it starts empty and fills on the first tick.
+  return world;
+}
+
+
+LoadError too_large() {
+  return LoadError{"the dump is larger than " + std::to_string(MAX_DUMP_BYTES >> 20) + " MiB"};
+}
+
+}  // namespace
+
+std::variant<CellWorld, LoadError> load_dump(std::string_view text) {
+  if (text.size() > MAX_DUMP_BYTES) return too_large();
+  json document;
+  try {
+    // A dump nests eight deep (a representative's gene); refusing deeper
+    // nesting while parsing keeps a hostile text from building a deep tree.
+    document = json::parse(text, [](int depth, json::parse_event_t, const json&) {
+      if (depth > MAX_DEPTH) throw Refusal{"the dump nests deeper than a dump does"};
+      return true;
+    });
+  } catch (const json::parse_error& error) {
+    return LoadError{"the dump is not valid JSON (at byte " + std::to_string(error.byte) + ")"};
+  } catch (const Refusal& refusal) {
+    return LoadError{refusal.message};
+  }
+  try {
+    return build_world(document);
+  } catch (const Refusal& refusal) {
+    return LoadError{refusal.message};
+  }
+}
+
+std::variant<std::string, LoadError> read_dump_file(const std::string& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return LoadError{std::string("cannot read it: ") + std::strerror(errno)};
+  std::string text;
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+    if (text.size() + n > MAX_DUMP_BYTES) return too_large();
+    text.append(buffer, n);
+  }
+  if (std::ferror(file.get())) return LoadError{std::string("reading it failed: ") + std::strerror(errno)};
+  return text;
+}
+
+}  // namespace tavimor::sim_runner
