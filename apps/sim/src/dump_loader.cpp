@@ -35,14 +35,23 @@ struct Refusal {
   std::string message;
 };
 
+[[noreturn]] void refuse(const std::string& path, std::string_view problem) {
+  throw Refusal{(path.empty() ? std::string("the dump") : path) + ": " + std::string(problem)};
+}
+
+template <typename Integer, typename Value>
+void expect_range(const std::string& path, Value value, Integer low, Integer high) {
+  if (std::cmp_less(value, low) || std::cmp_greater(value, high)) {
+    refuse(path, "is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+  }
+}
+
 // A value of the document and the path that names it in messages.
 class Field {
  public:
   Field(const json& value, std::string path) : value_(value), path_(std::move(path)) {}
 
-  [[noreturn]] void refuse(std::string_view problem) const {
-    throw Refusal{(path_.empty() ? std::string("the dump") : path_) + ": " + std::string(problem)};
-  }
+  [[noreturn]] void refuse(std::string_view problem) const { sim_runner::refuse(path_, problem); }
 
   // An object with exactly these members.
   void expect_members(std::initializer_list<std::string_view> names) const {
@@ -84,12 +93,11 @@ class Field {
   [[nodiscard]] Integer integer(Integer low = std::numeric_limits<Integer>::min(),
                                 Integer high = std::numeric_limits<Integer>::max()) const {
     if (!value_.is_number_integer()) refuse("is not an integer");
-    const bool fits = value_.is_number_unsigned()
-                          ? std::cmp_greater_equal(value_.get<std::uint64_t>(), low) &&
-                                std::cmp_less_equal(value_.get<std::uint64_t>(), high)
-                          : std::cmp_greater_equal(value_.get<std::int64_t>(), low) &&
-                                std::cmp_less_equal(value_.get<std::int64_t>(), high);
-    if (!fits) refuse("is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+    if (value_.is_number_unsigned()) {
+      expect_range(path_, value_.get<std::uint64_t>(), low, high);
+    } else {
+      expect_range(path_, value_.get<std::int64_t>(), low, high);
+    }
     return value_.is_number_unsigned() ? static_cast<Integer>(value_.get<std::uint64_t>())
                                        : static_cast<Integer>(value_.get<std::int64_t>());
   }
@@ -196,16 +204,16 @@ struct LoadedCell {
 };
 
 // Every store but surplus holds every living cell, so only surplus may be null.
-LoadedCell read_cell(const Field& f, std::uint64_t tick, std::uint64_t next_species_id) {
+LoadedCell read_cell(const Field& f) {
   f.expect_members({"id", "energy", "species", "x", "y", "vx", "vy", "birth_tick", "generation",
                     "surplus", "phenotype", "genome"});
   LoadedCell c;
   c.id = f.member("id").integer<EntityId>();
   c.energy = f.member("energy").integer<std::int64_t>();
-  c.species = f.member("species").integer<std::uint64_t>(1, next_species_id - 1);
+  c.species = f.member("species").integer<std::uint64_t>();
   c.position = {read_coordinate(f.member("x")), read_coordinate(f.member("y"))};
   c.velocity = {read_velocity(f.member("vx")), read_velocity(f.member("vy"))};
-  c.birth_tick = f.member("birth_tick").integer<std::uint64_t>(0, tick);
+  c.birth_tick = f.member("birth_tick").integer<std::uint64_t>();
   c.generation = f.member("generation").integer<std::uint32_t>();
   c.surplus = f.member("surplus").optional_integer<std::int64_t>();
   c.genome = read_genome(f.member("genome"));
@@ -250,14 +258,119 @@ Vec2i read_shelter(const Field& f) {
   return {read_coordinate(f.element(0)), read_coordinate(f.element(1))};
 }
 
-// Each element's id from read, strictly ascending and below next_id.
+// The long arrays of a dump, converted element by element while the text is
+// parsed and dropped from the document at once: the document keeps only the
+// top-level numbers and the pilot, so memory follows the world, not the text.
+struct Parts {
+  std::vector<LoadedCell> cells;
+  std::vector<world::cell_stage::ResourcePoint> resource_points;
+  std::vector<Vec2i> shelters;
+  std::vector<EntityId> sheltered;
+  std::vector<world::cell_stage::AncestryRecord> ancestry;
+  std::vector<world::cell_stage::Representative> representatives;
+  std::vector<world::cell_stage::SpeciationEvent> speciation_events;
+};
+
+world::cell_stage::AncestryRecord read_ancestry_record(const Field& f) {
+  f.expect_members({"parent", "id", "species", "birth_tick"});
+  world::cell_stage::AncestryRecord r;
+  r.id = f.member("id").integer<EntityId>();
+  r.parent = f.member("parent").optional_integer<EntityId>();
+  // The walk up a line of descent ends because parents are older.
+  if (r.parent && *r.parent >= r.id) f.member("parent").refuse("is not below the record's id");
+  r.species = f.member("species").integer<std::uint64_t>();
+  r.birth_tick = f.member("birth_tick").integer<std::uint64_t>();
+  return r;
+}
+
+// Species ids are 1, 2, 3, ... in founding order, one representative each.
+world::cell_stage::Representative read_representative(const Field& f, std::size_t index) {
+  f.expect_members({"species", "genome"});
+  const auto species = f.member("species").integer<std::uint64_t>(index + 1, index + 1);
+  return {species, read_genome(f.member("genome"))};
+}
+
+world::cell_stage::SpeciationEvent read_speciation_event(const Field& f) {
+  f.expect_members({"parent", "tick", "species", "founder"});
+  world::cell_stage::SpeciationEvent e;
+  e.tick = f.member("tick").integer<std::uint64_t>();
+  e.species = f.member("species").integer<std::uint64_t>(1, MAX_COUNTER);
+  e.parent = f.member("parent").optional_integer<std::uint64_t>(1, e.species - 1);
+  e.founder = f.member("founder").integer<EntityId>();
+  return e;
+}
+
+class Streamer {
+ public:
+  explicit Streamer(Parts& parts) : parts_(parts) {}
+
+  // nlohmann's parse callback: false drops the value from the document.
+  bool keep(int depth, json::parse_event_t event, json& parsed) {
+    using Event = json::parse_event_t;
+    // A dump nests eight deep (a representative's gene).
+    if (depth > MAX_DEPTH) throw Refusal{"the dump nests deeper than a dump does"};
+    if (depth == 0 && event == Event::array_start) refuse("", "is not an object");
+    if (depth == 1) {
+      if (event == Event::key) {
+        member_ = parsed.get<std::string>();
+        if (std::find(seen_.begin(), seen_.end(), member_) != seen_.end()) {
+          refuse("", "has the member '" + member_.substr(0, 40) + "' twice");
+        }
+        seen_.push_back(member_);
+      }
+      if (event == Event::array_start || event == Event::object_start) {
+        in_array_ = event == Event::array_start;
+        index_ = 0;
+      }
+      return true;
+    }
+    const bool element_done = event == Event::object_end || event == Event::array_end || event == Event::value;
+    if (depth != 2 || !in_array_ || !element_done) return true;
+    take(Field(parsed, member_ + "[" + std::to_string(index_) + "]"));
+    ++index_;
+    return false;
+  }
+
+ private:
+  // Elements of a member that a dump does not have are dropped here and the
+  // member itself is refused by name afterwards.
+  void take(const Field& f) {
+    if (member_ == "cells") {
+      parts_.cells.push_back(read_cell(f));
+    } else if (member_ == "resource_points") {
+      parts_.resource_points.push_back(read_resource_point(f));
+    } else if (member_ == "shelters") {
+      parts_.shelters.push_back(read_shelter(f));
+    } else if (member_ == "sheltered") {
+      parts_.sheltered.push_back(f.integer<EntityId>());
+    } else if (member_ == "ancestry") {
+      parts_.ancestry.push_back(read_ancestry_record(f));
+    } else if (member_ == "representatives") {
+      parts_.representatives.push_back(read_representative(f, index_));
+    } else if (member_ == "speciation_events") {
+      parts_.speciation_events.push_back(read_speciation_event(f));
+    }
+  }
+
+  Parts& parts_;
+  std::string member_;
+  std::vector<std::string> seen_;
+  bool in_array_ = false;
+  std::size_t index_ = 0;
+};
+
+std::string element_path(std::string_view array, std::size_t i) {
+  return std::string(array) + "[" + std::to_string(i) + "]";
+}
+
+// Each item's id strictly ascending and below next_id.
 template <typename T, typename IdOf>
-void expect_ascending_ids(const Field& array, const std::vector<T>& items, IdOf&& id_of,
+void expect_ascending_ids(std::string_view array, const std::vector<T>& items, IdOf&& id_of,
                           std::uint64_t next_id) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const EntityId id = id_of(items[i]);
-    if (i > 0 && id <= id_of(items[i - 1])) array.element(i).refuse("is not above the id before it");
-    if (id >= next_id) array.element(i).refuse("is not below next_id");
+    if (i > 0 && id <= id_of(items[i - 1])) refuse(element_path(array, i), "is not above the id before it");
+    if (id >= next_id) refuse(element_path(array, i), "is not below next_id");
   }
 }
 
@@ -265,9 +378,48 @@ bool is_living(const std::vector<LoadedCell>& cells, EntityId id) {
   return std::ranges::binary_search(cells, id, {}, &LoadedCell::id);
 }
 
-// The one place that fills a world from a dump: read, check every reference
-// between the parts, then move the parts into the world's stores.
-CellWorld build_world(const json& document) {
+// Every reference between the parts: ids issued, alive where they must be,
+// recorded, and species and ticks that the counters have reached.
+void check_references(const Parts& parts, std::uint64_t tick, EntityId next_id,
+                      std::uint64_t next_species_id) {
+  expect_ascending_ids("cells", parts.cells, [](const LoadedCell& c) { return c.id; }, next_id);
+  for (std::size_t i = 0; i < parts.cells.size(); ++i) {
+    const LoadedCell& c = parts.cells[i];
+    expect_range(element_path("cells", i) + ".species", c.species, std::uint64_t{1}, next_species_id - 1);
+    expect_range(element_path("cells", i) + ".birth_tick", c.birth_tick, std::uint64_t{0}, tick);
+  }
+  expect_ascending_ids("sheltered", parts.sheltered, [](EntityId id) { return id; }, next_id);
+  for (std::size_t i = 0; i < parts.sheltered.size(); ++i) {
+    if (!is_living(parts.cells, parts.sheltered[i])) refuse(element_path("sheltered", i), "is not a living cell");
+  }
+  expect_ascending_ids("ancestry", parts.ancestry,
+                       [](const world::cell_stage::AncestryRecord& r) { return r.id; }, next_id);
+  for (std::size_t i = 0; i < parts.ancestry.size(); ++i) {
+    const world::cell_stage::AncestryRecord& r = parts.ancestry[i];
+    expect_range(element_path("ancestry", i) + ".species", r.species, std::uint64_t{0}, next_species_id - 1);
+    expect_range(element_path("ancestry", i) + ".birth_tick", r.birth_tick, std::uint64_t{0}, tick);
+  }
+  for (const LoadedCell& c : parts.cells) {
+    if (!std::ranges::binary_search(parts.ancestry, c.id, {}, &world::cell_stage::AncestryRecord::id)) {
+      refuse("ancestry", "has no record of the living cell " + std::to_string(c.id));
+    }
+  }
+  if (parts.representatives.size() != next_species_id - 1) {
+    refuse("representatives", "does not hold one genome for each of species 1 to next_species_id - 1");
+  }
+  for (std::size_t i = 0; i < parts.speciation_events.size(); ++i) {
+    const world::cell_stage::SpeciationEvent& e = parts.speciation_events[i];
+    const std::string path = element_path("speciation_events", i);
+    expect_range(path + ".tick", e.tick, tick, tick);  // the latest tick's events only
+    expect_range(path + ".species", e.species, std::uint64_t{1}, next_species_id - 1);
+    expect_range(path + ".founder", e.founder, EntityId{0}, next_id - 1);
+  }
+}
+
+// The one place that fills a world from a dump: the top-level numbers and the
+// pilot from the document, the rest from the parts, each checked against the
+// others, then moved into the world's stores.
+CellWorld build_world(const json& document, Parts parts) {
   const Field root(document, "");
   root.expect_members({"tick", "seed", "next_id", "next_species_id", "hazard", "pilot", "cells",
                        "resource_points", "shelters", "sheltered", "ancestry", "representatives",
@@ -277,74 +429,18 @@ CellWorld build_world(const json& document) {
   const auto next_id = root.member("next_id").integer<EntityId>(0, MAX_COUNTER);
   const auto next_species_id = root.member("next_species_id").integer<std::uint64_t>(1, MAX_COUNTER);
   const auto hazard = root.member("hazard").integer<std::int64_t>();
-
-  const Field cells_field = root.member("cells");
-  std::vector<LoadedCell> cells = cells_field.elements(
-      [&](const Field& f) { return read_cell(f, tick, next_species_id); });
-  expect_ascending_ids(cells_field, cells, [](const LoadedCell& c) { return c.id; }, next_id);
+  for (const std::string_view array : {"cells", "resource_points", "shelters", "sheltered", "ancestry",
+                                       "representatives", "speciation_events"}) {
+    (void)root.member(array).size();  // an array, emptied while parsing
+  }
+  check_references(parts, tick, next_id, next_species_id);
 
   EntityId pilot_id = 0;
   const Field pilot_field = root.member("pilot");
   const world::cell_stage::PilotIntent pilot_intent = read_pilot(pilot_field, pilot_id);
-  if (!pilot_field.is_null() && !is_living(cells, pilot_id)) {
+  if (!pilot_field.is_null() && !is_living(parts.cells, pilot_id)) {
     pilot_field.member("id").refuse("is not a living cell");
   }
-
-  const Field sheltered_field = root.member("sheltered");
-  const std::vector<EntityId> sheltered =
-      sheltered_field.elements([](const Field& f) { return f.integer<EntityId>(); });
-  expect_ascending_ids(sheltered_field, sheltered, [](EntityId id) { return id; }, next_id);
-  for (std::size_t i = 0; i < sheltered.size(); ++i) {
-    if (!is_living(cells, sheltered[i])) sheltered_field.element(i).refuse("is not a living cell");
-  }
-
-  const Field ancestry_field = root.member("ancestry");
-  std::vector<world::cell_stage::AncestryRecord> ancestry = ancestry_field.elements([&](const Field& f) {
-    f.expect_members({"parent", "id", "species", "birth_tick"});
-    world::cell_stage::AncestryRecord r;
-    r.id = f.member("id").integer<EntityId>();
-    r.parent = f.member("parent").optional_integer<EntityId>();
-    // The walk up a line of descent ends because parents are older.
-    if (r.parent && *r.parent >= r.id) f.member("parent").refuse("is not below the record's id");
-    r.species = f.member("species").integer<std::uint64_t>(0, next_species_id - 1);
-    r.birth_tick = f.member("birth_tick").integer<std::uint64_t>(0, tick);
-    return r;
-  });
-  expect_ascending_ids(ancestry_field, ancestry,
-                       [](const world::cell_stage::AncestryRecord& r) { return r.id; }, next_id);
-  for (const LoadedCell& c : cells) {
-    const bool recorded =
-        std::ranges::binary_search(ancestry, c.id, {}, &world::cell_stage::AncestryRecord::id);
-    if (!recorded) ancestry_field.refuse("has no record of the living cell " + std::to_string(c.id));
-  }
-
-  const Field representatives_field = root.member("representatives");
-  std::uint64_t expected_species = 1;
-  std::vector<world::cell_stage::Representative> representatives =
-      representatives_field.elements([&](const Field& f) {
-        f.expect_members({"species", "genome"});
-        const auto species = f.member("species").integer<std::uint64_t>(expected_species, expected_species);
-        ++expected_species;
-        return world::cell_stage::Representative{species, read_genome(f.member("genome"))};
-      });
-  if (representatives.size() != next_species_id - 1) {
-    representatives_field.refuse("does not hold one genome for each of species 1 to next_species_id - 1");
-  }
-
-  const Field events_field = root.member("speciation_events");
-  std::vector<world::cell_stage::SpeciationEvent> events = events_field.elements([&](const Field& f) {
-    f.expect_members({"parent", "tick", "species", "founder"});
-    world::cell_stage::SpeciationEvent e;
-    e.tick = f.member("tick").integer<std::uint64_t>(tick, tick);  // the latest tick's events only
-    e.species = f.member("species").integer<std::uint64_t>(1, next_species_id - 1);
-    e.parent = f.member("parent").optional_integer<std::uint64_t>(1, e.species - 1);
-    e.founder = f.member("founder").integer<EntityId>(0, next_id - 1);
-    return e;
-  });
-
-  std::vector<world::cell_stage::ResourcePoint> resource_points =
-      root.member("resource_points").elements(read_resource_point);
-  std::vector<Vec2i> shelters = root.member("shelters").elements(read_shelter);
 
   CellWorld world(seed, 0);
   world.world = sim::World(seed);
@@ -355,13 +451,13 @@ CellWorld build_world(const json& document) {
   world.next_species_id = next_species_id;
   world.pilot_id = pilot_id;
   world.pilot_intent = pilot_intent;
-  world.resource_points = std::move(resource_points);
-  world.shelter_points = std::move(shelters);
-  world.sheltered = {sheltered.begin(), sheltered.end()};
-  world.ancestry = std::move(ancestry);
-  world.representatives = std::move(representatives);
-  world.speciation_events = std::move(events);
-  for (LoadedCell& c : cells) {
+  world.resource_points = std::move(parts.resource_points);
+  world.shelter_points = std::move(parts.shelters);
+  world.sheltered = {parts.sheltered.begin(), parts.sheltered.end()};
+  world.ancestry = std::move(parts.ancestry);
+  world.representatives = std::move(parts.representatives);
+  world.speciation_events = std::move(parts.speciation_events);
+  for (LoadedCell& c : parts.cells) {
     world.world.alive.insert(c.id, {});
     world.energy.insert(c.id, c.energy);
     world.species.insert(c.id, c.species);
@@ -377,7 +473,6 @@ CellWorld build_world(const json& document) {
   return world;
 }
 
-
 LoadError too_large() {
   return LoadError{"the dump is larger than " + std::to_string(MAX_DUMP_BYTES >> 20) + " MiB"};
 }
@@ -387,12 +482,11 @@ LoadError too_large() {
 std::variant<CellWorld, LoadError> load_dump(std::string_view text) {
   if (text.size() > MAX_DUMP_BYTES) return too_large();
   json document;
+  Parts parts;
+  Streamer streamer(parts);
   try {
-    // A dump nests eight deep (a representative's gene); refusing deeper
-    // nesting while parsing keeps a hostile text from building a deep tree.
-    document = json::parse(text, [](int depth, json::parse_event_t, const json&) {
-      if (depth > MAX_DEPTH) throw Refusal{"the dump nests deeper than a dump does"};
-      return true;
+    document = json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
+      return streamer.keep(depth, event, parsed);
     });
   } catch (const json::parse_error& error) {
     return LoadError{"the dump is not valid JSON (at byte " + std::to_string(error.byte) + ")"};
@@ -400,7 +494,7 @@ std::variant<CellWorld, LoadError> load_dump(std::string_view text) {
     return LoadError{refusal.message};
   }
   try {
-    return build_world(document);
+    return build_world(document, std::move(parts));
   } catch (const Refusal& refusal) {
     return LoadError{refusal.message};
   }

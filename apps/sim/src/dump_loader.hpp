@@ -17,10 +17,11 @@ struct LoadError {
   std::string message;
 };
 
-// The parsed document takes several times the text's size in memory: a dump of
-// this size holds about four million ancestry records, far more than a run of
-// weeks of in-game time leaves behind.
-inline constexpr std::size_t MAX_DUMP_BYTES = std::size_t{256} << 20;
+// The text is held whole while it is parsed, and the long arrays are turned
+// into the world's records element by element, so loading takes about the
+// text's size and the world's. A dump of this size holds about two million
+// ancestry records (one per birth); a larger text is refused unread.
+inline constexpr std::size_t MAX_DUMP_BYTES = std::size_t{128} << 20;
 
 [[nodiscard]] std::variant<world::cell_stage::CellWorld, LoadError> load_dump(std::string_view text);
 

@@ -57,11 +57,13 @@ std::vector<std::string> files_beside(const std::string& path) {
   return names;
 }
 
-// Shell redirections may follow the arguments (standard error is taken already).
-Outcome run_sim(const std::string& args, const std::string& redirections = "") {
+// Shell redirections may follow the arguments (standard error is taken already),
+// and shell commands precede the run.
+Outcome run_sim(const std::string& args, const std::string& redirections = "",
+                const std::string& before = "") {
   const std::string err_path = temp_path("stderr");
-  const std::string command =
-      std::string(TAVIMOR_SIM_BINARY) + " " + args + " 2>" + err_path + " " + redirections;
+  const std::string command = before + std::string(TAVIMOR_SIM_BINARY) + " " + args + " 2>" +
+                              err_path + " " + redirections;
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
@@ -279,6 +281,68 @@ TEST(SimRunner, AnInterruptedRunLeavesTheOldDumpAndNoTemporary) {
     EXPECT_EQ(files_beside(path), std::vector<std::string>{path.substr(path.rfind('/') + 1)});
     std::remove(path.c_str());
   }
+}
+
+// Stopped at T1 and resumed to T2, a run prints what the straight run prints
+// from T1 on and leaves the same dump; the flags mean what they meant.
+TEST(SimRunner, ARunResumedFromItsDumpGoesOnAsTheStraightRun) {
+  const std::string flags = "--hazard -400 --hazard-at 35:-7 --pilot --every 10";
+  const std::string t1 = temp_path("t1") + ".json";
+  const std::string t2 = temp_path("t2") + ".json";
+  const std::string resumed = temp_path("resumed") + ".json";
+  const Outcome straight = run_sim("--founders 400 --ticks 60 --dump " + t2 + " " + flags);
+  ASSERT_EQ(run_sim("--founders 400 --ticks 30 --quiet --dump " + t1 + " " + flags).status, 0);
+  const Outcome go_on = run_sim("--load " + t1 + " --ticks 60 --dump " + resumed + " " + flags);
+  EXPECT_EQ(go_on.status, 0) << go_on.err;
+  const std::vector<std::string> all = lines_of(straight.out);
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(lines_of(go_on.out), std::vector<std::string>(all.begin() + 3, all.end()));
+  EXPECT_NE(go_on.err.find("30 ticks"), std::string::npos) << go_on.err;
+  EXPECT_EQ(read_file(resumed), read_file(t2));
+  EXPECT_NE(read_file(t2).find(R"("hazard":-7,)"), std::string::npos);
+
+  const Outcome backwards = run_sim("--load " + t1 + " --ticks 29");
+  EXPECT_EQ(backwards.status, 2);
+  EXPECT_EQ(backwards.err, "tavimor-sim: --ticks: 29 is before the loaded dump's tick 30\n");
+  for (const std::string& path : {t1, t2, resumed}) std::remove(path.c_str());
+}
+
+TEST(SimRunner, ADumpThatCannotBeLoadedIsNamedOnOneLine) {
+  const std::string path = temp_path("bad") + ".json";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"tick":"x"})", "tick: is not an integer"},
+      {"{", "not valid JSON"},
+  };
+  for (const auto& [text, problem] : cases) {
+    write_file(path, text);
+    const Outcome o = run_sim("--load " + path + " --ticks 1");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(lines_of(o.err).size(), 1u) << o.err;
+    EXPECT_EQ(o.err.rfind("tavimor-sim: --load '" + path + "': ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(problem), std::string::npos) << o.err;
+  }
+  ASSERT_EQ(truncate(path.c_str(), std::int64_t{1} << 30), 0);  // a sparse gigabyte
+  const Outcome huge = run_sim("--load " + path);
+  EXPECT_EQ(huge.status, 2);
+  EXPECT_NE(huge.err.find("the dump is larger than"), std::string::npos) << huge.err;
+  std::remove(path.c_str());
+  EXPECT_NE(run_sim("--load " + path).err.find("cannot read it: No such file"), std::string::npos);
+}
+
+// Reading a large dump under a limit on the address space (which the
+// sanitizers' shadow memory cannot run under).
+TEST(SimRunner, RunningOutOfMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  const std::string path = temp_path("large") + ".json";
+  write_file(path, "");
+  ASSERT_EQ(truncate(path.c_str(), std::int64_t{100} << 20), 0);
+  const Outcome o = run_sim("--load " + path, "", "ulimit -v 100000; ");
+  std::remove(path.c_str());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "tavimor-sim: out of memory\n");
 }
 
 TEST(SimRunner, HelpGoesToStandardOutput) {
