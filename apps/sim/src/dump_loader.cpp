@@ -490,6 +490,8 @@ std::variant<CellWorld, LoadError> load_dump(std::string_view text) {
     });
   } catch (const json::parse_error& error) {
     return LoadError{"the dump is not valid JSON (at byte " + std::to_string(error.byte) + ")"};
+  } catch (const json::out_of_range&) {
+    return LoadError{"the dump holds a number beyond the range of a double"};
   } catch (const Refusal& refusal) {
     return LoadError{refusal.message};
   }

@@ -162,6 +162,7 @@ TEST(DumpLoader, RefusesTextThatIsNoDumpWithoutBuildingIt) {
       {R"({"cells":)" + std::string(5000000, '['), "the dump nests deeper than a dump does"},
       {R"({"cells":)" + std::string(11, '[') + std::string(11, ']') + "}", "the dump nests deeper"},
       {"null", "the dump: is not an object"},
+      {R"({"tick":1E400})", "the dump holds a number beyond the range of a double"},
   };
   for (const auto& [text, expected] : cases) {
     const auto result = load_dump(text);
