@@ -135,14 +135,14 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options) {
   return dump;
 }
 
-// Genesis, or the loaded dump. A pilot is designated at tick 0, as in a run
-// from genesis; a later dump already holds the pilot of its run.
 std::variant<CellWorld, LoadError> load_world(const std::string& path) {
   auto text = tavimor::sim_runner::read_dump_file(path);
   if (auto* error = std::get_if<LoadError>(&text)) return std::move(*error);
   return tavimor::sim_runner::load_dump(std::get<std::string>(text));
 }
 
+// Genesis, or the loaded dump. A pilot is designated at tick 0, as in a run
+// from genesis; a later dump already holds the pilot of its run.
 std::variant<CellWorld, LoadError> start_world(const RunOptions& options) {
   std::variant<CellWorld, LoadError> started =
       options.load ? load_world(*options.load) : CellWorld(options.seed, options.founders);
