@@ -378,8 +378,8 @@ bool is_living(const std::vector<LoadedCell>& cells, EntityId id) {
   return std::ranges::binary_search(cells, id, {}, &LoadedCell::id);
 }
 
-// Every reference between the parts: ids issued, alive where they must be,
-// recorded, and species and ticks that the counters have reached.
+// Every reference between the parts: ids issued, living cells recorded, and
+// species and ticks that the counters have reached.
 void check_references(const Parts& parts, std::uint64_t tick, EntityId next_id,
                       std::uint64_t next_species_id) {
   expect_ascending_ids("cells", parts.cells, [](const LoadedCell& c) { return c.id; }, next_id);
@@ -388,10 +388,8 @@ void check_references(const Parts& parts, std::uint64_t tick, EntityId next_id,
     expect_range(element_path("cells", i) + ".species", c.species, std::uint64_t{1}, next_species_id - 1);
     expect_range(element_path("cells", i) + ".birth_tick", c.birth_tick, std::uint64_t{0}, tick);
   }
+  // A cell that died since it was last sheltered stays in the set until dawn.
   expect_ascending_ids("sheltered", parts.sheltered, [](EntityId id) { return id; }, next_id);
-  for (std::size_t i = 0; i < parts.sheltered.size(); ++i) {
-    if (!is_living(parts.cells, parts.sheltered[i])) refuse(element_path("sheltered", i), "is not a living cell");
-  }
   expect_ascending_ids("ancestry", parts.ancestry,
                        [](const world::cell_stage::AncestryRecord& r) { return r.id; }, next_id);
   for (std::size_t i = 0; i < parts.ancestry.size(); ++i) {

@@ -67,6 +67,11 @@ TEST(DumpLoader, ResumesAcrossADawnAndAtThePopulationCap) {
   for (int i = 0; i < 50; ++i) world.step();
   EXPECT_FALSE(world.sheltered.empty());
   EXPECT_EQ(world.energy.len(), tavimor::world::cell_stage::POPULATION_CAP);
+  // The set keeps the cells that died after sheltering until dawn clears it.
+  const tavimor::world::cell_stage::EntityId victim = *world.sheltered.begin();
+  *world.energy.get_mut(victim) = -1000000;
+  world.step();
+  ASSERT_TRUE(world.sheltered.contains(victim) && !world.energy.contains(victim));
   expect_same_future(world, 20);
   EXPECT_TRUE(world.is_daytime());
 }
