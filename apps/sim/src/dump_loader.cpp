@@ -53,7 +53,7 @@ class Field {
 
   [[noreturn]] void refuse(std::string_view problem) const { sim_runner::refuse(path_, problem); }
 
-  // An object with exactly these members.
+  // An object with no members but these; a missing one is refused when it is read.
   void expect_members(std::initializer_list<std::string_view> names) const {
     if (!value_.is_object()) refuse("is not an object");
     for (const auto& [name, member] : value_.items()) {
