@@ -73,11 +73,14 @@ is_failure_line() {
     return 1
 }
 
+# The build installs a stripped copy (release) and a nested debug build's
+# library (debug); neither may be older than the library just built.
 check_library_installed() {
     local build="$1" installed
     [[ -f "$build/lib/libtavimor.so" ]] || fail "no $build/lib/libtavimor.so: build first"
     for installed in "$project"/addons/tavimor/bin/libtavimor.linux.{debug,release}.x86_64.so; do
-        cmp -s "$build/lib/libtavimor.so" "$installed" || fail "$installed is not the built library"
+        [[ -f "$installed" && ! "$installed" -ot "$build/lib/libtavimor.so" ]] \
+            || fail "$installed is missing or older than the built library"
     done
 }
 
