@@ -3,7 +3,7 @@
 # everything is present it only checks and returns.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 bubblewrap)
 
 missing=()
 for p in "${packages[@]}"; do
