@@ -1,12 +1,14 @@
 @tool
 extends EditorPlugin
-# Checks, inside a running editor, what a developer meets there: the help page
-# of CellWorldNode and a hot reload of its library under an open scene.
+# Checks, inside a running editor, what a developer meets there: the icon and
+# help page of CellWorldNode and a hot reload of its library under an open scene.
 # Arguments after "--": --class-reference=XML --fresh-library=SO.
 # Prints one "editor check failed: ..." line per failure and a final
 # "editor checks: N failed" line, then quits the editor.
 
 const EXTENSION := "res://addons/tavimor/tavimor.gdextension"
+const ICON := "res://addons/tavimor/icons/CellWorldNode.svg"
+const ICON_SIZE := Vector2(16, 16)
 const LIBRARY := "res://addons/tavimor/bin/libtavimor.linux.debug.x86_64.so"
 const METHOD_COUNT := 40
 const SETTLE_FRAMES := 30
@@ -24,6 +26,7 @@ func _enter_tree() -> void:
 func _run() -> void:
 	await _frames(SETTLE_FRAMES)
 	var arguments := _arguments()
+	_check_icon()
 	await _check_help_page(arguments.get("class-reference", ""))
 	await _check_hot_reload(arguments.get("fresh-library", ""))
 	print("editor checks: %d failed" % failures)
@@ -73,6 +76,15 @@ func _described_methods(xml_path: String) -> Dictionary:
 				if parser.get_node_name() == "method":
 					method = ""
 	return methods
+
+
+# The scene dock shows the icon the .gdextension names for the class.
+func _check_icon() -> void:
+	var config := ConfigFile.new()
+	_expect(config.load(EXTENSION) == OK, "cannot read " + EXTENSION)
+	_expect(config.get_value("icons", "CellWorldNode", "") == ICON, "the .gdextension names no icon " + ICON)
+	var icon := load(ICON) as Texture2D
+	_expect(icon != null and icon.get_size() == ICON_SIZE, "the icon is not a 16 x 16 texture")
 
 
 func _check_help_page(xml_path: String) -> void:
