@@ -58,7 +58,7 @@ void unregister_scene_level() { scene_level.reset(); }
 
 void initialize(void*, gdx::InitializationLevel level) {
   if (level == gdx::InitializationLevel::editor) {
-    load_class_reference();
+    if (running_in_editor()) load_class_reference();
     return;
   }
   if (level != gdx::InitializationLevel::scene) return;
