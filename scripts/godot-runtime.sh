@@ -13,12 +13,16 @@
 #                                    print the folder
 #   godot-runtime.sh ensure          only make sure an engine is available
 #
-# Where the engine comes from, first match wins:
+# An engine is used only when its version is at least the addon's
+# compatibility_minimum (apps/godot/demo/addons/tavimor/tavimor.gdextension);
+# GODOT naming an older one is an error. Where the engine comes from, first
+# match wins:
 #   1. $GODOT, a godot 4 executable chosen by the caller;
-#   2. a `godot` on PATH whose version is 4.x;
-#   3. a private Debian unstable root, whose godot package is 4.x, made once with
-#      debootstrap in the cache folder and reused; needs root on a Debian-family
-#      host that reaches its own Debian mirror. Godot runs there with a clean
+#   2. a `godot` on PATH;
+#   3. a private Debian unstable root with its godot package, made once with
+#      debootstrap in the cache folder and reused; building it needs root on a
+#      Debian-family host that reaches its own Debian mirror (apt's sources name
+#      it). Godot runs there under bubblewrap with a clean
 #      environment: PATH, HOME, LANG, TERM, and the display's DISPLAY, XAUTHORITY,
 #      WAYLAND_DISPLAY and XDG_RUNTIME_DIR when they are set, with the display's
 #      sockets and authority file shown inside the root so that `run` opens a window.
@@ -45,6 +49,7 @@ readonly SELF="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_
 readonly HOME_DIR="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 readonly CACHE="${TAVIMOR_GODOT_CACHE:-${XDG_CACHE_HOME:-$HOME_DIR/.cache}/tavimor/godot-runtime}"
 readonly ROOT="$CACHE/root"
+readonly ADDON_CONFIG="$(dirname "$SELF")/../apps/godot/demo/addons/tavimor/tavimor.gdextension"
 readonly STAMP="$CACHE/root.stamp"
 readonly SUITE="${TAVIMOR_GODOT_SUITE:-unstable}"
 readonly ROOT_PACKAGES="godot xvfb xauth libgl1-mesa-dri ca-certificates"
@@ -61,31 +66,55 @@ usage() {
 # ---------------------------------------------------------------------------
 # Engine discovery
 
-is_godot4() {
-    local v
-    v="$("$1" --headless --version 2>/dev/null | tail -n 1)" || return 1
-    [[ "$v" == 4.* ]]
+# The oldest engine the extension is built for: the addon's compatibility_minimum.
+minimum_engine() {
+    sed -n 's/^compatibility_minimum *= *"\([0-9.]*\)".*/\1/p' "$ADDON_CONFIG"
 }
+
+# version_at_least VERSION MINIMUM: compares the leading numbers of an engine's
+# version line (4.6.3.stable.debian...) with a minimum such as 4.6.
+version_at_least() {
+    local have="${1%%[!0-9.]*}"
+    have="${have%.}"
+    [[ -n "$have" && "$(printf '%s\n%s\n' "$2" "$have" | sort -V | head -n 1)" == "$2" ]]
+}
+
+# Empty when the engine is usable, else why not.
+engine_refusal() { # engine_refusal VERSION
+    local minimum
+    minimum="$(minimum_engine)"
+    [[ -n "$minimum" ]] || { echo "$ADDON_CONFIG names no compatibility_minimum"; return; }
+    [[ "$1" == 4.* ]] || { echo "it reports version '${1:-nothing}', not 4.x"; return; }
+    version_at_least "$1" "$minimum" || echo "it is version $1, older than $minimum, the oldest the extension is built for"
+}
+
+external_version() { "$1" --headless --version 2>/dev/null | tail -n 1; }
 
 # Sets KIND (external|root) and ENGINE (executable on the host, or inside the root).
 find_engine() {
+    local refusal
     if [[ -n "${GODOT:-}" ]]; then
         local g
         g="$(command -v -- "$GODOT" 2>/dev/null)" || die "GODOT=$GODOT is not an executable"
+        refusal="$(engine_refusal "$(external_version "$g")")"
+        [[ -z "$refusal" ]] || die "GODOT=$g cannot load the extension: $refusal"
         KIND=external ENGINE="$g"
         log "using the engine named by GODOT: $g"
         return
     fi
     local onpath
     if onpath="$(command -v godot 2>/dev/null)"; then
-        if is_godot4 "$onpath"; then
+        refusal="$(engine_refusal "$(external_version "$onpath")")"
+        if [[ -z "$refusal" ]]; then
             KIND=external ENGINE="$onpath"
-            log "using godot 4 from PATH: $onpath"
+            log "using godot from PATH: $onpath"
             return
         fi
-        log "godot on PATH ($onpath) is not version 4.x; looking further"
+        log "not using godot on PATH ($onpath): $refusal; looking further"
     fi
     ensure_root
+    refusal="$(engine_refusal "$(sed -n 's/^engine=//p' "$STAMP")")"
+    [[ -z "$refusal" ]] || die "the private Debian $SUITE root's godot cannot load the extension: $refusal (set GODOT, or TAVIMOR_GODOT_SUITE to a newer suite)"
     KIND=root ENGINE=/usr/bin/godot
     log "using godot from the private Debian $SUITE root in $ROOT"
 }
@@ -93,45 +122,15 @@ find_engine() {
 # ---------------------------------------------------------------------------
 # Mirror discovery from the host's own apt sources
 
-# Prints "URI SUITE" pairs for every enabled binary source.
-apt_source_entries() {
-    local f
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [[ -r "$f" ]] || continue
-        # deb [options] URI suite components...
-        sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$f" | awk '$1 == "deb" && NF >= 3 { print $2, $3 }'
-    done
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [[ -r "$f" ]] || continue
-        awk '
-            function flush() {
-                if (types ~ /(^| )deb( |$)/ && enabled != "no")
-                    for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) print u[i], s[j]
-                types = ""; enabled = ""; nu = 0; ns = 0
-            }
-            /^[ \t]*#/ { next }
-            /^[ \t]*$/ { flush(); next }
-            {
-                key = tolower($1); sub(/:$/, "", key)
-                if (key == "types")   { types = ""; for (k = 2; k <= NF; k++) types = types " " $k; types = types " " }
-                if (key == "enabled") { enabled = tolower($2) }
-                if (key == "uris")    { for (k = 2; k <= NF; k++) u[++nu] = $k }
-                if (key == "suites")  { for (k = 2; k <= NF; k++) s[++ns] = $k }
-            }
-            END { flush() }
-        ' "$f"
-    done
-}
-
 # The main archive is the one whose path ends in /debian and that serves a plain
 # release suite (not -security, -updates or -backports, which live elsewhere or
-# only carry overlays).
+# only carry overlays). apt itself reads the sources, in either of their formats.
 debian_mirror() {
     if [[ -n "${TAVIMOR_DEBIAN_MIRROR:-}" ]]; then
         printf '%s\n' "$TAVIMOR_DEBIAN_MIRROR"
         return
     fi
-    apt_source_entries | awk '
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' 2>/dev/null | awk '
         $1 ~ /^(https?|ftp):\/\// && $1 ~ /\/debian\/?$/ && $2 !~ /-(security|updates|backports|proposed-updates)$/ {
             sub(/\/$/, "", $1); print $1; exit
         }'
@@ -145,10 +144,11 @@ is_debian_family() {
     [[ -r /etc/os-release ]] && grep -Eq '^(ID|ID_LIKE)=.*debian' /etc/os-release
 }
 
-# A crashed run without a private mount namespace may leave host folders mounted
-# inside the root; deleting the root then would delete into them.
-mounts_under() {
-    awk -v r="$1" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo
+# Host tools the private root needs, installed on first use.
+ensure_host_tool() { # ensure_host_tool COMMAND PACKAGE
+    command -v "$1" >/dev/null 2>&1 && return 0
+    log "installing $2 with apt-get"
+    apt-get install -y -qq "$2" >&2 || die "cannot provide an engine: apt-get could not install $2 (network?)"
 }
 
 ensure_root() {
@@ -157,7 +157,7 @@ ensure_root() {
     log "no godot 4 on this host (neither GODOT nor a godot 4.x on PATH);"
     log "providing a private Debian $SUITE root with godot in $ROOT"
     is_debian_family || die "cannot provide an engine: this host is not of the Debian family (set GODOT to a godot 4 executable)"
-    [[ "$(id -u)" == 0 ]] || die "cannot provide an engine: building the private root needs root (debootstrap, chroot); set GODOT or run as root"
+    [[ "$(id -u)" == 0 ]] || die "cannot provide an engine: building the private root needs root (debootstrap, package installation); set GODOT or run as root"
     local mirror
     mirror="$(debian_mirror)"
     [[ -n "$mirror" ]] || die "cannot provide an engine: no Debian archive found in /etc/apt/sources.list or /etc/apt/sources.list.d (set TAVIMOR_DEBIAN_MIRROR)"
@@ -171,14 +171,10 @@ ensure_root() {
         return 0
     fi
 
-    if ! command -v debootstrap >/dev/null 2>&1; then
-        log "installing debootstrap with apt-get"
-        apt-get install -y -qq debootstrap >&2 || die "cannot provide an engine: apt-get could not install debootstrap (network?)"
-    fi
-
-    local left
-    left="$(mounts_under "$ROOT")"
-    [[ -z "$left" ]] || die "refusing to rebuild $ROOT: still mounted inside it: $left"
+    ensure_host_tool debootstrap debootstrap
+    ensure_host_tool bwrap bubblewrap
+    # Runs in the root live in their own mount namespace, so no host folder
+    # can still be mounted inside a half-built root.
     if [[ -e "$ROOT" ]]; then
         log "removing a half-built root (no completion stamp)"
         rm -rf --one-file-system "$ROOT"
@@ -252,18 +248,25 @@ collect_binds() {
     done | sort -u | tr '\n' ':'
 }
 
-# Runs a command inside the root with /proc, /dev and /sys and the host folders
-# listed (colon-separated) in BINDS at their own paths. Mounts live in a private
-# mount namespace so that they vanish with the command even if it is killed; the
-# trap unmounts them on the normal path and on hosts without unshare.
+# Runs a command inside the root with bubblewrap: /proc, /dev and /sys, and the
+# host paths listed (colon-separated) in BINDS and DISPLAY_BINDS at their own
+# paths, in a mount namespace that vanishes with the command. ROOT_CAPABILITIES
+# (extra bwrap arguments) lets package installation keep root's capabilities.
 in_root() {
-    if command -v unshare >/dev/null 2>&1; then
-        TAVIMOR_INNER_BINDS="${BINDS:-}" TAVIMOR_INNER_DISPLAY_BINDS="${DISPLAY_BINDS:-}" \
-            unshare --mount --propagation private -- "$BASH" "$SELF" __in-root "$@"
-    else
-        TAVIMOR_INNER_BINDS="${BINDS:-}" TAVIMOR_INNER_DISPLAY_BINDS="${DISPLAY_BINDS:-}" \
-            "$BASH" "$SELF" __in-root "$@"
-    fi
+    ensure_host_tool bwrap bubblewrap
+    local args=(--bind "$ROOT" / --proc /proc --dev-bind /dev /dev --ro-bind /sys /sys --die-with-parent)
+    local paths=() d v
+    IFS=: read -r -a paths <<<"${BINDS:-}:${DISPLAY_BINDS:-}"
+    for d in "${paths[@]}"; do
+        [[ -n "$d" && "$d" != / ]] && args+=(--bind "$d" "$d")
+    done
+    args+=(--clearenv --setenv PATH "$ROOT_PATH" --setenv HOME /root --setenv LANG C.UTF-8 --setenv TERM "${TERM:-dumb}")
+    for v in $DISPLAY_VARIABLES; do
+        [[ -n "${!v:-}" ]] && args+=(--setenv "$v" "${!v}")
+    done
+    # shellcheck disable=SC2086 # ROOT_CAPABILITIES is a list of words
+    bwrap "${args[@]}" ${ROOT_CAPABILITIES:-} \
+        /bin/sh -c 'cd "$1" 2>/dev/null || cd /; shift; exec "$@"' sh "$PWD" "$@"
 }
 
 # What a window needs from the host's display: the X sockets, the authority
@@ -279,68 +282,10 @@ display_binds() {
     printf '%s' "${paths[*]-}"
 }
 
-# Same, showing no host folders (used while building the root).
+# Same, showing no host folders and keeping root's capabilities, which
+# installing packages needs (used while building the root).
 in_root_plain() {
-    (cd / && BINDS="" DISPLAY_BINDS="" in_root "$@")
-}
-
-MOUNTED=()
-unmount_all() {
-    local i
-    for ((i = ${#MOUNTED[@]} - 1; i >= 0; i--)); do
-        umount -R -l "${MOUNTED[i]}" 2>/dev/null || true
-    done
-    MOUNTED=()
-}
-
-mount_in_root() { # mount_in_root TARGET MOUNT-ARGS...
-    local target="$1"; shift
-    mkdir -p "$target"
-    mount "$@" "$target"
-    MOUNTED+=("$target")
-}
-
-bind_in_root() { # bind_in_root HOST-PATH : shows a host folder or file at its own path
-    local source="$1" target="$ROOT$1"
-    if [[ -d "$source" ]]; then
-        mount_in_root "$target" --bind "$source"
-    else
-        mkdir -p "$(dirname -- "$target")"
-        touch "$target"
-        mount --bind "$source" "$target"
-        MOUNTED+=("$target")
-    fi
-}
-
-inner_main() {
-    trap unmount_all EXIT
-    trap 'exit 130' INT TERM
-    mount_in_root "$ROOT/proc" -t proc proc
-    mount_in_root "$ROOT/dev" --rbind /dev
-    mount --make-rslave "$ROOT/dev"
-    mount_in_root "$ROOT/sys" --rbind /sys
-    mount --make-rslave "$ROOT/sys"
-    local d
-    IFS=: read -r -a dirs <<<"${TAVIMOR_INNER_BINDS:-}"
-    for d in "${dirs[@]+"${dirs[@]}"}"; do
-        [[ -n "$d" && "$d" != / ]] || continue
-        case "$d" in /proc|/proc/*|/dev|/dev/*|/sys|/sys/*) continue ;; esac
-        bind_in_root "$d"
-    done
-    IFS=: read -r -a dirs <<<"${TAVIMOR_INNER_DISPLAY_BINDS:-}"
-    for d in "${dirs[@]+"${dirs[@]}"}"; do
-        [[ -n "$d" ]] && bind_in_root "$d"
-    done
-    local display_env=() v
-    for v in $DISPLAY_VARIABLES; do
-        [[ -n "${!v:-}" ]] && display_env+=("$v=${!v}")
-    done
-    local rc=0
-    chroot "$ROOT" /usr/bin/env -i PATH="$ROOT_PATH" HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-        "${display_env[@]+"${display_env[@]}"}" \
-        /bin/sh -c 'cd "$1" 2>/dev/null || cd /; shift; exec "$@"' sh "$PWD" "$@" || rc=$?
-    unmount_all
-    exit "$rc"
+    (cd / && BINDS="" DISPLAY_BINDS="" ROOT_CAPABILITIES="--cap-add ALL" in_root "$@")
 }
 
 # ---------------------------------------------------------------------------
@@ -399,7 +344,6 @@ main() {
     local cmd="${1:-}"
     [[ $# -gt 0 ]] && shift
     case "$cmd" in
-        __in-root) inner_main "$@" ;;
         path)     find_engine; cmd_path ;;
         run)      find_engine; godot_exec "$@" ;;
         headless) find_engine; godot_exec --headless "$@" ;;

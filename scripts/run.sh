@@ -9,6 +9,8 @@
 #                              prints the HUD's figures once per in-game minute and
 #                              writes a screenshot every second to build/demo-screenshots/
 #   run.sh sim [ARGS...]       the headless runner build/bin/tavimor-sim ARGS...
+#   run.sh package             the addon, ready to unzip into a project, as
+#                              build/tavimor-addon-VERSION.zip
 #
 # Environment: TAVIMOR_SHOWCASE_SECONDS (default 45), and those of
 # scripts/godot-runtime.sh (GODOT, TAVIMOR_GODOT_CACHE, ...).
@@ -103,6 +105,7 @@ case "$mode" in
   window) build; ensure_engine; run_window ;;
   showcase) build; ensure_engine; run_showcase "$@" ;;
   sim) build; exec "$root/build/bin/tavimor-sim" "$@" ;;
+  package) build; "$root/scripts/package-addon.sh" "$root/build" ;;
   -h|--help|help) sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//' ;;
-  *) die "unknown mode '$mode' (demo, window, showcase, sim or help)" ;;
+  *) die "unknown mode '$mode' (demo, window, showcase, sim, package or help)" ;;
 esac

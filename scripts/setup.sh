@@ -3,7 +3,17 @@
 # everything is present it only checks and returns.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 nlohmann-json3-dev)
+packages=(
+  bubblewrap
+  cmake
+  g++
+  libbenchmark-dev
+  libgmock-dev
+  libgtest-dev
+  ninja-build
+  nlohmann-json3-dev
+  python3
+)
 
 missing=()
 for p in "${packages[@]}"; do

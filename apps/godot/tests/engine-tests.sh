@@ -73,12 +73,15 @@ is_failure_line() {
     return 1
 }
 
+# The build installs a stripped copy of its library (release) and the library
+# of a nested debug build (debug).
 check_library_installed() {
-    local build="$1" installed
+    local build="$1" bin="$project/addons/tavimor/bin"
     [[ -f "$build/lib/libtavimor.so" ]] || fail "no $build/lib/libtavimor.so: build first"
-    for installed in "$project"/addons/tavimor/bin/libtavimor.linux.{debug,release}.x86_64.so; do
-        cmp -s "$build/lib/libtavimor.so" "$installed" || fail "$installed is not the built library"
-    done
+    [[ -f "$bin/libtavimor.linux.release.x86_64.so" && ! "$bin/libtavimor.linux.release.x86_64.so" -ot "$build/lib/libtavimor.so" ]] \
+        || fail "$bin/libtavimor.linux.release.x86_64.so is missing or older than the built library"
+    cmp -s "$build/addon-debug/lib/libtavimor.so" "$bin/libtavimor.linux.debug.x86_64.so" \
+        || fail "$bin/libtavimor.linux.debug.x86_64.so is not the debug build's library"
 }
 
 run_tests() {

@@ -73,6 +73,10 @@ inline constexpr EngineMethod input_event_mouse_button_is_double_click{"InputEve
                                                                         36873697};
 // (what: int (int32 metadata), reversed: bool = false); used to send POSTINITIALIZE
 inline constexpr EngineMethod object_notification{"Object", "notification", 4023243586};
+// (): bool, const; called on the Engine singleton
+inline constexpr EngineMethod engine_is_editor_hint{"Engine", "is_editor_hint", 36873697};
+// (): MainLoop, const; called on the Engine singleton; null until the engine starts its main loop
+inline constexpr EngineMethod engine_get_main_loop{"Engine", "get_main_loop", 1016888095};
 }  // namespace bind
 
 // Builtin-type methods fetched with variant_get_ptr_builtin_method.

@@ -1,5 +1,7 @@
 // The library's one exported function and what the engine does with it: the
-// Scene level registers CellWorldNode and its deinitialisation removes it.
+// Scene level registers CellWorldNode and its deinitialisation removes it;
+// inside the editor, main-loop shutdown removes it earlier and the Editor
+// level loads its help page (editor_support.hpp says why).
 
 #include <optional>
 #include <string>
@@ -7,6 +9,7 @@
 #include <utility>
 
 #include "cell_world_class.hpp"
+#include "editor_support.hpp"
 #include "engine_binds.hpp"
 #include "engine_interface.hpp"
 #include "gdextension_abi.hpp"
@@ -51,16 +54,23 @@ void report_stop(const std::optional<std::string>& problem) {
   if (problem) report_error("tavimor: " + *problem);
 }
 
+void unregister_scene_level() { scene_level.reset(); }
+
 void initialize(void*, gdx::InitializationLevel level) {
+  if (level == gdx::InitializationLevel::editor) {
+    if (running_in_editor()) load_class_reference();
+    return;
+  }
   if (level != gdx::InitializationLevel::scene) return;
   report_stop(stop_exceptions([]() -> std::optional<std::string> {
     register_scene_level();
+    if (running_in_editor()) unregister_at_shutdown(library_handle, &unregister_scene_level);
     return std::nullopt;
   }));
 }
 
 void deinitialize(void*, gdx::InitializationLevel level) {
-  if (level == gdx::InitializationLevel::scene) scene_level.reset();
+  if (level == gdx::InitializationLevel::scene) unregister_scene_level();
 }
 
 }  // namespace
@@ -79,6 +89,7 @@ extern "C" __attribute__((visibility("default"))) tavimor::gdx::Bool tavimor_ext
     }
     return 0;
   }
+  ext::look_up_editor_functions(get_proc_address);
   ext::library_handle = library;
   r_initialization->minimum_initialization_level = tavimor::gdx::InitializationLevel::scene;
   r_initialization->userdata = &ext::extension_marker;

@@ -272,6 +272,17 @@ using variant_get_ptr_constructor_fn = PtrConstructor (*)(VariantType type, std:
 using variant_get_ptr_destructor_fn = PtrDestructor (*)(VariantType type);
 using variant_get_ptr_builtin_method_fn = PtrBuiltInMethod (*)(VariantType type, ConstStringNamePtr method, Int hash);
 
+// Main-loop hooks (4.5 and later); any of the three may be null.
+struct MainLoopCallbacks {
+    void (*startup_func)();
+    void (*shutdown_func)();
+    void (*frame_func)();
+};
+using register_main_loop_callbacks_fn = void (*)(LibraryPtr library, const MainLoopCallbacks* callbacks);
+
+// Editor help (4.3 and later): class-reference XML, copied by the engine.
+using editor_help_load_xml_from_utf8_chars_and_len_fn = void (*)(const char* data, Int size);
+
 // Diagnostics: appears as "ERROR: <description>" followed by "   at: <function> (<file>:<line>)".
 using print_error_fn = void (*)(const char* description, const char* function, const char* file,
                                 std::int32_t line, Bool editor_notify);

@@ -1,0 +1,127 @@
+@tool
+extends EditorPlugin
+# Checks, inside a running editor, what a developer meets there: the icon and
+# help page of CellWorldNode and a hot reload of its library under an open scene.
+# Arguments after "--": --class-reference=XML --fresh-library=SO.
+# Prints one "editor check failed: ..." line per failure and a final
+# "editor checks: N failed" line, then quits the editor.
+
+const EXTENSION := "res://addons/tavimor/tavimor.gdextension"
+const ICON := "res://addons/tavimor/icons/CellWorldNode.svg"
+const ICON_SIZE := Vector2(16, 16)
+const LIBRARY := "res://addons/tavimor/bin/libtavimor.linux.debug.x86_64.so"
+const METHOD_COUNT := 40
+const SETTLE_FRAMES := 30
+# A help page holds a description's words up to its first markup tag; this
+# many of them are enough to tell the descriptions apart.
+const DESCRIPTION_PREFIX := 40
+
+var failures := 0
+
+
+func _enter_tree() -> void:
+	_run.call_deferred()
+
+
+func _run() -> void:
+	await _frames(SETTLE_FRAMES)
+	var arguments := _arguments()
+	_check_icon()
+	await _check_help_page(arguments.get("class-reference", ""))
+	await _check_hot_reload(arguments.get("fresh-library", ""))
+	print("editor checks: %d failed" % failures)
+	get_tree().quit(1 if failures else 0)
+
+
+func _expect(condition: bool, what: String) -> void:
+	if not condition:
+		failures += 1
+		print("editor check failed: " + what)
+
+
+func _frames(count: int) -> void:
+	for i in count:
+		await get_tree().process_frame
+
+
+func _arguments() -> Dictionary:
+	var found := {}
+	for argument in OS.get_cmdline_user_args():
+		var pair := argument.trim_prefix("--").split("=", true, 1)
+		if pair.size() == 2:
+			found[pair[0]] = pair[1]
+	return found
+
+
+# method name -> the plain start of its description, from the reference XML.
+func _described_methods(xml_path: String) -> Dictionary:
+	var methods := {}
+	var parser := XMLParser.new()
+	if parser.open(xml_path) != OK:
+		return methods
+	var method := ""
+	var in_description := false
+	while parser.read() == OK:
+		match parser.get_node_type():
+			XMLParser.NODE_ELEMENT:
+				if parser.get_node_name() == "method":
+					method = parser.get_named_attribute_value_safe("name")
+				in_description = parser.get_node_name() == "description" and method != ""
+			XMLParser.NODE_TEXT:
+				if in_description:
+					var text := parser.get_node_data().strip_edges()
+					methods[method] = text.get_slice("[", 0).strip_edges().left(DESCRIPTION_PREFIX)
+					in_description = false
+			XMLParser.NODE_ELEMENT_END:
+				if parser.get_node_name() == "method":
+					method = ""
+	return methods
+
+
+# The scene dock shows the icon the .gdextension names for the class.
+func _check_icon() -> void:
+	var config := ConfigFile.new()
+	_expect(config.load(EXTENSION) == OK, "cannot read " + EXTENSION)
+	_expect(config.get_value("icons", "CellWorldNode", "") == ICON, "the .gdextension names no icon " + ICON)
+	var icon := load(ICON) as Texture2D
+	_expect(icon != null and icon.get_size() == ICON_SIZE, "the icon is not a 16 x 16 texture")
+
+
+func _check_help_page(xml_path: String) -> void:
+	var methods := _described_methods(xml_path)
+	_expect(methods.size() == METHOD_COUNT, "the class reference describes %d methods, not %d" % [methods.size(), METHOD_COUNT])
+	EditorInterface.get_script_editor().goto_help("class_name:CellWorldNode")
+	await _frames(SETTLE_FRAMES)
+	var page := ""
+	for help in EditorInterface.get_script_editor().find_children("*", "EditorHelp", true, false):
+		for label in help.find_children("*", "RichTextLabel", true, false):
+			page += (label as RichTextLabel).get_parsed_text()
+	_expect(page.contains("CellWorldNode"), "the editor's help shows no CellWorldNode page")
+	print("editor check: the help page holds %d characters; checking %d described methods" % [page.length(), methods.size()])
+	for method in methods:
+		_expect(page.contains(method), "the help page lists no method " + method)
+		_expect(page.contains(methods[method]), "the help page lacks the description of %s: %s" % [method, methods[method]])
+
+
+func _check_hot_reload(fresh_library: String) -> void:
+	var scene := EditorInterface.get_edited_scene_root()
+	_expect(scene != null, "no scene is open")
+	if scene == null:
+		return
+	var nodes := scene.find_children("*", "CellWorldNode", true, false)
+	_expect(nodes.size() == 1, "the open scene holds %d CellWorldNodes, not 1" % nodes.size())
+	if nodes.size() != 1:
+		return
+	var node: Node = nodes[0]
+	var copied := DirAccess.copy_absolute(fresh_library, ProjectSettings.globalize_path(LIBRARY))
+	_expect(copied == OK, "could not replace the library with %s: error %d" % [fresh_library, copied])
+	var status := GDExtensionManager.reload_extension(EXTENSION)
+	print("editor check: reload_extension answered %d" % status)
+	_expect(status == GDExtensionManager.LOAD_STATUS_OK, "reload_extension answered %d" % status)
+	await _frames(SETTLE_FRAMES)
+	_expect(ClassDB.class_exists("CellWorldNode"), "CellWorldNode is not registered after the reload")
+	var count := ClassDB.class_get_method_list("CellWorldNode", true).size()
+	_expect(count == METHOD_COUNT, "CellWorldNode has %d methods after the reload, not %d" % [count, METHOD_COUNT])
+	_expect(is_instance_valid(node) and node.is_inside_tree(), "the open scene's node did not survive the reload")
+	_expect(is_instance_valid(node) and node.get_class() == "CellWorldNode" and node.has_method("tick"),
+			"the open scene's node is no CellWorldNode after the reload")
