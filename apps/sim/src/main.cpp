@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "experiment_outputs.hpp"
 #include "options.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/state_dump.hpp"
@@ -21,6 +22,7 @@
 namespace {
 
 using tavimor::sim_runner::ArgumentError;
+using tavimor::sim_runner::ExperimentOutputs;
 using tavimor::sim_runner::RunOptions;
 using tavimor::world::cell_stage::CellWorld;
 
@@ -79,12 +81,13 @@ void report_speed(std::uint64_t ticks, double seconds) {
 }
 
 // The dump of the final state, or empty when neither a trace nor a dump needs it.
-std::string run(CellWorld& world, const RunOptions& options) {
+std::string run(CellWorld& world, const RunOptions& options, ExperimentOutputs& outputs) {
   const bool dumping = options.dump.has_value();
   std::string dump;
   ProgressBar progress(options.ticks);
   for (std::uint64_t tick = 0;; ++tick) {
     if (tick > 0) world.step();
+    outputs.after_tick(world, traced(options, tick));
     if (traced(options, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
       dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
@@ -123,10 +126,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  ExperimentOutputs outputs;
+  if (const auto problem = outputs.open(options)) {
+    std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
+    return BAD_ARGUMENTS;
+  }
+
   CellWorld world(options.seed, options.founders);
   if (options.pilot) tavimor::world::cell_stage::designate_pilot(world);
   const auto start = std::chrono::steady_clock::now();
-  const std::string dump = run(world, options);
+  const std::string dump = run(world, options, outputs);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
   if (options.dump) {
@@ -137,6 +146,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tavimor-sim: --dump: writing '%s' failed\n", options.dump->c_str());
       return WRITE_FAILED;
     }
+  }
+  if (const auto problem = outputs.finish(world)) {
+    std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
+    return WRITE_FAILED;
   }
   std::cout.flush();
   report_speed(options.ticks, elapsed.count());

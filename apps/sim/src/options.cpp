@@ -75,7 +75,8 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
     }
     const bool takes_value = flag == "--seed" || flag == "--founders" || flag == "--ticks" ||
                              flag == "--every" || flag == "--hazard" || flag == "--hazard-at" ||
-                             flag == "--dump";
+                             flag == "--dump" || flag == "--series" || flag == "--phylogeny" ||
+                             flag == "--newick";
     if (!takes_value) {
       return ArgumentError{"unknown argument " + quoted(flag) + "; usage: " + std::string(USAGE)};
     }
@@ -98,8 +99,14 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
       problem = parse_hazard_at(value, options.hazard_at);
     } else if (value.empty()) {
       problem = "is not a file name";
-    } else {
+    } else if (flag == "--dump") {
       options.dump = std::string(value);
+    } else if (flag == "--series") {
+      options.series = std::string(value);
+    } else if (flag == "--phylogeny") {
+      options.phylogeny = std::string(value);
+    } else {
+      options.newick = std::string(value);
     }
     if (problem) return ArgumentError{std::string(flag) + ": " + quoted(value) + " " + *problem};
   }

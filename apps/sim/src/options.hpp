@@ -13,7 +13,8 @@ namespace tavimor::sim_runner {
 
 inline constexpr std::string_view USAGE =
     "tavimor-sim [--seed N] [--founders N] [--ticks N] [--every N] [--hazard H] "
-    "[--hazard-at T:H]... [--pilot] [--dump FILE|-] [--quiet]";
+    "[--hazard-at T:H]... [--pilot] [--dump FILE|-] [--quiet] [--series FILE.csv] "
+    "[--phylogeny FILE.csv] [--newick FILE]";
 
 struct RunOptions {
   std::uint64_t seed = 0xC0FFEE5EED;
@@ -24,6 +25,9 @@ struct RunOptions {
   bool pilot = false;
   std::optional<std::string> dump;  // "-" is stdout
   bool quiet = false;
+  std::optional<std::string> series;     // CSV, one row per traced tick
+  std::optional<std::string> phylogeny;  // CSV of every cell that ever lived, at the end
+  std::optional<std::string> newick;     // the same tree in Newick, at the end
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
