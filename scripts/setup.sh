@@ -3,7 +3,8 @@
 # everything is present it only checks and returns.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
+  python3-matplotlib python3-pandas python3-biopython)
 
 missing=()
 for p in "${packages[@]}"; do

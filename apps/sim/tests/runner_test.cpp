@@ -87,9 +87,12 @@ TEST(SimRunner, ABadArgumentIsNamedOnOneLineAndNothingRuns) {
   }
   EXPECT_NE(run_sim("--ticks 5 --bogus").err.find("'--bogus'"), std::string::npos);
   const std::string unwritable = ::testing::TempDir() + "no/such/dir/dump.json";
-  const Outcome o = run_sim("--ticks 1 --dump " + unwritable);
-  EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("--dump"), std::string::npos);
+  for (const std::string flag : {"--dump", "--series", "--phylogeny", "--newick"}) {
+    const Outcome o = run_sim("--ticks 1 " + flag + " " + unwritable);
+    EXPECT_EQ(o.status, 2) << flag;
+    EXPECT_EQ(o.out, "") << flag;
+    EXPECT_NE(o.err.find(flag + ": cannot write"), std::string::npos) << o.err;
+  }
 }
 
 TEST(SimRunner, TracesTheFirstEveryNthAndTheLastTickOnce) {
