@@ -9,6 +9,11 @@
 #                              prints the HUD's figures once per in-game minute and
 #                              writes a screenshot every second to build/demo-screenshots/
 #   run.sh sim [ARGS...]       the headless runner build/bin/tavimor-sim ARGS...
+#   run.sh plot CSV...         figures of a run's --series and --phylogeny files
+#                              (scripts/plot.py; -o PREFIX, --format png|svg)
+#   run.sh sweep --seeds A..B [--ticks N] [ARGS...]
+#                              one runner per seed in parallel into
+#                              build/sweeps/NAME/ (scripts/sweep.sh)
 #
 # Environment: TAVIMOR_SHOWCASE_SECONDS (default 45), and those of
 # scripts/godot-runtime.sh (GODOT, TAVIMOR_GODOT_CACHE, ...).
@@ -103,6 +108,8 @@ case "$mode" in
   window) build; ensure_engine; run_window ;;
   showcase) build; ensure_engine; run_showcase "$@" ;;
   sim) build; exec "$root/build/bin/tavimor-sim" "$@" ;;
+  plot) "$root/scripts/setup.sh"; exec "$root/scripts/plot.py" "$@" ;;
+  sweep) build; exec "$root/scripts/sweep.sh" "$@" ;;
   -h|--help|help) sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//' ;;
-  *) die "unknown mode '$mode' (demo, window, showcase, sim or help)" ;;
+  *) die "unknown mode '$mode' (demo, window, showcase, sim, plot, sweep or help)" ;;
 esac
