@@ -89,6 +89,8 @@ std::string phylogeny_newick(const CellWorld& world) {
   }
   // Now the children of node p are children[first_child[p], first_child[p + 1]).
 
+  // A world without cells is the bare root.
+  if (roots.empty()) return ";\n";
   std::string out = "(";
   const auto close_node = [&](std::size_t node) {
     const AncestryRecord& r = lineage.records[node];

@@ -17,7 +17,7 @@ namespace tavimor::sim_runner {
 
 // The founders' trees under one unnamed root at tick 0; each cell is a node
 // named "c<id>" (a bare number would read as a support value) whose branch
-// length is the ticks from its parent's birth to its own.
+// length is the ticks from its parent's birth to its own. No cells: ";".
 [[nodiscard]] std::string phylogeny_newick(const world::cell_stage::CellWorld& world);
 
 }  // namespace tavimor::sim_runner
