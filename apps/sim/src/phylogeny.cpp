@@ -59,7 +59,13 @@ std::string phylogeny_csv(const CellWorld& world) {
     out += "],";
     out += std::to_string(r.birth_tick);
     out += ',';
-    out += death ? std::to_string(*death) : std::string("none");
+    // A cell gone without a recorded tick (a world restored from a dump
+    // knows no earlier deaths) is left empty: unknown, not alive.
+    if (death) {
+      out += std::to_string(*death);
+    } else if (world.energy.contains(r.id)) {
+      out += "none";
+    }
     out += ',';
     out += std::to_string(r.species);
     out += ',';

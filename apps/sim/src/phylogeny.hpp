@@ -11,7 +11,8 @@ namespace tavimor::sim_runner {
 
 // Columns id, ancestor_list ("[none]" for a founder, "[P]" otherwise),
 // origin_time (birth tick), destruction_time (the tick the cell left the
-// world, or "none" while it lives), species and generation; one row per
+// world, "none" while it lives, empty when it is gone and the tick is not
+// known), species and generation; one row per
 // ancestry record, in id order, RFC 4180 line ends.
 [[nodiscard]] std::string phylogeny_csv(const world::cell_stage::CellWorld& world);
 

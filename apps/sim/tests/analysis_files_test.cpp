@@ -61,10 +61,11 @@ TEST(AnalysisFiles, PhylogenyCsvAndNewickDescribeTheSameForest) {
   w.ancestry = {{std::nullopt, 0, 1, 0}, {std::nullopt, 1, 1, 0}, {0, 2, 1, 5},
                 {2, 3, 2, 9},            {0, 4, 1, 7}};
   w.death_ticks = {0, 0, 8, 0, 12};
+  for (const EntityId alive : {0u, 3u}) w.energy.insert(alive, 1);  // 1 is gone, when unknown
   EXPECT_EQ(phylogeny_csv(w),
             "id,ancestor_list,origin_time,destruction_time,species,generation\r\n"
             "0,[none],0,none,1,0\r\n"
-            "1,[none],0,none,1,0\r\n"
+            "1,[none],0,,1,0\r\n"
             "2,[0],5,8,1,1\r\n"
             "3,[2],9,none,2,2\r\n"
             "4,[0],7,12,1,1\r\n");
