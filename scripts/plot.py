@@ -29,12 +29,15 @@ MODES = ("cilia", "flagella", "amoeboid", "no_locomotion")
 
 
 def read_columns(path):
-    with open(path, newline="") as f:
-        reader = csv.reader(f)
-        header = next(reader, None)
-        if header is None:
-            sys.exit(f"plot: {path} is empty")
-        rows = list(reader)
+    try:
+        with open(path, newline="") as f:
+            reader = csv.reader(f)
+            header = next(reader, None)
+            rows = list(reader)
+    except (OSError, UnicodeDecodeError, csv.Error) as e:
+        sys.exit(f"plot: cannot read {path}: {e}")
+    if header is None:
+        sys.exit(f"plot: {path} is empty")
     return header, rows
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads a short run's series, phylogeny and Newick with the field's own
 readers (csv, pandas, Biopython's Phylo) and checks that they tell one story:
-the same cells, parents, births and deaths as the runner's trace.
+the same cells, parents, births and deaths as the runner's trace; and draws
+them with scripts/plot.py.
 
 usage: analysis_readers_test.py TAVIMOR_SIM WORK_DIR
 """
@@ -10,6 +11,7 @@ import io
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 SIM = sys.argv[1] if len(sys.argv) > 1 else "build/bin/tavimor-sim"
@@ -112,6 +114,28 @@ class Newick(unittest.TestCase):
                     self.assertEqual(child.branch_length, int(record["origin_time"]) -
                                      int(records[parent_cell]["origin_time"]))
         self.assertEqual(seen, set(records))
+
+
+class Plots(unittest.TestCase):
+    def test_plot_draws_both_files_in_either_order_and_format(self):
+        plot = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts/plot.py")
+        with tempfile.TemporaryDirectory(dir=WORK) as tmp:
+            inputs = []
+            for key in ("phylogeny", "series"):
+                inputs.append(os.path.join(tmp, f"{key}.csv"))
+                with open(inputs[-1], "wb") as f:
+                    f.write(FILES[key])
+            for fmt, magic in (("png", b"\x89PNG"), ("svg", b"<?xml")):
+                prefix = os.path.join(tmp, fmt)
+                subprocess.run([sys.executable, plot, *inputs, "-o", prefix, "--format", fmt],
+                               check=True, capture_output=True)
+                for figure in ("series", "phylogeny"):
+                    with open(f"{prefix}-{figure}.{fmt}", "rb") as f:
+                        self.assertEqual(f.read(len(magic)), magic, (fmt, figure))
+            wrong = subprocess.run([sys.executable, plot, os.path.join(tmp, "nothing.csv")],
+                                   capture_output=True, text=True)
+            self.assertNotEqual(wrong.returncode, 0)
+            self.assertEqual(len(wrong.stderr.strip().splitlines()), 1, wrong.stderr)
 
 
 if __name__ == "__main__":
