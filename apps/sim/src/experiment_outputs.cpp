@@ -1,6 +1,9 @@
 #include "experiment_outputs.hpp"
 
+#include <array>
+#include <cstddef>
 #include <ios>
+#include <utility>
 #include <string_view>
 
 #include "phylogeny.hpp"
@@ -22,6 +25,21 @@ std::optional<std::string> open_output(std::optional<OutputFile>& out, std::stri
 }  // namespace
 
 std::optional<std::string> ExperimentOutputs::open(const RunOptions& options) {
+  // Two outputs in one file would leave only the last one written.
+  const std::array<std::pair<std::string_view, const std::optional<std::string>*>, 4> wanted = {
+      {{"--dump", &options.dump},
+       {"--series", &options.series},
+       {"--phylogeny", &options.phylogeny},
+       {"--newick", &options.newick}}};
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const auto& [flag, path] = wanted[i];
+      if (*path && *path == *wanted[j].second) {
+        return std::string(flag) + ": '" + **path + "' is also written by " +
+               std::string(wanted[j].first);
+      }
+    }
+  }
   if (auto p = open_output(series_, "--series", options.series)) return p;
   if (auto p = open_output(phylogeny_, "--phylogeny", options.phylogeny)) return p;
   if (auto p = open_output(newick_, "--newick", options.newick)) return p;

@@ -117,6 +117,13 @@ int main(int argc, char** argv) {
   }
   const RunOptions& options = std::get<RunOptions>(parsed);
 
+  // First: it refuses two outputs in one file before any file is truncated.
+  ExperimentOutputs outputs;
+  if (const auto problem = outputs.open(options)) {
+    std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
+    return BAD_ARGUMENTS;
+  }
+
   std::ofstream dump_file;
   if (options.dump && *options.dump != "-") {
     dump_file.open(*options.dump, std::ios::binary | std::ios::trunc);
@@ -124,12 +131,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tavimor-sim: --dump: cannot write '%s'\n", options.dump->c_str());
       return BAD_ARGUMENTS;
     }
-  }
-
-  ExperimentOutputs outputs;
-  if (const auto problem = outputs.open(options)) {
-    std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
-    return BAD_ARGUMENTS;
   }
 
   CellWorld world(options.seed, options.founders);
