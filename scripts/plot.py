@@ -155,7 +155,7 @@ def plot_phylogeny(header, rows, out):
         next_row += 1
         stack.extend(reversed(children[i]))
     has_parent = parent >= 0
-    colours = plt.get_cmap("tab20")((species - 1) % 20)
+    colours = plt.get_cmap("tab10")((species - 1) % 10)
     lives = np.stack([np.column_stack([hours(origin), row]), np.column_stack([hours(death), row])], 1)
     links = np.stack([np.column_stack([hours(origin), row[np.where(has_parent, parent, 0)]]),
                       np.column_stack([hours(origin), row])], 1)[has_parent]
@@ -169,8 +169,8 @@ def plot_phylogeny(header, rows, out):
     tree.set_xlabel("in-game hours")
     founded = np.unique(species)
     tree.set_title(f"Every cell ({n}), coloured by species ({len(founded)})")
-    shown = founded[:20]
-    tree.legend(handles=[plt.Line2D([], [], color=plt.get_cmap("tab20")((s - 1) % 20), label=f"species {s}")
+    shown = founded[:10]
+    tree.legend(handles=[plt.Line2D([], [], color=plt.get_cmap("tab10")((s - 1) % 10), label=f"species {s}")
                          for s in shown], fontsize="x-small", loc="lower left", ncol=2)
     fig.savefig(out, dpi=110)
     plt.close(fig)
