@@ -11,6 +11,11 @@
 #   run.sh sim [ARGS...]       the headless runner build/bin/tavimor-sim ARGS...
 #   run.sh package             the addon, ready to unzip into a project, as
 #                              build/tavimor-addon-VERSION.zip
+#   run.sh plot CSV...         figures of a run's --series and --phylogeny files
+#                              (scripts/plot.py; -o PREFIX, --format png|svg)
+#   run.sh sweep --seeds A..B [--ticks N] [ARGS...]
+#                              one runner per seed in parallel into
+#                              build/sweeps/NAME/ (scripts/sweep.sh)
 #
 # Environment: TAVIMOR_SHOWCASE_SECONDS (default 45), and those of
 # scripts/godot-runtime.sh (GODOT, TAVIMOR_GODOT_CACHE, ...).
@@ -106,6 +111,8 @@ case "$mode" in
   showcase) build; ensure_engine; run_showcase "$@" ;;
   sim) build; exec "$root/build/bin/tavimor-sim" "$@" ;;
   package) build; "$root/scripts/package-addon.sh" "$root/build" ;;
+  plot) "$root/scripts/setup.sh"; exec "$root/scripts/plot.py" "$@" ;;
+  sweep) build; exec "$root/scripts/sweep.sh" "$@" ;;
   -h|--help|help) sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//' ;;
-  *) die "unknown mode '$mode' (demo, window, showcase, sim, package or help)" ;;
+  *) die "unknown mode '$mode' (demo, window, showcase, sim, package, plot, sweep or help)" ;;
 esac

@@ -13,6 +13,9 @@ packages=(
   ninja-build
   nlohmann-json3-dev
   python3
+  python3-biopython
+  python3-matplotlib
+  python3-pandas
 )
 
 missing=()

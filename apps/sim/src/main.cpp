@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dump_loader.hpp"
+#include "experiment_outputs.hpp"
 #include "options.hpp"
 #include "output.hpp"
 #include "tavimor/world/cell_stage.hpp"
@@ -24,6 +25,7 @@
 namespace {
 
 using tavimor::sim_runner::ArgumentError;
+using tavimor::sim_runner::ExperimentOutputs;
 using tavimor::sim_runner::LoadError;
 using tavimor::sim_runner::RunOptions;
 using tavimor::world::cell_stage::CellWorld;
@@ -105,7 +107,8 @@ void report_write_failure(std::string_view what, const char* stream, int error) 
 // or nothing when a trace line could not be written: the run stops there, since
 // a trace with a gap is no record of the run, and a reader that went away
 // (EPIPE) wants no more.
-std::optional<std::string> run(CellWorld& world, const RunOptions& options) {
+std::optional<std::string> run(CellWorld& world, const RunOptions& options,
+                               ExperimentOutputs& outputs) {
   const bool dumping = options.dump.has_value();
   const TraceStream trace = trace_stream(options);
   std::string dump;
@@ -113,6 +116,7 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options) {
   ProgressBar progress(options.ticks - first);
   for (std::uint64_t tick = first;; ++tick) {
     if (tick > first) world.step();
+    outputs.after_tick(world, traced(options, first, tick));
     if (traced(options, first, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
       dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
@@ -160,6 +164,13 @@ int run_main(const RunOptions& options) {
   }
 
   ReplacedFile dump_file;
+  // First: it refuses two outputs in one file before any file is truncated.
+  ExperimentOutputs outputs;
+  if (const auto problem = outputs.open(options)) {
+    std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
+    return BAD_ARGUMENTS;
+  }
+
   if (options.dump && *options.dump != "-") {
     if (const int error = dump_file.open(*options.dump)) {
       std::fprintf(stderr, "tavimor-sim: --dump: cannot write '%s': %s\n", options.dump->c_str(),
@@ -181,7 +192,7 @@ int run_main(const RunOptions& options) {
     return BAD_ARGUMENTS;
   }
   const auto start = std::chrono::steady_clock::now();
-  const std::optional<std::string> dump = run(world, options);
+  const std::optional<std::string> dump = run(world, options, outputs);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!dump) return RUN_FAILED;
 
@@ -194,6 +205,10 @@ int run_main(const RunOptions& options) {
       report_write_failure("--dump", to_stdout ? "standard output" : options.dump->c_str(), error);
       return RUN_FAILED;
     }
+  }
+  if (const auto problem = outputs.finish(world)) {
+    std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
+    return RUN_FAILED;
   }
   report_speed(options.ticks - first, elapsed.count());
   return 0;

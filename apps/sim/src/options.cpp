@@ -102,7 +102,8 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
     }
     const bool takes_value = flag == "--seed" || flag == "--founders" || flag == "--ticks" ||
                              flag == "--every" || flag == "--hazard" || flag == "--hazard-at" ||
-                             flag == "--load" || flag == "--dump";
+                             flag == "--load" || flag == "--dump" || flag == "--series" ||
+                             flag == "--phylogeny" || flag == "--newick";
     if (!takes_value) {
       return ArgumentError{"unknown argument " + quoted(flag) + "; usage: " + std::string(USAGE)};
     }
@@ -131,8 +132,14 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
       problem = parse_hazard_at(value, options.hazard_at);
     } else if (flag == "--load") {
       problem = parse_file_name(value, false, options.load);
-    } else {
+    } else if (flag == "--dump") {
       problem = parse_file_name(value, true, options.dump);
+    } else if (flag == "--series") {
+      problem = parse_file_name(value, false, options.series);
+    } else if (flag == "--phylogeny") {
+      problem = parse_file_name(value, false, options.phylogeny);
+    } else {
+      problem = parse_file_name(value, false, options.newick);
     }
     if (problem) return ArgumentError{std::string(flag) + ": " + quoted(value) + " " + *problem};
   }

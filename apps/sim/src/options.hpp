@@ -15,7 +15,8 @@ namespace tavimor::sim_runner {
 
 inline constexpr std::string_view USAGE =
     "tavimor-sim [--seed N] [--founders N] [--ticks N] [--every N] [--hazard H] "
-    "[--hazard-at T:H]... [--pilot] [--load FILE] [--dump FILE|-] [--quiet] [--help]";
+    "[--hazard-at T:H]... [--pilot] [--load FILE] [--dump FILE|-] [--quiet] "
+    "[--series FILE.csv] [--phylogeny FILE.csv] [--newick FILE] [--help]";
 
 // The dish culls all cells beyond the population cap at the first tick, so
 // more founders would only cost genesis time and memory.
@@ -39,7 +40,10 @@ inline constexpr std::string_view HELP =
     "                   replaced only once the new dump is complete; with -, the\n"
     "                   dump goes to standard output and trace lines to standard error\n"
     "  --quiet          no trace lines\n"
-    "  -h, --help       this text\n"
+    "  --series FILE    a CSV row per traced tick: population, species, births,\n"
+    "                   deaths and culls since the previous row, trait means\n"
+    "  --phylogeny FILE every cell that ever lived, as a phylogeny CSV, at the end\n"
+    "  --newick FILE    the same tree in Newick, branch lengths in ticks\n"    "  -h, --help       this text\n"
     "Exit status: 0 done, 1 an output could not be written or memory ran out,\n"
     "2 bad arguments or a dump that cannot be loaded.\n";
 
@@ -54,6 +58,9 @@ struct RunOptions {
   std::optional<std::string> dump;  // "-" is stdout
   bool quiet = false;
   bool help = false;  // the rest is not read
+  std::optional<std::string> series;     // CSV, one row per traced tick
+  std::optional<std::string> phylogeny;  // CSV of every cell that ever lived, at the end
+  std::optional<std::string> newick;     // the same tree in Newick, at the end
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

@@ -34,7 +34,8 @@ TEST(SimRunnerOptions, EveryFlagIsRead) {
   const auto parsed = parse({"--seed", "0x1F", "--founders", "0", "--ticks", "18446744073709551615",
                              "--every", "0", "--hazard-at", "10:-5", "--hazard", "7",
                              "--hazard-at", "10:9223372036854775807", "--pilot", "--dump", "-",
-                             "--quiet", "--seed", "42"});
+                             "--quiet", "--seed", "42", "--series", "s.csv", "--phylogeny",
+                             "p.csv", "--newick", "t.nwk"});
   ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed));
   const RunOptions& o = std::get<RunOptions>(parsed);
   EXPECT_EQ(o.seed, 42u);  // a repeated flag: the last one counts
@@ -44,6 +45,9 @@ TEST(SimRunnerOptions, EveryFlagIsRead) {
   EXPECT_EQ(o.hazard_at, (std::map<std::uint64_t, std::int64_t>{{0, 7}, {10, 9223372036854775807}}));
   EXPECT_TRUE(o.pilot && o.quiet);
   EXPECT_EQ(o.dump, std::optional<std::string>("-"));
+  EXPECT_EQ(o.series, std::optional<std::string>("s.csv"));
+  EXPECT_EQ(o.phylogeny, std::optional<std::string>("p.csv"));
+  EXPECT_EQ(o.newick, std::optional<std::string>("t.nwk"));
 }
 
 TEST(SimRunnerOptions, BadArgumentsAreNamedInOneLine) {
@@ -73,6 +77,7 @@ TEST(SimRunnerOptions, BadArgumentsAreNamedInOneLine) {
       {{"--load", "--dump"}, "--load: '--dump' is an option, not a file name"},
       {{"--load", "x.json", "--seed", "1"}, "--load: the seed and the founders come from the dump"},
       {{"--founders", "3", "--load", "x.json"}, "--load: the seed and the founders come from the dump"},
+      {{"--series", ""}, "--series: '' is not a file name"},
   };
   for (const Case& c : cases) {
     const auto parsed = parse(c.args);

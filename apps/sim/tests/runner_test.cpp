@@ -152,9 +152,17 @@ TEST(SimRunner, ABadArgumentIsNamedOnOneLineAndNothingRuns) {
   EXPECT_NE(run_sim("--ticks 5 --bogus").err.find("'--bogus'"), std::string::npos);
   EXPECT_EQ(files_beside("./--quiet").size(), 0u);
   const std::string unwritable = ::testing::TempDir() + "no/such/dir/dump.json";
-  const Outcome o = run_sim("--ticks 1 --dump " + unwritable);
-  EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("--dump"), std::string::npos);
+  const std::string twice = ::testing::TempDir() + "tavimor_sim_twice." + std::to_string(getpid());
+  const Outcome clash = run_sim("--ticks 1 --series " + twice + " --newick " + twice);
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_NE(clash.err.find("--newick: '" + twice + "' is also written by --series"), std::string::npos)
+      << clash.err;
+  for (const std::string flag : {"--dump", "--series", "--phylogeny", "--newick"}) {
+    const Outcome o = run_sim("--ticks 1 " + flag + " " + unwritable);
+    EXPECT_EQ(o.status, 2) << flag;
+    EXPECT_EQ(o.out, "") << flag;
+    EXPECT_NE(o.err.find(flag + ": cannot write"), std::string::npos) << o.err;
+  }
 }
 
 TEST(SimRunner, TracesTheFirstEveryNthAndTheLastTickOnce) {

@@ -53,6 +53,8 @@ void remove_cell(CellWorld& world, EntityId id) {
   world.surplus.remove(id);
   world.expression_cache.remove(id);
   world.world.despawn(id);
+  if (world.death_ticks.size() <= id) world.death_ticks.resize(id + 1, 0);
+  world.death_ticks[id] = world.world.tick;
 }
 
 void remove_dead(CellWorld& world, const TickOutcome& outcome) {

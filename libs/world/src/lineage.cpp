@@ -59,4 +59,9 @@ std::uint32_t CellWorld::max_generation() const {
   return deepest;
 }
 
+std::optional<std::uint64_t> CellWorld::death_tick(EntityId id) const {
+  if (id >= death_ticks.size() || death_ticks[id] == 0) return std::nullopt;
+  return death_ticks[id];
+}
+
 }  // namespace tavimor::world::cell_stage

@@ -2,6 +2,7 @@
 // food regrowth.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,7 +63,11 @@ void CellWorld::step() {
   create_newborns(*this, outcome, t);
   speciation_events = assign_species(t);
   record_births(*this, outcome, t);
+  const std::size_t before_cap = energy.len();
   cap_population(*this);
+  last_tick = {static_cast<std::uint32_t>(outcome.births.size()),
+               static_cast<std::uint32_t>(outcome.deaths.size()),
+               static_cast<std::uint32_t>(before_cap - energy.len())};
   regrow_food(resource_points);
   pass_on_pilot(*this);
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tavimor/genetics/mutation.hpp"
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/state_dump.hpp"
 #include "tavimor/world/tick_phases.hpp"
 #include "world_builder.hpp"
 
@@ -123,6 +125,29 @@ TEST(WorldLifecycle, ANewbornCulledAtBirthKeepsItsRecordAndNothingElse) {
   EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
   // Succession runs after the cap: the culled pilot has no living descendant.
   EXPECT_FALSE(w.has_pilot());
+}
+
+// One tick with a division, a starvation and a cap that takes the parent and
+// its newborn: the report counts each once, and every removed cell, culled or
+// starved, has the tick it left in; the next tick reports afresh.
+TEST(WorldLifecycle, TheTickReportsWhatLeftAndWhenWithoutTouchingTheState) {
+  CellWorld w = empty_dish();
+  // 402 cells; the cost per tick is 10 + 402 / 10.
+  const EntityId parent = add_cell_at(w, {0, 0}, 60000 + 50);
+  const EntityId starving = add_cell_at(w, {1990, 1990}, 1);
+  for (int i = 0; i < 400; ++i) add_cell_at(w, {(i % 20) * 100 + 50, (i / 20) * 100 + 50}, 40000);
+  w.step();
+  const EntityId child = 402;
+  EXPECT_EQ(w.last_tick, (TickReport{1, 1, 2}));
+  for (const EntityId gone : {parent, starving, child}) EXPECT_EQ(w.death_tick(gone), 1u) << gone;
+  for (const EntityId alive : {EntityId{2}, EntityId{401}}) EXPECT_FALSE(w.death_tick(alive)) << alive;
+  EXPECT_FALSE(w.death_tick(EntityId{1} << 40));
+  CellWorld unobserved = w;
+  unobserved.last_tick = {};
+  unobserved.death_ticks.clear();
+  EXPECT_EQ(state_dump(unobserved), state_dump(w));
+  w.step();
+  EXPECT_EQ(w.last_tick, (TickReport{}));
 }
 
 }  // namespace

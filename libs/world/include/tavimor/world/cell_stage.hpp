@@ -109,6 +109,15 @@ struct ExpressedGenome {
   genome::Phenotype phenotype;
 };
 
+// What the last tick did, for observers that follow a run tick by tick. Not
+// part of the world's state: it is in neither the dump nor the digest.
+struct TickReport {
+  std::uint32_t births = 0;
+  std::uint32_t deaths = 0;  // of hunger
+  std::uint32_t culls = 0;   // by the population cap
+  friend constexpr bool operator==(const TickReport&, const TickReport&) = default;
+};
+
 struct CellWorld {
   std::vector<ResourcePoint> resource_points;
   std::vector<Vec2i> shelter_points;
@@ -132,6 +141,11 @@ struct CellWorld {
   sim::SeededRng rng;
   ComponentStore<std::int64_t> surplus;
   ComponentStore<ExpressedGenome> expression_cache;
+  // Observations beside the state, in neither the dump nor the digest: the
+  // last tick's report and the tick each cell left the world, indexed by
+  // entity id (0 while alive or never removed; no cell leaves at tick 0).
+  TickReport last_tick;
+  std::vector<std::uint64_t> death_ticks;
 
   // Genesis: founders with mutated copies of one genesis genome, 24 food
   // sources and 3 shelters, species assigned and the founders recorded.
@@ -144,6 +158,8 @@ struct CellWorld {
   [[nodiscard]] std::vector<AncestryRecord> ancestors_of(EntityId id) const;
   [[nodiscard]] std::optional<std::vector<GeneSummary>> gene_summaries(EntityId id) const;
   [[nodiscard]] std::uint32_t max_generation() const;
+  // The tick the cell was removed in, or nothing while it lives (or never did).
+  [[nodiscard]] std::optional<std::uint64_t> death_tick(EntityId id) const;
   [[nodiscard]] bool is_daytime() const;
   [[nodiscard]] std::int64_t resource_pool() const;
   [[nodiscard]] bool has_pilot() const { return pilot_intent.kind != PilotIntent::Kind::None; }
