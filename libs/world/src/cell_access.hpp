@@ -1,8 +1,11 @@
 #pragma once
-// Reads of per-cell stores with the fixed answers for a missing entry.
+// Reads of per-cell stores with the fixed answers for a missing entry, and the
+// entry of a new genome.
 
 #include <cstdint>
+#include <utility>
 
+#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -15,6 +18,21 @@ T value_or(const ComponentStore<T>& store, EntityId id, T fallback) {
 
 inline std::uint64_t species_or_none(const CellWorld& world, EntityId id) {
   return value_or<std::uint64_t>(world.species, id, 0);
+}
+
+inline ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision) {
+  ExpressedGenome expressed{revision, genetics::express(g), {}};
+  expressed.phenotype = genetics::develop(expressed.proteins);
+  return expressed;
+}
+
+// A new cell's genome, with its phenotype and the expression its first tick reuses.
+inline void enter_genome(CellWorld& world, EntityId id, genome::Genome g) {
+  ExpressedGenome expressed = expressed_genome(g, 0);
+  world.genomes.insert(id, std::move(g));
+  expressed.genome_revision = world.genomes.revision(id);
+  world.phenotypes.insert(id, expressed.phenotype);
+  world.expression_cache.insert(id, std::move(expressed));
 }
 
 }  // namespace tavimor::world::cell_stage

@@ -44,7 +44,8 @@ std::vector<Candidate> exchange_candidates(const CellWorld& world) {
 
 // The gene at index k in genome order; with the single chromosome this world
 // builds, that is index k of the first chromosome.
-genome::Gene& gene_at(genome::Genome& holder, std::size_t k) {
+template <typename GenomeRef>
+auto& gene_at(GenomeRef& holder, std::size_t k) {
   for (auto& set : holder.chromosome_sets) {
     for (auto& chromosome : set) {
       if (k < chromosome.genes.size()) return chromosome.genes[k];
@@ -65,6 +66,8 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, Entit
   const std::size_t shared = std::min(gene_count_of(world, first), gene_count_of(world, partner));
   if (shared == 0) return;
   const std::size_t k = stream.below(static_cast<std::uint32_t>(shared));
+  // Swapping equal genes changes nothing, and leaves both expressions valid.
+  if (gene_at(*world.genomes.get(first), k) == gene_at(*world.genomes.get(partner), k)) return;
   std::swap(gene_at(*world.genomes.get_mut(first), k), gene_at(*world.genomes.get_mut(partner), k));
 }
 

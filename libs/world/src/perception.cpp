@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "cell_access.hpp"
 #include "geometry.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/q.hpp"
-#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -149,12 +149,12 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
 
 namespace {
 
+// Revision 0 means a genome outside the store, which no cache entry vouches for.
 const ExpressedGenome& expressed(CellWorld& world, EntityId id, const genome::Genome& cell_genome) {
-  ExpressedGenome* cached = world.expression_cache.get_mut(id);
-  if (cached != nullptr && cached->genome == cell_genome) return *cached;
-  ExpressedGenome fresh{cell_genome, genetics::express(cell_genome), {}};
-  fresh.phenotype = genetics::develop(fresh.proteins);
-  world.expression_cache.insert(id, std::move(fresh));
+  const std::uint64_t revision = world.genomes.revision(id);
+  const ExpressedGenome* cached = world.expression_cache.get(id);
+  if (cached != nullptr && revision != 0 && cached->genome_revision == revision) return *cached;
+  world.expression_cache.insert(id, expressed_genome(cell_genome, revision));
   return *world.expression_cache.get(id);
 }
 

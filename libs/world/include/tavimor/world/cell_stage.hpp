@@ -15,6 +15,7 @@
 #include "tavimor/domain/genome.hpp"
 #include "tavimor/domain/rng.hpp"
 #include "tavimor/sim_core/component_store.hpp"
+#include "tavimor/sim_core/revised_store.hpp"
 #include "tavimor/sim_core/world.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -101,10 +102,11 @@ struct GeneSummary {
 
 // What a cell's genome expresses into. The tick re-reads every genome, but a
 // genome only changes at birth and by gene exchange, so the proteins are kept
-// with the genome they came from and rebuilt only when it differs. Derived data:
-// it never shows in the world's observable state.
+// with the revision of the genome they came from and rebuilt only when the
+// genome store shows a newer one. Derived data: it never shows in the world's
+// observable state.
 struct ExpressedGenome {
-  genome::Genome genome;
+  std::uint64_t genome_revision = 0;
   std::vector<genome::Protein> proteins;
   genome::Phenotype phenotype;
 };
@@ -119,7 +121,7 @@ struct CellWorld {
   PilotIntent pilot_intent;
   std::unordered_set<EntityId> sheltered;
   sim::World world;
-  ComponentStore<genome::Genome> genomes;
+  sim::RevisedStore<genome::Genome> genomes;
   ComponentStore<std::int64_t> energy;
   ComponentStore<std::uint64_t> species;
   ComponentStore<genome::Phenotype> phenotypes;
