@@ -2,6 +2,8 @@
 // cell is updated completely before the next, so it sees what earlier cells
 // of the tick did.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "cell_access.hpp"
@@ -49,6 +51,10 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
                seen.phenotype.speed, surplus, seen.crowd_count >= CROWD_THRESHOLD && !seen.piloted);
   world.velocities.insert(id, motion.velocity);
   world.positions.insert(id, motion.position);
+  const auto listed = std::lower_bound(values.cells.begin(), values.cells.end(), id);
+  if (listed != values.cells.end() && *listed == id) {
+    values.crowd.place(static_cast<std::size_t>(listed - values.cells.begin()), motion.position);
+  }
 
   BudgetTerms terms;
   terms.uptake_sum = seen.uptake_sum;

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry.hpp"
+#include "tavimor/world/dish_grid.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/invariant.hpp"
 #include "tavimor/world/tick_phases.hpp"
@@ -75,14 +76,16 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, Entit
 
 void exchange_genes(CellWorld& world, std::uint64_t tick) {
   const std::vector<Candidate> candidates = exchange_candidates(world);
+  DishGrid placed(candidates.size());
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    if (candidates[c].position) placed.place(c, *candidates[c].position);
+  }
   std::vector<bool> paired(candidates.size(), false);
   for (std::size_t c = 0; c < candidates.size(); ++c) {
     if (paired[c] || !candidates[c].position) continue;
-    const std::optional<std::size_t> partner = nearest_within(
-        candidates.size(), *candidates[c].position, square(PAIRING_RANGE),
-        [&](std::size_t o) -> std::optional<Vec2i> {
-          if (o == c || paired[o] || candidates[o].species != candidates[c].species) return {};
-          return candidates[o].position;
+    const std::optional<std::size_t> partner =
+        placed.nearest(*candidates[c].position, square(PAIRING_RANGE), [&](std::size_t o) {
+          return o != c && !paired[o] && candidates[o].species == candidates[c].species;
         });
     if (!partner) continue;
     paired[c] = true;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cell_access.hpp"
-#include "geometry.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/q.hpp"
 #include "tavimor/world/tick_phases.hpp"
@@ -69,16 +69,15 @@ Survey survey_proteins(const std::vector<Protein>& proteins, const genome::Genom
   return survey;
 }
 
-std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points, KindSet edible,
-                                            bool night, Vec2i position, std::int64_t radius) {
-  return nearest_within(points.size(), position, square(radius),
-                        [&](std::size_t i) -> std::optional<Vec2i> {
-                          const ResourcePoint& p = points[i];
-                          const auto kind = static_cast<std::uint8_t>(p.kind);
-                          if (p.amount <= 0 || (edible & kind_bit(kind)) == 0) return {};
-                          if (night && p.kind == ResourceType::Light) return {};
-                          return Vec2i{p.x, p.y};
-                        });
+std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points,
+                                            const DishGrid& food, KindSet edible, bool night,
+                                            Vec2i position, std::int64_t radius) {
+  return food.nearest(position, square(radius), [&](std::size_t i) {
+    const ResourcePoint& p = points[i];
+    const auto kind = static_cast<std::uint8_t>(p.kind);
+    if (p.amount <= 0 || (edible & kind_bit(kind)) == 0) return false;
+    return !(night && p.kind == ResourceType::Light);
+  });
 }
 
 std::optional<std::size_t> nearest_shelter(const std::vector<Vec2i>& shelters, Vec2i position,
@@ -94,23 +93,18 @@ struct Crowd {
 };
 
 // Neighbours are read where they stand now: cells updated earlier in this
-// tick have already moved. Both the cell list and the store are ascending, so
-// one merged pass finds every position.
-Crowd sense_crowd(const CellWorld& world, const std::vector<EntityId>& cells, EntityId self,
-                  Vec2i position, std::int64_t radius) {
+// tick have already moved, and the crowd grid follows them.
+Crowd sense_crowd(const TickValues& values, EntityId self, Vec2i position, std::int64_t radius) {
   Crowd crowd;
-  const auto entries = world.positions.iter();
-  std::size_t j = 0;
-  for (const EntityId other : cells) {
-    while (j < entries.size() && entries[j].first < other) ++j;
-    if (j == entries.size()) break;
-    if (other == self || entries[j].first != other) continue;
-    const Vec2i at = entries[j].second;
-    if (squared_distance(position, at) > square(radius)) continue;
+  const DishGrid& cells = values.crowd;
+  cells.for_each_near(position, radius, [&](std::size_t other) {
+    if (values.cells[other] == self) return;
+    const Vec2i at = cells.position(other);
+    if (squared_distance(position, at) > square(radius)) return;
     ++crowd.count;
     crowd.repulsion_x += static_cast<std::int64_t>(position.x) - at.x;
     crowd.repulsion_y += static_cast<std::int64_t>(position.y) - at.y;
-  }
+  });
   return crowd;
 }
 
@@ -173,8 +167,8 @@ Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
   const std::int64_t food_radius = sense_radius + seen.phenotype.smell;
   const std::int64_t crowd_radius = BASE_CROWD_RADIUS + seen.phenotype.hearing / 4;
 
-  seen.food_target =
-      find_food_target(world.resource_points, survey.edible, values.night, position, food_radius);
+  seen.food_target = find_food_target(world.resource_points, values.food, survey.edible,
+                                      values.night, position, food_radius);
 
   seen.sheltered_now = nearest_shelter(world.shelter_points, position, SHELTER_RADIUS).has_value();
   const std::optional<std::size_t> shelter_target =
@@ -183,7 +177,7 @@ Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
   const bool seeks_shelter =
       !seen.sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
 
-  const Crowd crowd = sense_crowd(world, values.cells, id, position, crowd_radius);
+  const Crowd crowd = sense_crowd(values, id, position, crowd_radius);
   seen.crowd_count = crowd.count;
 
   seen.piloted = world.has_pilot() && world.pilot_id == id;

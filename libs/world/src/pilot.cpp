@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "geometry.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
