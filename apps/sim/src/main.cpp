@@ -86,11 +86,12 @@ std::string run(CellWorld& world, const RunOptions& options) {
   for (std::uint64_t tick = 0;; ++tick) {
     if (tick > 0) world.step();
     if (traced(options, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
-      dump = tavimor::world::cell_stage::state_dump(world);
+      if (dumping && tick == options.ticks) dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
         progress.clear();
         std::cout << tavimor::sim_runner::trace_line(
-                         world, tavimor::world::cell_stage::dump_digest(dump))
+                         world, dump.empty() ? tavimor::world::cell_stage::state_digest(world)
+                                             : tavimor::world::cell_stage::dump_digest(dump))
                   << '\n'
                   << std::flush;  // a long run can be followed line by line
       }

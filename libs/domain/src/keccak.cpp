@@ -1,12 +1,12 @@
 #include "tavimor/domain/hash.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavimor::hash {
 namespace {
 
-constexpr std::size_t RATE_BYTES = 136;
-constexpr std::size_t RATE_LANES = RATE_BYTES / 8;
+constexpr std::size_t RATE_LANES = Keccak256::RATE_BYTES / 8;
 
 constexpr std::array<std::uint64_t, 24> ROUND_CONSTANTS = {
     0x0000000000000001ULL, 0x0000000000008082ULL, 0x800000000000808AULL, 0x8000000080008000ULL,
@@ -54,31 +54,40 @@ std::uint64_t load_le(const std::uint8_t* p) {
   return v;
 }
 
-void absorb_block(std::array<std::uint64_t, 25>& state, const std::uint8_t* block) {
-  for (std::size_t i = 0; i < RATE_LANES; ++i) state[i] ^= load_le(block + 8 * i);
-  keccak_f1600(state);
-}
-
 }  // namespace
 
-Digest keccak256(std::span<const std::uint8_t> message) {
-  std::array<std::uint64_t, 25> state{};
-  std::size_t offset = 0;
-  for (; message.size() - offset >= RATE_BYTES; offset += RATE_BYTES) {
-    absorb_block(state, message.data() + offset);
-  }
-  std::array<std::uint8_t, RATE_BYTES> last{};
-  const std::size_t tail = message.size() - offset;
-  if (tail > 0) std::memcpy(last.data(), message.data() + offset, tail);
-  last[tail] ^= 0x01;
-  last[RATE_BYTES - 1] ^= 0x80;
-  absorb_block(state, last.data());
+void Keccak256::absorb_block() {
+  for (std::size_t i = 0; i < RATE_LANES; ++i) state_[i] ^= load_le(block_.data() + 8 * i);
+  keccak_f1600(state_);
+  filled_ = 0;
+}
 
+void Keccak256::update(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const std::size_t taken = std::min(bytes.size(), RATE_BYTES - filled_);
+    std::memcpy(block_.data() + filled_, bytes.data(), taken);
+    filled_ += taken;
+    bytes = bytes.subspan(taken);
+    if (filled_ == RATE_BYTES) absorb_block();
+  }
+}
+
+Digest Keccak256::finish() {
+  std::memset(block_.data() + filled_, 0, RATE_BYTES - filled_);
+  block_[filled_] ^= 0x01;
+  block_[RATE_BYTES - 1] ^= 0x80;
+  absorb_block();
   Digest digest{};
   for (std::size_t i = 0; i < digest.size(); ++i) {
-    digest[i] = static_cast<std::uint8_t>(state[i / 8] >> (8 * (i % 8)));
+    digest[i] = static_cast<std::uint8_t>(state_[i / 8] >> (8 * (i % 8)));
   }
   return digest;
+}
+
+Digest keccak256(std::span<const std::uint8_t> message) {
+  Keccak256 hasher;
+  hasher.update(message);
+  return hasher.finish();
 }
 
 }  // namespace tavimor::hash
