@@ -53,7 +53,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   world.positions.insert(id, motion.position);
   const auto listed = std::lower_bound(values.cells.begin(), values.cells.end(), id);
   if (listed != values.cells.end() && *listed == id) {
-    values.crowd.place(static_cast<std::size_t>(listed - values.cells.begin()), motion.position);
+    values.crowd.move(static_cast<std::size_t>(listed - values.cells.begin()), motion.position);
   }
 
   BudgetTerms terms;

@@ -76,10 +76,7 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, Entit
 
 void exchange_genes(CellWorld& world, std::uint64_t tick) {
   const std::vector<Candidate> candidates = exchange_candidates(world);
-  DishGrid placed(candidates.size());
-  for (std::size_t c = 0; c < candidates.size(); ++c) {
-    if (candidates[c].position) placed.place(c, *candidates[c].position);
-  }
+  const DishGrid placed(candidates.size(), [&](std::size_t c) { return candidates[c].position; });
   std::vector<bool> paired(candidates.size(), false);
   for (std::size_t c = 0; c < candidates.size(); ++c) {
     if (paired[c] || !candidates[c].position) continue;

@@ -97,9 +97,8 @@ struct Crowd {
 Crowd sense_crowd(const TickValues& values, EntityId self, Vec2i position, std::int64_t radius) {
   Crowd crowd;
   const DishGrid& cells = values.crowd;
-  cells.for_each_near(position, radius, [&](std::size_t other) {
+  cells.for_each_near(position, radius, [&](std::size_t other, Vec2i at) {
     if (values.cells[other] == self) return;
-    const Vec2i at = cells.position(other);
     if (squared_distance(position, at) > square(radius)) return;
     ++crowd.count;
     crowd.repulsion_x += static_cast<std::int64_t>(position.x) - at.x;

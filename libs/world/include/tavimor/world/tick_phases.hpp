@@ -34,8 +34,8 @@ struct TickValues {
   // their places while cells move; cells (items: indices into `cells`) are
   // re-filed by their update as they move, the one part that changes, hence
   // mutable.
-  DishGrid food{0};
-  mutable DishGrid crowd{0};
+  DishGrid food;
+  mutable DishGrid crowd;
 };
 
 struct Birth {
