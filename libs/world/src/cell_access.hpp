@@ -16,6 +16,16 @@ T value_or(const ComponentStore<T>& store, EntityId id, T fallback) {
   return value != nullptr ? *value : fallback;
 }
 
+// Writes through an entry found earlier, or inserts one for a cell that had none.
+template <typename T>
+void write_entry(ComponentStore<T>& store, T* entry, EntityId id, T value) {
+  if (entry != nullptr) {
+    *entry = std::move(value);
+  } else {
+    store.insert(id, std::move(value));
+  }
+}
+
 inline std::uint64_t species_or_none(const CellWorld& world, EntityId id) {
   return value_or<std::uint64_t>(world.species, id, 0);
 }
