@@ -62,4 +62,41 @@ void BM_StateDigestAtTheCap(benchmark::State& state) {
 }
 BENCHMARK(BM_StateDigestAtTheCap)->Unit(benchmark::kMillisecond);
 
+// Memory the birth log holds per record, whatever form it takes.
+template <typename Log>
+double bytes_per_record(const Log& log) {
+  if constexpr (requires { log.bytes_per_record(); }) {
+    return static_cast<double>(log.bytes_per_record());
+  } else {
+    return static_cast<double>(sizeof(log[0]));
+  }
+}
+
+// A selected cell's line of descent once ten million cells have been born:
+// the world at the cap with its birth log extended by chains of descent.
+void BM_AncestorsAfterTenMillionBirths(benchmark::State& state) {
+  static const CellWorld world = [] {
+    CellWorld grown = scenarios::world_at_cap();
+    constexpr std::uint64_t BIRTHS = 10'000'000;
+    for (std::uint64_t id = grown.ancestry.size(); id < BIRTHS; ++id) {
+      // A parent born about one population earlier, as at the cap.
+      grown.ancestry.push_back({id - 200 - id % 400, id, 1 + id % 3, grown.world.tick + id / 2});
+    }
+    return grown;
+  }();
+  const std::uint64_t selected = world.ancestry.size() - 1;
+  for (auto _ : state) benchmark::DoNotOptimize(world.ancestors_of(selected));
+  state.counters["depth"] = static_cast<double>(world.ancestors_of(selected).size());
+  state.counters["bytes_per_record"] = bytes_per_record(world.ancestry);
+}
+BENCHMARK(BM_AncestorsAfterTenMillionBirths)->Unit(benchmark::kMicrosecond);
+
+// A selected cell's gene report reads its whole genome afresh.
+void BM_GeneSummariesAtTheCap(benchmark::State& state) {
+  const CellWorld world = scenarios::world_at_cap();
+  const auto selected = world.genomes.iter().back().first;
+  for (auto _ : state) benchmark::DoNotOptimize(world.gene_summaries(selected));
+}
+BENCHMARK(BM_GeneSummariesAtTheCap)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
