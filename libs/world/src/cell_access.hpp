@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -30,11 +29,8 @@ inline std::uint64_t species_or_none(const CellWorld& world, EntityId id) {
   return value_or<std::uint64_t>(world.species, id, 0);
 }
 
-inline ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision) {
-  ExpressedGenome expressed{revision, genetics::express(g), {}};
-  expressed.phenotype = genetics::develop(expressed.proteins);
-  return expressed;
-}
+// Expresses and develops a genome and surveys its proteins (perception.cpp).
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision);
 
 // A new cell's genome, with its phenotype and the expression its first tick reuses.
 inline void enter_genome(CellWorld& world, EntityId id, genome::Genome g) {

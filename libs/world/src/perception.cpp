@@ -11,6 +11,7 @@
 #include "tavimor/world/geometry.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/q.hpp"
+#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -33,22 +34,14 @@ using KindSet = std::uint8_t;
 
 constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u << kind); }
 
-struct Survey {
-  std::int64_t uptake_sum = 0;
-  std::int64_t expression_load = 0;
-  KindSet edible = 0;
-};
-
 bool is_feeding_class(ProteinClass c) {
   return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
 }
 
-Survey survey_proteins(const std::vector<Protein>& proteins, const genome::Genome& cell_genome,
-                       std::int64_t pool) {
-  Survey survey;
-  auto protein = proteins.begin();
+void survey_proteins(ExpressedGenome& expressed, const genome::Genome& cell_genome) {
+  auto protein = expressed.proteins.begin();
   for (const genome::Gene& gene : genome::genome_genes(cell_genome)) {
-    if (protein == proteins.end()) break;
+    if (protein == expressed.proteins.end()) break;
     const Protein& p = *protein++;
     if (p.truncated) continue;
     bool absorbs = false;
@@ -56,17 +49,21 @@ Survey survey_proteins(const std::vector<Protein>& proteins, const genome::Genom
       for (const genome::TargetTag& tag : p.targets) {
         if (tag.kind != TargetKind::Metabolism) continue;
         absorbs = true;
-        survey.edible |= kind_bit(tag.parameter);
+        expressed.edible_kinds |= kind_bit(tag.parameter);
       }
     }
-    if (absorbs) {
-      survey.uptake_sum +=
-          q::mul_q(q::mul_q(p.stability, p.expression), static_cast<std::int32_t>(pool));
-    }
-    survey.expression_load += static_cast<std::int64_t>(p.expression) *
-                              static_cast<std::int64_t>(gene.coding.size());
+    if (absorbs) expressed.uptake_strengths.push_back(q::mul_q(p.stability, p.expression));
+    expressed.expression_load += static_cast<std::int64_t>(p.expression) *
+                                 static_cast<std::int64_t>(gene.coding.size());
   }
-  return survey;
+}
+
+std::int64_t uptake_sum(const ExpressedGenome& expressed, std::int64_t pool) {
+  std::int64_t sum = 0;
+  for (const std::int32_t strength : expressed.uptake_strengths) {
+    sum += q::mul_q(strength, static_cast<std::int32_t>(pool));
+  }
+  return sum;
 }
 
 std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points,
@@ -142,6 +139,17 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
 
 namespace {
 
+}  // namespace
+
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision) {
+  ExpressedGenome expressed{revision, genetics::express(g), {}, {}, 0, 0};
+  expressed.phenotype = genetics::develop(expressed.proteins);
+  survey_proteins(expressed, g);
+  return expressed;
+}
+
+namespace {
+
 // Revision 0 means a genome outside the store, which no cache entry vouches for.
 const ExpressedGenome& expressed(CellWorld& world, EntityId id, const genome::Genome& cell_genome) {
   const std::uint64_t revision = world.genomes.revision(id);
@@ -158,15 +166,14 @@ Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
   Perception seen;
   const ExpressedGenome& expression = expressed(world, id, cell_genome);
   seen.phenotype = expression.phenotype;
-  const Survey survey = survey_proteins(expression.proteins, cell_genome, values.food_pool);
-  seen.uptake_sum = survey.uptake_sum;
-  seen.expression_load = survey.expression_load;
+  seen.uptake_sum = uptake_sum(expression, values.food_pool);
+  seen.expression_load = expression.expression_load;
 
   const std::int64_t sense_radius = BASE_SENSE_RADIUS + seen.phenotype.vision / 2;
   const std::int64_t food_radius = sense_radius + seen.phenotype.smell;
   const std::int64_t crowd_radius = BASE_CROWD_RADIUS + seen.phenotype.hearing / 4;
 
-  seen.food_target = find_food_target(world.resource_points, values.food, survey.edible,
+  seen.food_target = find_food_target(world.resource_points, values.food, expression.edible_kinds,
                                       values.night, position, food_radius);
 
   seen.sheltered_now = nearest_shelter(world.shelter_points, position, SHELTER_RADIUS).has_value();

@@ -109,6 +109,13 @@ struct ExpressedGenome {
   std::uint64_t genome_revision = 0;
   std::vector<genome::Protein> proteins;
   genome::Phenotype phenotype;
+  // The part of the tick's protein survey that the food pool does not change:
+  // mul_q(stability, expression) of each protein that takes food, in genome
+  // order; the sum of expression times coding length; one bit per edible
+  // ResourceType.
+  std::vector<std::int32_t> uptake_strengths;
+  std::int64_t expression_load = 0;
+  std::uint8_t edible_kinds = 0;
 };
 
 struct CellWorld {
