@@ -17,6 +17,7 @@
 #include "tavimor/sim_core/component_store.hpp"
 #include "tavimor/sim_core/revised_store.hpp"
 #include "tavimor/sim_core/world.hpp"
+#include "tavimor/world/ancestry_log.hpp"
 
 namespace tavimor::world::cell_stage {
 
@@ -54,14 +55,6 @@ struct ResourcePoint {
   genome::ResourceType kind = genome::ResourceType::Sugar;
   bool renewable = true;
   friend constexpr bool operator==(const ResourcePoint&, const ResourcePoint&) = default;
-};
-
-struct AncestryRecord {
-  std::optional<EntityId> parent;
-  EntityId id = 0;
-  std::uint64_t species = 0;
-  std::uint64_t birth_tick = 0;
-  friend constexpr bool operator==(const AncestryRecord&, const AncestryRecord&) = default;
 };
 
 struct SpeciationEvent {
@@ -122,7 +115,7 @@ struct CellWorld {
   std::vector<ResourcePoint> resource_points;
   std::vector<Vec2i> shelter_points;
   std::vector<SpeciationEvent> speciation_events;
-  std::vector<AncestryRecord> ancestry;
+  AncestryLog ancestry;
   std::vector<Representative> representatives;
   EntityId pilot_id = 0;
   PilotIntent pilot_intent;
