@@ -32,6 +32,18 @@ inline std::uint64_t species_or_none(const CellWorld& world, EntityId id) {
 // Expresses and develops a genome and surveys its proteins (perception.cpp).
 ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision);
 
+// The cell's cached expression if it was made from its genome as it is now.
+// Revision 0 means a genome outside the store, which no entry vouches for.
+inline ExpressedGenome* current_expression(CellWorld& world, EntityId id) {
+  ExpressedGenome* expressed = world.expression_cache.get_mut(id);
+  const std::uint64_t revision = world.genomes.revision(id);
+  if (expressed == nullptr || revision == 0 || expressed->genome_revision != revision) return nullptr;
+  return expressed;
+}
+
+// The same from readings already in place, one per gene of g.
+void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision);
+
 // A new cell's genome, with its phenotype and the expression its first tick reuses.
 inline void enter_genome(CellWorld& world, EntityId id, genome::Genome g) {
   ExpressedGenome expressed = expressed_genome(g, 0);

@@ -10,6 +10,7 @@
 
 #include "tavimor/world/dish_grid.hpp"
 #include "tavimor/world/geometry.hpp"
+#include "cell_access.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/invariant.hpp"
 #include "tavimor/world/tick_phases.hpp"
@@ -69,7 +70,16 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, Entit
   const std::size_t k = stream.below(static_cast<std::uint32_t>(shared));
   // Swapping equal genes changes nothing, and leaves both expressions valid.
   if (gene_at(*world.genomes.get(first), k) == gene_at(*world.genomes.get(partner), k)) return;
-  std::swap(gene_at(*world.genomes.get_mut(first), k), gene_at(*world.genomes.get_mut(partner), k));
+  ExpressedGenome* first_expression = current_expression(world, first);
+  ExpressedGenome* partner_expression = current_expression(world, partner);
+  genome::Genome& first_genome = *world.genomes.get_mut(first);
+  genome::Genome& partner_genome = *world.genomes.get_mut(partner);
+  std::swap(gene_at(first_genome, k), gene_at(partner_genome, k));
+  // A gene reads the same in any genome, so its reading moves with it.
+  if (first_expression == nullptr || partner_expression == nullptr) return;
+  std::swap(first_expression->readings[k], partner_expression->readings[k]);
+  regulate_again(*first_expression, first_genome, world.genomes.revision(first));
+  regulate_again(*partner_expression, partner_genome, world.genomes.revision(partner));
 }
 
 }  // namespace

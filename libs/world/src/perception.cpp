@@ -142,20 +142,30 @@ namespace {
 }  // namespace
 
 ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision) {
-  ExpressedGenome expressed{revision, genetics::express(g), {}, {}, 0, 0};
-  expressed.phenotype = genetics::develop(expressed.proteins);
-  survey_proteins(expressed, g);
+  ExpressedGenome expressed;
+  expressed.readings.reserve(genome::gene_count(g));
+  for (const genome::Gene& gene : genome::genome_genes(g)) {
+    expressed.readings.push_back(genetics::read_gene(gene));
+  }
+  regulate_again(expressed, g, revision);
   return expressed;
+}
+
+void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {
+  expressed.genome_revision = revision;
+  genetics::regulate_into(g, expressed.readings, expressed.proteins);
+  expressed.phenotype = genetics::develop(expressed.proteins);
+  expressed.uptake_strengths.clear();
+  expressed.expression_load = 0;
+  expressed.edible_kinds = 0;
+  survey_proteins(expressed, g);
 }
 
 namespace {
 
-// Revision 0 means a genome outside the store, which no cache entry vouches for.
 const ExpressedGenome& expressed(CellWorld& world, EntityId id, const genome::Genome& cell_genome) {
-  const std::uint64_t revision = world.genomes.revision(id);
-  const ExpressedGenome* cached = world.expression_cache.get(id);
-  if (cached != nullptr && revision != 0 && cached->genome_revision == revision) return *cached;
-  world.expression_cache.insert(id, expressed_genome(cell_genome, revision));
+  if (const ExpressedGenome* current = current_expression(world, id)) return *current;
+  world.expression_cache.insert(id, expressed_genome(cell_genome, world.genomes.revision(id)));
   return *world.expression_cache.get(id);
 }
 

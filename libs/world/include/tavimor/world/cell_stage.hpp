@@ -14,6 +14,7 @@
 
 #include "tavimor/domain/genome.hpp"
 #include "tavimor/domain/rng.hpp"
+#include "tavimor/genetics/expression.hpp"
 #include "tavimor/sim_core/component_store.hpp"
 #include "tavimor/sim_core/revised_store.hpp"
 #include "tavimor/sim_core/world.hpp"
@@ -100,6 +101,9 @@ struct GeneSummary {
 // observable state.
 struct ExpressedGenome {
   std::uint64_t genome_revision = 0;
+  // One per gene, in genome order: a gene exchange swaps two genes' readings
+  // along with the genes and regulates again without reading any gene anew.
+  std::vector<genetics::GeneReading> readings;
   std::vector<genome::Protein> proteins;
   genome::Phenotype phenotype;
   // The part of the tick's protein survey that the food pool does not change:
