@@ -78,14 +78,14 @@ class ComponentStore {
   }
   [[nodiscard]] std::size_t position_of(EntityId id) const {
     if (entries_.empty()) return 0;
-    const Entry* base = entries_.data();
+    std::size_t low = 0;
     std::size_t n = entries_.size();
     while (n > 1) {
       const std::size_t half = n / 2;
-      base = base[half].first < id ? base + half : base;
+      low = entries_[low + half].first < id ? low + half : low;
       n -= half;
     }
-    return static_cast<std::size_t>(base - entries_.data()) + (base->first < id ? 1 : 0);
+    return low + (entries_[low].first < id ? 1 : 0);
   }
 
   Entries entries_;
