@@ -5,13 +5,14 @@
 #
 #   scripts/bench-compare.sh [--base COMMIT] [--repetitions N] [--filter REGEX] [--day]
 #
-# Builds COMMIT (default 6f5e84a) from `git archive` into build/bench-base,
+# Builds COMMIT (default 6f5e84a) from `git archive` into build/bench-compare/base,
 # with the current benchmark file and bench scenarios put in its tree (they
 # use only the world's oldest public interface), and the current tree into
-# build/bench-current. Runs the two benchmark binaries alternately and prints
-# the median of each figure and the ratio base / current. --day also times
-# one in-game day of the runner from the default seed on both builds (the
-# base needs about a quarter of an hour).
+# build/bench-compare/current. Runs both benchmark binaries, one after the
+# other, and prints the median of each figure and the ratio base / current.
+# The late-day scenario needs the base to run most of a day first (about a
+# quarter of an hour); leave it out with --filter when in a hurry. --day also
+# times one in-game day of the runner from the default seed on both builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 base=6f5e84a
@@ -46,21 +47,22 @@ build() {  # source dir, build dir
 build "$base_src" "$out/base"
 build "$root" "$out/current"
 
-for i in $(seq 1 "$repetitions"); do
-  for side in base current; do
-    "$out/$side/bin/tavimor_world_bench" --benchmark_filter="$filter" \
-      --benchmark_format=json --benchmark_min_time=0.2 >"$out/$side-$i.json" 2>/dev/null
-  done
+# One process per side, so that each named world is built once; the
+# repetitions run inside it.
+for side in base current; do
+  "$out/$side/bin/tavimor_world_bench" --benchmark_filter="$filter" \
+    --benchmark_repetitions="$repetitions" --benchmark_min_time=0.2 \
+    --benchmark_format=json >"$out/$side.json" 2>/dev/null
 done
 
-python3 - "$out" "$repetitions" <<'EOF'
+python3 - "$out" <<'EOF'
 import json, statistics, sys
-out, repetitions = sys.argv[1], int(sys.argv[2])
+out = sys.argv[1]
 def figures(side):
     runs = {}
-    for i in range(1, repetitions + 1):
-        for b in json.load(open(f"{out}/{side}-{i}.json"))["benchmarks"]:
-            runs.setdefault(b["name"], []).append(b)
+    for b in json.load(open(f"{out}/{side}.json"))["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            runs.setdefault(b["run_name"], []).append(b)
     return runs
 base, current = figures("base"), figures("current")
 print(f"{'benchmark':<58}{'base':>14}{'current':>14}{'ratio':>9}")

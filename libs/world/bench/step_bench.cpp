@@ -37,10 +37,18 @@ BENCHMARK(BM_TickAtTheCap)->Unit(benchmark::kMicrosecond);
 
 // Ticks of the default world from a given tick on; each run steps on from
 // where the last left, so a run covers a short stretch of the day.
+CellWorld& early_in_the_day() {
+  static CellWorld world = scenarios::default_world(scenarios::EARLY_DAY_TICK);
+  return world;
+}
+
+CellWorld& late_in_the_day() {
+  static CellWorld world = scenarios::default_world(scenarios::LATE_DAY_TICK);
+  return world;
+}
+
 void BM_TickOfTheDefaultDay(benchmark::State& state) {
-  static CellWorld early = scenarios::default_world(scenarios::EARLY_DAY_TICK);
-  static CellWorld late = scenarios::default_world(scenarios::LATE_DAY_TICK);
-  run_steps(state, state.range(0) == 0 ? early : late);
+  run_steps(state, state.range(0) == 0 ? early_in_the_day() : late_in_the_day());
 }
 BENCHMARK(BM_TickOfTheDefaultDay)->ArgName("late")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
