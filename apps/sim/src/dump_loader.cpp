@@ -452,7 +452,11 @@ CellWorld build_world(const json& document, Parts parts) {
   world.resource_points = std::move(parts.resource_points);
   world.shelter_points = std::move(parts.shelters);
   world.sheltered = {parts.sheltered.begin(), parts.sheltered.end()};
-  world.ancestry = std::move(parts.ancestry);
+  for (std::size_t i = 0; i < parts.ancestry.size(); ++i) {
+    if (!world.ancestry.try_push_back(parts.ancestry[i])) {
+      refuse(element_path("ancestry", i), "does not fit the birth log (ids and species below 2^40, ticks below 2^48)");
+    }
+  }
   world.representatives = std::move(parts.representatives);
   world.speciation_events = std::move(parts.speciation_events);
   for (LoadedCell& c : parts.cells) {

@@ -118,12 +118,14 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options,
     if (tick > first) world.step();
     outputs.after_tick(world, traced(options, first, tick));
     if (traced(options, first, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
-      dump = tavimor::world::cell_stage::state_dump(world);
+      if (dumping && tick == options.ticks) dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
         progress.clear();
-        const std::string line = tavimor::sim_runner::trace_line(
-                                     world, tavimor::world::cell_stage::dump_digest(dump)) +
-                                 '\n';
+        const std::string line =
+            tavimor::sim_runner::trace_line(
+                world, dump.empty() ? tavimor::world::cell_stage::state_digest(world)
+                                    : tavimor::world::cell_stage::dump_digest(dump)) +
+            '\n';
         // Written at once, so a long run can be followed line by line.
         if (const int error = tavimor::sim_runner::write_all(trace.fd, line)) {
           report_write_failure("trace at tick " + std::to_string(tick), trace.name, error);

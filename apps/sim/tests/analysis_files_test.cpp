@@ -71,7 +71,7 @@ TEST(AnalysisFiles, PhylogenyCsvAndNewickDescribeTheSameForest) {
             "4,[0],7,12,1,1\r\n");
   EXPECT_EQ(phylogeny_newick(w), "(((c3:4)c2:5,c4:7)c0:0,c1:0);\n");
 
-  w.ancestry.clear();
+  w.ancestry = {};
   EXPECT_EQ(phylogeny_newick(w), ";\n");
   EXPECT_EQ(phylogeny_csv(w), "id,ancestor_list,origin_time,destruction_time,species,generation\r\n");
 }

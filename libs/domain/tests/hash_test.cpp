@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,28 @@ TEST(Keccak256, DigestReadings) {
   EXPECT_EQ(d[1], 0x81);
   EXPECT_EQ(tavimor::hash::low_nibble_of_byte1(d), 1);
   EXPECT_EQ(tavimor::hash::leading_u64(keccak256({})), 0xc5d2460186f7233cULL);
+}
+
+// Pieces that end inside, exactly at and across the 136-byte block, and single
+// bytes, hash like the whole message at once.
+TEST(Hash, PiecewiseHashingMatchesTheWholeMessage) {
+  std::vector<std::uint8_t> message(700);
+  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  for (const std::size_t length : {0u, 1u, 135u, 136u, 137u, 272u, 700u}) {
+    const std::span<const std::uint8_t> whole(message.data(), length);
+    for (const std::size_t piece : {1u, 5u, 136u, 200u}) {
+      tavimor::hash::Keccak256 hasher;
+      for (std::size_t at = 0; at < length; at += piece) {
+        const std::size_t n = std::min(piece, length - at);
+        if (n == 1) {
+          hasher.update(whole[at]);
+        } else {
+          hasher.update(whole.subspan(at, n));
+        }
+      }
+      EXPECT_EQ(hex(hasher.finish()), hex(keccak256(whole))) << length << " in pieces of " << piece;
+    }
+  }
 }
 
 }  // namespace

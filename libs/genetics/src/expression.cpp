@@ -52,18 +52,23 @@ std::int32_t base_expression(const genome::Sequence& promoter) {
   return q::clamp_q(q::div_q(cg, static_cast<std::int32_t>(promoter.size())));
 }
 
-void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
-  out.clear();
-  out.reserve(genome::gene_count(genome));
+GeneReading read_gene(const genome::Gene& gene) {
+  GeneReading reading{translate(gene)};
+  reading.protein.expression = base_expression(gene.promoter);
+  return reading;
+}
 
-  // 1. Translate with base expression; 2. gather the regulator entries. The
+void regulate_into(const genome::Genome& genome, std::span<GeneReading> readings,
+                   std::vector<Protein>& out) {
+  out.clear();
+  out.reserve(readings.size());
+  // 1. The proteins at base expression; 2. gather the regulator entries. The
   // entries only ever meet a gene through its binding site, so they are summed
   // per motif at once: regulation adds the sum of the gene's site.
   std::array<std::int64_t, MOTIF_COUNT> by_motif{};
   bool any_regulator = false;
-  for (const genome::Gene& gene : genome::genome_genes(genome)) {
-    Protein& p = out.emplace_back(translate(gene));
-    p.expression = base_expression(gene.promoter);
+  for (const GeneReading& reading : readings) {
+    const Protein& p = out.emplace_back(reading.protein);
     if (p.protein_class == genome::ProteinClass::Regulator && !p.truncated) {
       any_regulator = true;
       const std::int32_t effect = q::mul_q(p.size, p.expression);
@@ -72,18 +77,29 @@ void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
     }
   }
   if (!any_regulator) return;
-
   // 3. One pass over the base levels.
   bool any_effect = false;
   for (const std::int64_t sum : by_motif) any_effect = any_effect || sum != 0;
   if (!any_effect) return;  // every matching sum is 0: nothing changes
   std::size_t i = 0;
   for (const genome::Gene& gene : genome::genome_genes(genome)) {
+    if (i == readings.size()) break;
+    GeneReading& reading = readings[i];
     Protein& p = out[i++];
     if (p.truncated) continue;
-    const std::int64_t sum = by_motif[binding_site(gene.promoter)];
+    if (reading.binding_site == GeneReading::UNREAD_SITE) {
+      reading.binding_site = binding_site(gene.promoter);
+    }
+    const std::int64_t sum = by_motif[reading.binding_site];
     if (sum != 0) p.expression = clamp_q64(p.expression + sum);
   }
+}
+
+void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
+  std::vector<GeneReading> readings;
+  readings.reserve(genome::gene_count(genome));
+  for (const genome::Gene& gene : genome::genome_genes(genome)) readings.push_back(read_gene(gene));
+  regulate_into(genome, readings, out);
 }
 
 std::vector<Protein> express(const genome::Genome& genome) {

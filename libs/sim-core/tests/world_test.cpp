@@ -1,7 +1,9 @@
 #include "tavimor/sim_core/world.hpp"
+#include "tavimor/sim_core/revised_store.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,42 @@ TEST(ComponentStore, RemovalInTheMiddleKeepsTheRestOrdered) {
   store.remove(9);
   EXPECT_EQ(ids_of(store), (std::vector<EntityId>{1, 2, 3, 4, 6, 7, 8}));
   EXPECT_EQ(*store.get(6), "6");
+}
+
+// Every way to reach a value mutably counts as a change; reads and other
+// entries' changes do not; a removed and re-inserted entry never reuses a revision.
+TEST(RevisedStore, MutableAccessGivesAFreshRevision) {
+  tavimor::sim::RevisedStore<std::string> store;
+  EXPECT_EQ(store.revision(4), 0u);
+  store.insert(4, "a");
+  store.insert(9, "b");
+  const std::uint64_t first = store.revision(4);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(*store.get(4), "a");
+  EXPECT_EQ(store.revision(4), first);
+  *store.get_mut(9) = "c";
+  EXPECT_EQ(store.revision(4), first);
+  *store.get_mut(4) = "a";
+  const std::uint64_t second = store.revision(4);
+  EXPECT_GT(second, first);
+  (void)store.iter_mut();
+  EXPECT_GT(store.revision(4), second);
+  store.remove(4);
+  EXPECT_EQ(store.revision(4), 0u);
+  store.insert(4, "a");
+  EXPECT_GT(store.revision(4), second);
+  EXPECT_EQ(store.get_mut(5), nullptr);
+}
+
+TEST(RevisedStore, EqualityComparesValuesOnly) {
+  tavimor::sim::RevisedStore<std::string> a;
+  tavimor::sim::RevisedStore<std::string> b;
+  a.insert(1, "x");
+  *a.get_mut(1) = "x";
+  b.insert(1, "x");
+  EXPECT_EQ(a, b);
+  b.insert(1, "y");
+  EXPECT_NE(a, b);
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
-// One tick of the world: the default world after it has grown for a while,
-// and a world held at the population cap, where the tick costs the most.
+// The world's speed in its named scenarios (tavimor/world/bench_scenarios.hpp):
+// one tick at the population cap, a tick of the default world early and late
+// in the day, ticks under extreme hazard, and the queries a selected cell's
+// reports make. scripts/bench-compare.sh runs this file against an older tree
+// too, so it uses only the oldest public interface of the world.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <utility>
 
+#include "tavimor/world/bench_scenarios.hpp"
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/state_dump.hpp"
 
 namespace {
 
 using tavimor::world::cell_stage::CellWorld;
-using tavimor::world::cell_stage::POPULATION_CAP;
-
-constexpr std::uint64_t NODE_SEED = 0xC0FFEE5EED;
+namespace scenarios = tavimor::world::scenarios;
 
 void run_steps(benchmark::State& state, CellWorld& world) {
   for (auto _ : state) {
@@ -24,22 +28,83 @@ void run_steps(benchmark::State& state, CellWorld& world) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_StepDefaultWorld(benchmark::State& state) {
-  CellWorld world(NODE_SEED, 6);
-  for (std::int64_t t = 0; t < state.range(0); ++t) world.step();
+// The world stays at the cap: hazard -400 feeds every cell.
+void BM_TickAtTheCap(benchmark::State& state) {
+  CellWorld world = scenarios::world_at_cap();
   run_steps(state, world);
 }
-BENCHMARK(BM_StepDefaultWorld)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickAtTheCap)->Unit(benchmark::kMicrosecond);
 
-// A negative hazard feeds every cell until the cap is reached; then the
-// world runs on without it.
-void BM_StepAtTheCap(benchmark::State& state) {
-  CellWorld world(NODE_SEED, 6);
-  world.hazard = -400;
-  while (world.energy.len() < POPULATION_CAP) world.step();
-  world.hazard = 0;
+// Ticks of the default world from a given tick on; each run steps on from
+// where the last left, so a run covers a short stretch of the day.
+CellWorld& early_in_the_day() {
+  static CellWorld world = scenarios::default_world(scenarios::EARLY_DAY_TICK);
+  return world;
+}
+
+CellWorld& late_in_the_day() {
+  static CellWorld world = scenarios::default_world(scenarios::LATE_DAY_TICK);
+  return world;
+}
+
+void BM_TickOfTheDefaultDay(benchmark::State& state) {
+  run_steps(state, state.range(0) == 0 ? early_in_the_day() : late_in_the_day());
+}
+BENCHMARK(BM_TickOfTheDefaultDay)->ArgName("late")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Hundreds of births a tick and thousands of corpses to search for food.
+void BM_TickUnderExtremeHazard(benchmark::State& state) {
+  CellWorld world = scenarios::world_under_hazard(state.range(0), 100);
   run_steps(state, world);
 }
-BENCHMARK(BM_StepAtTheCap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickUnderExtremeHazard)
+    ->Arg(scenarios::EXTREME_HAZARD)
+    ->Arg(scenarios::MOST_NEGATIVE_HAZARD)
+    ->Unit(benchmark::kMillisecond);
+
+// What a trace line costs at the cap, once the birth log has grown.
+void BM_StateDigestAtTheCap(benchmark::State& state) {
+  const CellWorld world = scenarios::world_at_cap(20000);
+  for (auto _ : state) benchmark::DoNotOptimize(tavimor::world::cell_stage::state_digest(world));
+  state.counters["ancestry"] = static_cast<double>(world.ancestry.size());
+}
+BENCHMARK(BM_StateDigestAtTheCap)->Unit(benchmark::kMillisecond);
+
+// Memory the birth log holds per record, whatever form it takes.
+template <typename Log>
+double bytes_per_record(const Log& log) {
+  if constexpr (requires { log.bytes_per_record(); }) {
+    return static_cast<double>(log.bytes_per_record());
+  } else {
+    return static_cast<double>(sizeof(log[0]));
+  }
+}
+
+// A selected cell's line of descent once ten million cells have been born:
+// the world at the cap with its birth log extended by chains of descent.
+void BM_AncestorsAfterTenMillionBirths(benchmark::State& state) {
+  static const CellWorld world = [] {
+    CellWorld grown = scenarios::world_at_cap();
+    constexpr std::uint64_t BIRTHS = 10'000'000;
+    for (std::uint64_t id = grown.ancestry.size(); id < BIRTHS; ++id) {
+      // A parent born about one population earlier, as at the cap.
+      grown.ancestry.push_back({id - 200 - id % 400, id, 1 + id % 3, grown.world.tick + id / 2});
+    }
+    return grown;
+  }();
+  const std::uint64_t selected = world.ancestry.size() - 1;
+  for (auto _ : state) benchmark::DoNotOptimize(world.ancestors_of(selected));
+  state.counters["depth"] = static_cast<double>(world.ancestors_of(selected).size());
+  state.counters["bytes_per_record"] = bytes_per_record(world.ancestry);
+}
+BENCHMARK(BM_AncestorsAfterTenMillionBirths)->Unit(benchmark::kMicrosecond);
+
+// A selected cell's gene report reads its whole genome afresh.
+void BM_GeneSummariesAtTheCap(benchmark::State& state) {
+  const CellWorld world = scenarios::world_at_cap();
+  const auto selected = world.genomes.iter().back().first;
+  for (auto _ : state) benchmark::DoNotOptimize(world.gene_summaries(selected));
+}
+BENCHMARK(BM_GeneSummariesAtTheCap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

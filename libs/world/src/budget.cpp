@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "geometry.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {

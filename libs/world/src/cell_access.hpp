@@ -1,7 +1,9 @@
 #pragma once
-// Reads of per-cell stores with the fixed answers for a missing entry.
+// Reads of per-cell stores with the fixed answers for a missing entry, and the
+// entry of a new genome.
 
 #include <cstdint>
+#include <utility>
 
 #include "tavimor/world/cell_stage.hpp"
 
@@ -13,8 +15,42 @@ T value_or(const ComponentStore<T>& store, EntityId id, T fallback) {
   return value != nullptr ? *value : fallback;
 }
 
+// Writes through an entry found earlier, or inserts one for a cell that had none.
+template <typename T>
+void write_entry(ComponentStore<T>& store, T* entry, EntityId id, T value) {
+  if (entry != nullptr) {
+    *entry = std::move(value);
+  } else {
+    store.insert(id, std::move(value));
+  }
+}
+
 inline std::uint64_t species_or_none(const CellWorld& world, EntityId id) {
   return value_or<std::uint64_t>(world.species, id, 0);
+}
+
+// Expresses and develops a genome and surveys its proteins (perception.cpp).
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision);
+
+// The cell's cached expression if it was made from its genome as it is now.
+// Revision 0 means a genome outside the store, which no entry vouches for.
+inline ExpressedGenome* current_expression(CellWorld& world, EntityId id) {
+  ExpressedGenome* expressed = world.expression_cache.get_mut(id);
+  const std::uint64_t revision = world.genomes.revision(id);
+  if (expressed == nullptr || revision == 0 || expressed->genome_revision != revision) return nullptr;
+  return expressed;
+}
+
+// The same from readings already in place, one per gene of g.
+void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision);
+
+// A new cell's genome, with its phenotype and the expression its first tick reuses.
+inline void enter_genome(CellWorld& world, EntityId id, genome::Genome g) {
+  ExpressedGenome expressed = expressed_genome(g, 0);
+  world.genomes.insert(id, std::move(g));
+  expressed.genome_revision = world.genomes.revision(id);
+  world.phenotypes.insert(id, expressed.phenotype);
+  world.expression_cache.insert(id, std::move(expressed));
 }
 
 }  // namespace tavimor::world::cell_stage

@@ -2,6 +2,8 @@
 // cell is updated completely before the next, so it sees what earlier cells
 // of the tick did.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "cell_access.hpp"
@@ -35,20 +37,29 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   // Births wait until every cell has moved, so the genome store keeps its
   // layout and this reference stays valid through the update.
   const genome::Genome* cell_genome = world.genomes.get(id);
-  const std::int64_t* stored_energy = world.energy.get(id);
+  // Each of the cell's entries is found once and written in place; nothing
+  // inserts into these stores for another cell during the update.
+  std::int64_t* stored_energy = world.energy.get_mut(id);
   if (cell_genome == nullptr || stored_energy == nullptr) {
     invariant_failed("id came from genomes.iter()", __FILE__, __LINE__);
   }
-  const Vec2i position = value_or(world.positions, id, UNPLACED_POSITION);
-  const std::int64_t surplus = value_or<std::int64_t>(world.surplus, id, 0);
+  Vec2i* stored_position = world.positions.get_mut(id);
+  Vec2i* stored_velocity = world.velocities.get_mut(id);
+  std::int64_t* stored_surplus = world.surplus.get_mut(id);
+  const Vec2i position = stored_position != nullptr ? *stored_position : UNPLACED_POSITION;
+  const std::int64_t surplus = stored_surplus != nullptr ? *stored_surplus : 0;
 
   const Perception seen = perceive(world, values, id, *cell_genome, position);
 
   const Motion motion =
-      locomote(position, value_or(world.velocities, id, Vec2i{}), seen.direction,
+      locomote(position, stored_velocity != nullptr ? *stored_velocity : Vec2i{}, seen.direction,
                seen.phenotype.speed, surplus, seen.crowd_count >= CROWD_THRESHOLD && !seen.piloted);
-  world.velocities.insert(id, motion.velocity);
-  world.positions.insert(id, motion.position);
+  write_entry(world.velocities, stored_velocity, id, motion.velocity);
+  write_entry(world.positions, stored_position, id, motion.position);
+  const auto listed = std::lower_bound(values.cells.begin(), values.cells.end(), id);
+  if (listed != values.cells.end() && *listed == id) {
+    values.crowd.move(static_cast<std::size_t>(listed - values.cells.begin()), motion.position);
+  }
 
   BudgetTerms terms;
   terms.uptake_sum = seen.uptake_sum;
@@ -57,12 +68,12 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   terms.crowding_cost = values.crowding_cost;
   terms.hazard = world.hazard;
   terms.sheltered_now = seen.sheltered_now;
-  world.phenotypes.insert(id, seen.phenotype);
+  write_entry(world.phenotypes, world.phenotypes.get_mut(id), id, seen.phenotype);
   const EnergyBalance balance =
       settle_energy(*stored_energy, surplus, net_energy_change(terms, seen.phenotype),
                     seen.phenotype.temperature_sense);
-  world.surplus.insert(id, balance.surplus);
-  world.energy.insert(id, balance.energy);
+  write_entry(world.surplus, stored_surplus, id, balance.surplus);
+  *stored_energy = balance.energy;
 
   if (balance.energy <= 0) {
     outcome.deaths.push_back(id);

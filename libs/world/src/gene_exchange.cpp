@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "geometry.hpp"
+#include "tavimor/world/dish_grid.hpp"
+#include "tavimor/world/geometry.hpp"
+#include "cell_access.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/invariant.hpp"
 #include "tavimor/world/tick_phases.hpp"
@@ -44,7 +46,8 @@ std::vector<Candidate> exchange_candidates(const CellWorld& world) {
 
 // The gene at index k in genome order; with the single chromosome this world
 // builds, that is index k of the first chromosome.
-genome::Gene& gene_at(genome::Genome& holder, std::size_t k) {
+template <typename GenomeRef>
+auto& gene_at(GenomeRef& holder, std::size_t k) {
   for (auto& set : holder.chromosome_sets) {
     for (auto& chromosome : set) {
       if (k < chromosome.genes.size()) return chromosome.genes[k];
@@ -65,21 +68,31 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, Entit
   const std::size_t shared = std::min(gene_count_of(world, first), gene_count_of(world, partner));
   if (shared == 0) return;
   const std::size_t k = stream.below(static_cast<std::uint32_t>(shared));
-  std::swap(gene_at(*world.genomes.get_mut(first), k), gene_at(*world.genomes.get_mut(partner), k));
+  // Swapping equal genes changes nothing, and leaves both expressions valid.
+  if (gene_at(*world.genomes.get(first), k) == gene_at(*world.genomes.get(partner), k)) return;
+  ExpressedGenome* first_expression = current_expression(world, first);
+  ExpressedGenome* partner_expression = current_expression(world, partner);
+  genome::Genome& first_genome = *world.genomes.get_mut(first);
+  genome::Genome& partner_genome = *world.genomes.get_mut(partner);
+  std::swap(gene_at(first_genome, k), gene_at(partner_genome, k));
+  // A gene reads the same in any genome, so its reading moves with it.
+  if (first_expression == nullptr || partner_expression == nullptr) return;
+  std::swap(first_expression->readings[k], partner_expression->readings[k]);
+  regulate_again(*first_expression, first_genome, world.genomes.revision(first));
+  regulate_again(*partner_expression, partner_genome, world.genomes.revision(partner));
 }
 
 }  // namespace
 
 void exchange_genes(CellWorld& world, std::uint64_t tick) {
   const std::vector<Candidate> candidates = exchange_candidates(world);
+  const DishGrid placed(candidates.size(), [&](std::size_t c) { return candidates[c].position; });
   std::vector<bool> paired(candidates.size(), false);
   for (std::size_t c = 0; c < candidates.size(); ++c) {
     if (paired[c] || !candidates[c].position) continue;
-    const std::optional<std::size_t> partner = nearest_within(
-        candidates.size(), *candidates[c].position, square(PAIRING_RANGE),
-        [&](std::size_t o) -> std::optional<Vec2i> {
-          if (o == c || paired[o] || candidates[o].species != candidates[c].species) return {};
-          return candidates[o].position;
+    const std::optional<std::size_t> partner =
+        placed.nearest(*candidates[c].position, square(PAIRING_RANGE), [&](std::size_t o) {
+          return o != c && !paired[o] && candidates[o].species == candidates[c].species;
         });
     if (!partner) continue;
     paired[c] = true;

@@ -7,7 +7,6 @@
 #include "cell_access.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/hash.hpp"
-#include "tavimor/genetics/expression.hpp"
 #include "tavimor/genetics/mutation.hpp"
 #include "tavimor/world/cell_stage.hpp"
 
@@ -47,8 +46,7 @@ void found_cell(CellWorld& world, const genome::Genome& genesis, std::uint32_t i
       genetics::mutate(genesis, streams::genesis_key(world.world.seed, index,
                                                      streams::FOUNDER_MUTATION))
           .genome;
-  world.phenotypes.insert(id, genetics::develop(genetics::express(founder_genome)));
-  world.genomes.insert(id, std::move(founder_genome));
+  enter_genome(world, id, std::move(founder_genome));
   world.energy.insert(id, FOUNDER_ENERGY);
   rng::Pcg32 place =
       world.rng.split(streams::genesis_key(world.world.seed, index, streams::FOUNDER_POSITION));

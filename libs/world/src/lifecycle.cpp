@@ -9,7 +9,6 @@
 
 #include "cell_access.hpp"
 #include "streams.hpp"
-#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -63,13 +62,12 @@ void remove_dead(CellWorld& world, const TickOutcome& outcome) {
 
 void create_newborns(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick) {
   for (const Birth& birth : outcome.births) {
-    world.phenotypes.insert(birth.child, genetics::develop(genetics::express(birth.genome)));
     world.positions.insert(birth.child, birth_position(world, tick, birth));
     world.velocities.insert(birth.child, Vec2i{});
     world.birth_ticks.insert(birth.child, tick);
     const std::uint32_t* parent_generation = world.generations.get(birth.parent);
     world.generations.insert(birth.child, parent_generation != nullptr ? *parent_generation + 1 : 1);
-    world.genomes.insert(birth.child, birth.genome);
+    enter_genome(world, birth.child, birth.genome);
     world.energy.insert(birth.child, NEWBORN_ENERGY);
   }
 }

@@ -10,27 +10,12 @@
 
 namespace tavimor::world::cell_stage {
 
-namespace {
-
-// Records are appended in ascending id order (children get fresh, larger ids),
-// so the log is its own index. Of equal ids the last one counts.
-const AncestryRecord* find_record(const std::vector<AncestryRecord>& ancestry, EntityId id) {
-  const auto after = std::upper_bound(
-      ancestry.begin(), ancestry.end(), id,
-      [](EntityId key, const AncestryRecord& record) { return key < record.id; });
-  if (after == ancestry.begin()) return nullptr;
-  const AncestryRecord& candidate = *(after - 1);
-  return candidate.id == id ? &candidate : nullptr;
-}
-
-}  // namespace
-
 std::vector<AncestryRecord> CellWorld::ancestors_of(EntityId id) const {
   std::vector<AncestryRecord> line;
   std::optional<EntityId> current = id;
   while (current) {
-    const AncestryRecord* record = find_record(ancestry, *current);
-    if (record == nullptr) break;
+    const std::optional<AncestryRecord> record = ancestry.find(*current);
+    if (!record) break;
     line.push_back(*record);
     current = record->parent;
   }

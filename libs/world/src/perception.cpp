@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry.hpp"
+#include "cell_access.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/q.hpp"
 #include "tavimor/genetics/expression.hpp"
@@ -33,22 +34,14 @@ using KindSet = std::uint8_t;
 
 constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u << kind); }
 
-struct Survey {
-  std::int64_t uptake_sum = 0;
-  std::int64_t expression_load = 0;
-  KindSet edible = 0;
-};
-
 bool is_feeding_class(ProteinClass c) {
   return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
 }
 
-Survey survey_proteins(const std::vector<Protein>& proteins, const genome::Genome& cell_genome,
-                       std::int64_t pool) {
-  Survey survey;
-  auto protein = proteins.begin();
+void survey_proteins(ExpressedGenome& expressed, const genome::Genome& cell_genome) {
+  auto protein = expressed.proteins.begin();
   for (const genome::Gene& gene : genome::genome_genes(cell_genome)) {
-    if (protein == proteins.end()) break;
+    if (protein == expressed.proteins.end()) break;
     const Protein& p = *protein++;
     if (p.truncated) continue;
     bool absorbs = false;
@@ -56,29 +49,32 @@ Survey survey_proteins(const std::vector<Protein>& proteins, const genome::Genom
       for (const genome::TargetTag& tag : p.targets) {
         if (tag.kind != TargetKind::Metabolism) continue;
         absorbs = true;
-        survey.edible |= kind_bit(tag.parameter);
+        expressed.edible_kinds |= kind_bit(tag.parameter);
       }
     }
-    if (absorbs) {
-      survey.uptake_sum +=
-          q::mul_q(q::mul_q(p.stability, p.expression), static_cast<std::int32_t>(pool));
-    }
-    survey.expression_load += static_cast<std::int64_t>(p.expression) *
-                              static_cast<std::int64_t>(gene.coding.size());
+    if (absorbs) expressed.uptake_strengths.push_back(q::mul_q(p.stability, p.expression));
+    expressed.expression_load += static_cast<std::int64_t>(p.expression) *
+                                 static_cast<std::int64_t>(gene.coding.size());
   }
-  return survey;
 }
 
-std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points, KindSet edible,
-                                            bool night, Vec2i position, std::int64_t radius) {
-  return nearest_within(points.size(), position, square(radius),
-                        [&](std::size_t i) -> std::optional<Vec2i> {
-                          const ResourcePoint& p = points[i];
-                          const auto kind = static_cast<std::uint8_t>(p.kind);
-                          if (p.amount <= 0 || (edible & kind_bit(kind)) == 0) return {};
-                          if (night && p.kind == ResourceType::Light) return {};
-                          return Vec2i{p.x, p.y};
-                        });
+std::int64_t uptake_sum(const ExpressedGenome& expressed, std::int64_t pool) {
+  std::int64_t sum = 0;
+  for (const std::int32_t strength : expressed.uptake_strengths) {
+    sum += q::mul_q(strength, static_cast<std::int32_t>(pool));
+  }
+  return sum;
+}
+
+std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points,
+                                            const DishGrid& food, KindSet edible, bool night,
+                                            Vec2i position, std::int64_t radius) {
+  return food.nearest(position, square(radius), [&](std::size_t i) {
+    const ResourcePoint& p = points[i];
+    const auto kind = static_cast<std::uint8_t>(p.kind);
+    if (p.amount <= 0 || (edible & kind_bit(kind)) == 0) return false;
+    return !(night && p.kind == ResourceType::Light);
+  });
 }
 
 std::optional<std::size_t> nearest_shelter(const std::vector<Vec2i>& shelters, Vec2i position,
@@ -94,23 +90,17 @@ struct Crowd {
 };
 
 // Neighbours are read where they stand now: cells updated earlier in this
-// tick have already moved. Both the cell list and the store are ascending, so
-// one merged pass finds every position.
-Crowd sense_crowd(const CellWorld& world, const std::vector<EntityId>& cells, EntityId self,
-                  Vec2i position, std::int64_t radius) {
+// tick have already moved, and the crowd grid follows them.
+Crowd sense_crowd(const TickValues& values, EntityId self, Vec2i position, std::int64_t radius) {
   Crowd crowd;
-  const auto entries = world.positions.iter();
-  std::size_t j = 0;
-  for (const EntityId other : cells) {
-    while (j < entries.size() && entries[j].first < other) ++j;
-    if (j == entries.size()) break;
-    if (other == self || entries[j].first != other) continue;
-    const Vec2i at = entries[j].second;
-    if (squared_distance(position, at) > square(radius)) continue;
+  const DishGrid& cells = values.crowd;
+  cells.for_each_near(position, radius, [&](std::size_t other, Vec2i at) {
+    if (values.cells[other] == self) return;
+    if (squared_distance(position, at) > square(radius)) return;
     ++crowd.count;
     crowd.repulsion_x += static_cast<std::int64_t>(position.x) - at.x;
     crowd.repulsion_y += static_cast<std::int64_t>(position.y) - at.y;
-  }
+  });
   return crowd;
 }
 
@@ -149,12 +139,33 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
 
 namespace {
 
+}  // namespace
+
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision) {
+  ExpressedGenome expressed;
+  expressed.readings.reserve(genome::gene_count(g));
+  for (const genome::Gene& gene : genome::genome_genes(g)) {
+    expressed.readings.push_back(genetics::read_gene(gene));
+  }
+  regulate_again(expressed, g, revision);
+  return expressed;
+}
+
+void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {
+  expressed.genome_revision = revision;
+  genetics::regulate_into(g, expressed.readings, expressed.proteins);
+  expressed.phenotype = genetics::develop(expressed.proteins);
+  expressed.uptake_strengths.clear();
+  expressed.expression_load = 0;
+  expressed.edible_kinds = 0;
+  survey_proteins(expressed, g);
+}
+
+namespace {
+
 const ExpressedGenome& expressed(CellWorld& world, EntityId id, const genome::Genome& cell_genome) {
-  ExpressedGenome* cached = world.expression_cache.get_mut(id);
-  if (cached != nullptr && cached->genome == cell_genome) return *cached;
-  ExpressedGenome fresh{cell_genome, genetics::express(cell_genome), {}};
-  fresh.phenotype = genetics::develop(fresh.proteins);
-  world.expression_cache.insert(id, std::move(fresh));
+  if (const ExpressedGenome* current = current_expression(world, id)) return *current;
+  world.expression_cache.insert(id, expressed_genome(cell_genome, world.genomes.revision(id)));
   return *world.expression_cache.get(id);
 }
 
@@ -165,16 +176,15 @@ Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
   Perception seen;
   const ExpressedGenome& expression = expressed(world, id, cell_genome);
   seen.phenotype = expression.phenotype;
-  const Survey survey = survey_proteins(expression.proteins, cell_genome, values.food_pool);
-  seen.uptake_sum = survey.uptake_sum;
-  seen.expression_load = survey.expression_load;
+  seen.uptake_sum = uptake_sum(expression, values.food_pool);
+  seen.expression_load = expression.expression_load;
 
   const std::int64_t sense_radius = BASE_SENSE_RADIUS + seen.phenotype.vision / 2;
   const std::int64_t food_radius = sense_radius + seen.phenotype.smell;
   const std::int64_t crowd_radius = BASE_CROWD_RADIUS + seen.phenotype.hearing / 4;
 
-  seen.food_target =
-      find_food_target(world.resource_points, survey.edible, values.night, position, food_radius);
+  seen.food_target = find_food_target(world.resource_points, values.food, expression.edible_kinds,
+                                      values.night, position, food_radius);
 
   seen.sheltered_now = nearest_shelter(world.shelter_points, position, SHELTER_RADIUS).has_value();
   const std::optional<std::size_t> shelter_target =
@@ -183,7 +193,7 @@ Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
   const bool seeks_shelter =
       !seen.sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
 
-  const Crowd crowd = sense_crowd(world, values.cells, id, position, crowd_radius);
+  const Crowd crowd = sense_crowd(values, id, position, crowd_radius);
   seen.crowd_count = crowd.count;
 
   seen.piloted = world.has_pilot() && world.pilot_id == id;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "geometry.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -30,17 +30,15 @@ std::int64_t food_distance_score(const std::vector<ResourcePoint>& points, Vec2i
 // have larger ids than their forebears and the log is in id order, so the
 // walk can start just past the dead pilot's own record.
 std::optional<EntityId> youngest_living_descendant(const CellWorld& world, EntityId forebear) {
-  auto record = std::upper_bound(
-      world.ancestry.begin(), world.ancestry.end(), forebear,
-      [](EntityId key, const AncestryRecord& r) { return key < r.id; });
   std::vector<EntityId> lineage;  // ascending, since records are
   std::optional<EntityId> youngest;
-  for (; record != world.ancestry.end(); ++record) {
-    if (!record->parent) continue;
-    const EntityId parent = *record->parent;
+  for (std::size_t at = world.ancestry.position_after(forebear); at < world.ancestry.size(); ++at) {
+    const AncestryRecord record = world.ancestry[at];
+    if (!record.parent) continue;
+    const EntityId parent = *record.parent;
     if (parent != forebear && !std::binary_search(lineage.begin(), lineage.end(), parent)) continue;
-    lineage.push_back(record->id);
-    if (world.energy.contains(record->id)) youngest = record->id;
+    lineage.push_back(record.id);
+    if (world.energy.contains(record.id)) youngest = record.id;
   }
   return youngest;
 }

@@ -4,6 +4,8 @@
 #include "tavimor/world/state_dump.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,10 +17,36 @@ namespace tavimor::world::cell_stage {
 
 namespace {
 
+// Where the text goes: into a string, or straight into the digest's hash.
+class TextOut {
+ public:
+  void put(char c) { text_ += c; }
+  void put(std::string_view piece) { text_ += piece; }
+  [[nodiscard]] std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+class HashOut {
+ public:
+  void put(char c) { hasher_.update(static_cast<std::uint8_t>(c)); }
+  void put(std::string_view piece) {
+    hasher_.update({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+  }
+  [[nodiscard]] hash::Digest finish() { return hasher_.finish(); }
+
+ private:
+  hash::Keccak256 hasher_;
+};
+
 // Appends JSON pieces; a comma goes before every member or element but the
 // first of its object or array.
+template <typename Out>
 class JsonLine {
  public:
+  explicit JsonLine(Out& out) : out_(out) {}
+
   JsonLine& open_object() { return open('{'); }
   JsonLine& close_object() { return close('}'); }
   JsonLine& open_array() { return open('['); }
@@ -26,24 +54,35 @@ class JsonLine {
 
   JsonLine& key(std::string_view name) {
     separate();
-    text_ += '"';
-    text_ += name;
-    text_ += "\":";
+    out_.put('"');
+    out_.put(name);
+    out_.put("\":");
     after_key_ = true;
     return *this;
   }
 
   template <typename Integer>
   JsonLine& number(Integer v) {
-    return raw(std::to_string(v));
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+    return raw({digits.data(), static_cast<std::size_t>(end - digits.data())});
   }
   JsonLine& boolean(bool v) { return raw(v ? "true" : "false"); }
   JsonLine& null() { return raw("null"); }
   JsonLine& string(std::string_view s) {
     separate();
-    text_ += '"';
-    text_ += s;
-    text_ += '"';
+    out_.put('"');
+    out_.put(s);
+    out_.put('"');
+    return *this;
+  }
+  // Bases as the letters A, C, G, U, in quotes.
+  JsonLine& letters(const genome::Sequence& bases) {
+    static constexpr std::string_view LETTERS = "ACGU";
+    separate();
+    out_.put('"');
+    for (const genome::Base b : bases) out_.put(LETTERS[static_cast<std::size_t>(b) & 3u]);
+    out_.put('"');
     return *this;
   }
   template <typename T, typename Write>
@@ -53,48 +92,39 @@ class JsonLine {
     return *this;
   }
 
-  [[nodiscard]] std::string take() { return std::move(text_); }
-
  private:
   JsonLine& open(char bracket) {
     separate();
-    text_ += bracket;
+    out_.put(bracket);
     first_ = true;
     return *this;
   }
   JsonLine& close(char bracket) {
-    text_ += bracket;
+    out_.put(bracket);
     first_ = false;
     return *this;
   }
   JsonLine& raw(std::string_view token) {
     separate();
-    text_ += token;
+    out_.put(token);
     return *this;
   }
   void separate() {
     if (after_key_) {
       after_key_ = false;
     } else if (!first_) {
-      text_ += ',';
+      out_.put(',');
     }
     first_ = false;
   }
 
-  std::string text_;
+  Out& out_;
   bool first_ = true;
   bool after_key_ = false;
 };
 
-std::string base_letters(const genome::Sequence& bases) {
-  static constexpr std::string_view LETTERS = "ACGU";
-  std::string letters;
-  letters.reserve(bases.size());
-  for (const genome::Base b : bases) letters += LETTERS[static_cast<std::size_t>(b) & 3u];
-  return letters;
-}
-
-void write_genome(JsonLine& json, const genome::Genome& g) {
+template <typename Json>
+void write_genome(Json& json, const genome::Genome& g) {
   json.open_object().key("seed").number(g.seed).key("ploidy").number(unsigned{g.ploidy});
   json.key("sets").open_array();
   for (const auto& set : g.chromosome_sets) {
@@ -104,8 +134,8 @@ void write_genome(JsonLine& json, const genome::Genome& g) {
       for (const genome::Gene& gene : chromosome.genes) {
         json.open_object()
             .key("id").number(gene.id)
-            .key("promoter").string(base_letters(gene.promoter))
-            .key("coding").string(base_letters(gene.coding))
+            .key("promoter").letters(gene.promoter)
+            .key("coding").letters(gene.coding)
             .close_object();
       }
       json.close_array();
@@ -115,7 +145,8 @@ void write_genome(JsonLine& json, const genome::Genome& g) {
   json.close_array().close_object();
 }
 
-void write_phenotype(JsonLine& json, const genome::Phenotype& p) {
+template <typename Json>
+void write_phenotype(Json& json, const genome::Phenotype& p) {
   json.open_object()
       .key("metabolic_shortfall").number(p.metabolic_shortfall)
       .key("temperature_sense").number(p.temperature_sense)
@@ -133,18 +164,20 @@ void write_phenotype(JsonLine& json, const genome::Phenotype& p) {
       .close_object();
 }
 
-template <typename Integer>
-void write_optional_number(JsonLine& json, const Integer* value) {
+template <typename Json, typename Integer>
+void write_optional_number(Json& json, const Integer* value) {
   json.optional(value, [&](Integer v) { json.number(v); });
 }
 
 // Both coordinates come from one store entry, so they are null together.
-void write_pair(JsonLine& json, std::string_view x, std::string_view y, const Vec2i* v) {
+template <typename Json>
+void write_pair(Json& json, std::string_view x, std::string_view y, const Vec2i* v) {
   json.key(x).optional(v, [&](Vec2i p) { json.number(p.x); });
   json.key(y).optional(v, [&](Vec2i p) { json.number(p.y); });
 }
 
-void write_cell(JsonLine& json, const CellWorld& world, EntityId id, std::int64_t energy) {
+template <typename Json>
+void write_cell(Json& json, const CellWorld& world, EntityId id, std::int64_t energy) {
   json.open_object().key("id").number(id).key("energy").number(energy);
   json.key("species");
   write_optional_number(json, world.species.get(id));
@@ -163,7 +196,8 @@ void write_cell(JsonLine& json, const CellWorld& world, EntityId id, std::int64_
   json.close_object();
 }
 
-void write_pilot(JsonLine& json, const CellWorld& world) {
+template <typename Json>
+void write_pilot(Json& json, const CellWorld& world) {
   const PilotIntent& intent = world.pilot_intent;
   if (intent.kind == PilotIntent::Kind::None) {
     json.null();
@@ -178,7 +212,8 @@ void write_pilot(JsonLine& json, const CellWorld& world) {
   json.close_object();
 }
 
-void write_resource_point(JsonLine& json, const ResourcePoint& p) {
+template <typename Json>
+void write_resource_point(Json& json, const ResourcePoint& p) {
   json.open_object()
       .key("x").number(p.x)
       .key("y").number(p.y)
@@ -188,7 +223,8 @@ void write_resource_point(JsonLine& json, const ResourcePoint& p) {
       .close_object();
 }
 
-void write_optional_id(JsonLine& json, const std::optional<std::uint64_t>& id) {
+template <typename Json>
+void write_optional_id(Json& json, const std::optional<std::uint64_t>& id) {
   if (id) {
     json.number(*id);
   } else {
@@ -196,17 +232,16 @@ void write_optional_id(JsonLine& json, const std::optional<std::uint64_t>& id) {
   }
 }
 
-template <typename T, typename Write>
-void write_array(JsonLine& json, std::string_view name, const T& items, Write&& write) {
+template <typename Json, typename T, typename Write>
+void write_array(Json& json, std::string_view name, const T& items, Write&& write) {
   json.key(name).open_array();
   for (const auto& item : items) write(item);
   json.close_array();
 }
 
-}  // namespace
-
-std::string state_dump(const CellWorld& world) {
-  JsonLine json;
+template <typename Out>
+void write_state(Out& out, const CellWorld& world) {
+  JsonLine<Out> json(out);
   json.open_object()
       .key("tick").number(world.world.tick)
       .key("seed").number(world.world.seed)
@@ -243,12 +278,9 @@ std::string state_dump(const CellWorld& world) {
         .key("founder").number(e.founder).close_object();
   });
   json.close_object();
-  return json.take();
 }
 
-std::string dump_digest(std::string_view dump) {
-  const hash::Digest digest = hash::keccak256(
-      {reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size()});
+std::string leading_hex(const hash::Digest& digest) {
   static constexpr std::string_view HEX = "0123456789abcdef";
   std::string text;
   for (std::size_t i = 0; i < 8; ++i) {
@@ -258,7 +290,25 @@ std::string dump_digest(std::string_view dump) {
   return text;
 }
 
-std::string state_digest(const CellWorld& world) { return dump_digest(state_dump(world)); }
+}  // namespace
+
+std::string state_dump(const CellWorld& world) {
+  TextOut out;
+  write_state(out, world);
+  return out.take();
+}
+
+std::string dump_digest(std::string_view dump) {
+  return leading_hex(
+      hash::keccak256({reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size()}));
+}
+
+// The dump's bytes go into the hash as they are written, never held whole.
+std::string state_digest(const CellWorld& world) {
+  HashOut out;
+  write_state(out, world);
+  return leading_hex(out.finish());
+}
 
 WideInt energy_total(const CellWorld& world) {
   WideInt total = 0;

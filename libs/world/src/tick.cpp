@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -28,6 +29,14 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
   values.food_pool = food_pool(values.population);
   values.crowding_cost = values.population / 10;
   values.night = is_night(tick);
+  const std::vector<ResourcePoint>& points = world.resource_points;
+  values.food = DishGrid(points.size(), [&](std::size_t i) {
+    return std::optional<Vec2i>(Vec2i{points[i].x, points[i].y});
+  });
+  values.crowd = DishGrid(values.cells.size(), [&](std::size_t i) {
+    const Vec2i* at = world.positions.get(values.cells[i]);
+    return at != nullptr ? std::optional<Vec2i>(*at) : std::nullopt;
+  });
   return values;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/tick_phases.hpp"
 #include "world_builder.hpp"
@@ -46,6 +48,28 @@ TEST(WorldGeneExchange, PartnersPairUpToOneHundredFortyUnitsApart) {
     exchange_genes(w, tick_where_roll(w, a, b, true));
     EXPECT_EQ(first_gene_id(w, a), gap == 140 ? 2u : 1u) << gap;
     EXPECT_EQ(first_gene_id(w, b), gap == 140 ? 1u : 2u) << gap;
+  }
+}
+
+// A swap moves the genes' readings between the cells' kept expressions; what
+// they then hold is what expressing the new genomes afresh gives.
+TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
+  CellWorld w = empty_dish();
+  const EntityId a = add_donor(w, {500, 500}, 1);
+  const EntityId b = add_donor(w, {600, 500}, 2);
+  const std::uint64_t t = tick_where_roll(w, a, b, true);
+  const TickValues values = capture_tick_values(w, t);
+  for (const EntityId id : {a, b}) {
+    (void)perceive(w, values, id, *w.genomes.get(id), *w.positions.get(id));
+  }
+  exchange_genes(w, t);
+  ASSERT_EQ(first_gene_id(w, a), 2u);
+  for (const EntityId id : {a, b}) {
+    const ExpressedGenome& kept = *w.expression_cache.get(id);
+    const std::vector<genome::Protein> fresh = genetics::express(*w.genomes.get(id));
+    EXPECT_EQ(kept.genome_revision, w.genomes.revision(id));
+    EXPECT_EQ(kept.proteins, fresh);
+    EXPECT_EQ(kept.phenotype, genetics::develop(fresh));
   }
 }
 

@@ -39,6 +39,11 @@ TEST(WorldLifecycle, ACellDividesAtSixtyThousandAndNotBelow) {
   EXPECT_EQ(*w.species.get(child), 1u);
   EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
   EXPECT_EQ(w.energy.len(), 3u);
+  // The newborn's expression is in place for its first tick.
+  const ExpressedGenome* expression = w.expression_cache.get(child);
+  ASSERT_NE(expression, nullptr);
+  EXPECT_EQ(expression->genome_revision, w.genomes.revision(child));
+  EXPECT_EQ(expression->phenotype, *w.phenotypes.get(child));
 }
 
 TEST(WorldLifecycle, ChildrenOfOneTickGetConsecutiveIdsInParentOrder) {

@@ -72,6 +72,14 @@ TEST(WorldStateDump, EmptyListsAndTheDigestOfTheText) {
   EXPECT_EQ(state_digest(w), dump_digest(dump));
 }
 
+// The digest is hashed as the text is written; a grown world's text runs over
+// many hash blocks.
+TEST(WorldStateDump, TheStreamedDigestIsTheDigestOfTheText) {
+  CellWorld w(TEST_SEED, 6);
+  for (int t = 0; t < 300; ++t) w.step();
+  EXPECT_EQ(state_digest(w), dump_digest(state_dump(w)));
+}
+
 TEST(WorldStateDump, EnergyTotalIsExactBeyondSixtyFourBits) {
   CellWorld w = empty_dish();
   EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "0");

@@ -14,6 +14,27 @@ using Digest = std::array<std::uint8_t, 32>;
 
 Digest keccak256(std::span<const std::uint8_t> message);
 
+// The same hash over a message given in pieces, so that a long message need
+// not be built in memory first.
+class Keccak256 {
+ public:
+  static constexpr std::size_t RATE_BYTES = 136;
+
+  void update(std::span<const std::uint8_t> bytes);
+  void update(std::uint8_t byte) {
+    block_[filled_++] = byte;
+    if (filled_ == RATE_BYTES) absorb_block();
+  }
+  [[nodiscard]] Digest finish();
+
+ private:
+  void absorb_block();
+
+  std::array<std::uint64_t, 25> state_{};
+  std::array<std::uint8_t, RATE_BYTES> block_{};
+  std::size_t filled_ = 0;
+};
+
 // Bytes 0..7 of a digest read big-endian: the form in which digests become ids.
 constexpr std::uint64_t leading_u64(const Digest& digest) {
   std::uint64_t v = 0;

@@ -67,13 +67,25 @@ class ComponentStore {
  private:
   using Entries = std::vector<Entry>;
 
+  // The first entry whose id is not below `id`, found without branches on the
+  // comparisons: the tick looks up every cell in several stores, and the
+  // branchy search mispredicts on every step.
   typename Entries::const_iterator lower_bound(EntityId id) const {
-    return std::lower_bound(entries_.begin(), entries_.end(), id,
-                            [](const Entry& e, EntityId key) { return e.first < key; });
+    return entries_.begin() + static_cast<std::ptrdiff_t>(position_of(id));
   }
   typename Entries::iterator lower_bound(EntityId id) {
-    return std::lower_bound(entries_.begin(), entries_.end(), id,
-                            [](const Entry& e, EntityId key) { return e.first < key; });
+    return entries_.begin() + static_cast<std::ptrdiff_t>(position_of(id));
+  }
+  [[nodiscard]] std::size_t position_of(EntityId id) const {
+    if (entries_.empty()) return 0;
+    std::size_t low = 0;
+    std::size_t n = entries_.size();
+    while (n > 1) {
+      const std::size_t half = n / 2;
+      low = entries_[low + half].first < id ? low + half : low;
+      n -= half;
+    }
+    return low + (entries_[low].first < id ? 1 : 0);
   }
 
   Entries entries_;

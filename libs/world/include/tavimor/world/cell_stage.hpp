@@ -14,8 +14,11 @@
 
 #include "tavimor/domain/genome.hpp"
 #include "tavimor/domain/rng.hpp"
+#include "tavimor/genetics/expression.hpp"
 #include "tavimor/sim_core/component_store.hpp"
+#include "tavimor/sim_core/revised_store.hpp"
 #include "tavimor/sim_core/world.hpp"
+#include "tavimor/world/ancestry_log.hpp"
 
 namespace tavimor::world::cell_stage {
 
@@ -53,14 +56,6 @@ struct ResourcePoint {
   genome::ResourceType kind = genome::ResourceType::Sugar;
   bool renewable = true;
   friend constexpr bool operator==(const ResourcePoint&, const ResourcePoint&) = default;
-};
-
-struct AncestryRecord {
-  std::optional<EntityId> parent;
-  EntityId id = 0;
-  std::uint64_t species = 0;
-  std::uint64_t birth_tick = 0;
-  friend constexpr bool operator==(const AncestryRecord&, const AncestryRecord&) = default;
 };
 
 struct SpeciationEvent {
@@ -101,12 +96,23 @@ struct GeneSummary {
 
 // What a cell's genome expresses into. The tick re-reads every genome, but a
 // genome only changes at birth and by gene exchange, so the proteins are kept
-// with the genome they came from and rebuilt only when it differs. Derived data:
-// it never shows in the world's observable state.
+// with the revision of the genome they came from and rebuilt only when the
+// genome store shows a newer one. Derived data: it never shows in the world's
+// observable state.
 struct ExpressedGenome {
-  genome::Genome genome;
+  std::uint64_t genome_revision = 0;
+  // One per gene, in genome order: a gene exchange swaps two genes' readings
+  // along with the genes and regulates again without reading any gene anew.
+  std::vector<genetics::GeneReading> readings;
   std::vector<genome::Protein> proteins;
   genome::Phenotype phenotype;
+  // The part of the tick's protein survey that the food pool does not change:
+  // mul_q(stability, expression) of each protein that takes food, in genome
+  // order; the sum of expression times coding length; one bit per edible
+  // ResourceType.
+  std::vector<std::int32_t> uptake_strengths;
+  std::int64_t expression_load = 0;
+  std::uint8_t edible_kinds = 0;
 };
 
 // What the last tick did, for observers that follow a run tick by tick. Not
@@ -122,13 +128,13 @@ struct CellWorld {
   std::vector<ResourcePoint> resource_points;
   std::vector<Vec2i> shelter_points;
   std::vector<SpeciationEvent> speciation_events;
-  std::vector<AncestryRecord> ancestry;
+  AncestryLog ancestry;
   std::vector<Representative> representatives;
   EntityId pilot_id = 0;
   PilotIntent pilot_intent;
   std::unordered_set<EntityId> sheltered;
   sim::World world;
-  ComponentStore<genome::Genome> genomes;
+  sim::RevisedStore<genome::Genome> genomes;
   ComponentStore<std::int64_t> energy;
   ComponentStore<std::uint64_t> species;
   ComponentStore<genome::Phenotype> phenotypes;

@@ -10,6 +10,7 @@
 
 #include "tavimor/domain/genome.hpp"
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/dish_grid.hpp"
 #include "tavimor/world/wide_int.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -29,6 +30,12 @@ struct TickValues {
   std::int64_t food_pool = 0;
   std::int64_t crowding_cost = 0;
   bool night = false;
+  // Search indexes over the same data the tick reads. Resource points keep
+  // their places while cells move; cells (items: indices into `cells`) are
+  // re-filed by their update as they move, the one part that changes, hence
+  // mutable.
+  DishGrid food;
+  mutable DishGrid crowd;
 };
 
 struct Birth {

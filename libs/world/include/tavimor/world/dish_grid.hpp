@@ -1,0 +1,183 @@
+#pragma once
+// A uniform grid of buckets over the dish, so that searches within a radius
+// visit only the items near the origin instead of all of them. Items are
+// numbered 0..n-1 by the caller (an index into its own list) and filed once,
+// bucket by bucket in one contiguous array, so a row of buckets is one run of
+// coordinates. An item may move afterwards: it stays in the bucket it was
+// filed in, and searches widen by the farthest any item has moved, which
+// keeps them exact. Items outside the dish, and items placed only after
+// filing, sit in one extra run that every search visits.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/geometry.hpp"
+
+namespace tavimor::world::cell_stage {
+
+class DishGrid {
+ public:
+  static constexpr std::int32_t CELL = 128;
+  static constexpr std::int32_t SIDE = DISH_SIZE / CELL + 1;
+
+  DishGrid() : start_(BUCKETS + 1, 0) {}
+
+  // position_of(i) gives item i's position, or nothing for an item not placed.
+  template <typename PositionOf>
+  DishGrid(std::size_t item_count, PositionOf&& position_of)
+      : start_(BUCKETS + 1, 0), slot_of_(item_count, NONE) {
+    std::vector<std::uint32_t> bucket(item_count, NONE);
+    for (std::size_t i = 0; i < item_count; ++i) {
+      const std::optional<Vec2i> at = position_of(i);
+      if (!at) continue;
+      bucket[i] = bucket_of(*at);
+      ++start_[bucket[i] + 1];
+    }
+    for (std::size_t b = 0; b < BUCKETS; ++b) start_[b + 1] += start_[b];
+    const std::uint32_t filed = start_[BUCKETS];
+    xs_.resize(filed);
+    ys_.resize(filed);
+    filed_x_.resize(filed);
+    filed_y_.resize(filed);
+    items_.resize(filed);
+    std::vector<std::uint32_t> next = start_;
+    for (std::size_t i = 0; i < item_count; ++i) {
+      if (bucket[i] == NONE) continue;
+      const std::uint32_t slot = next[bucket[i]]++;
+      const Vec2i at = *position_of(i);
+      xs_[slot] = filed_x_[slot] = at.x;
+      ys_[slot] = filed_y_[slot] = at.y;
+      items_[slot] = static_cast<std::uint32_t>(i);
+      slot_of_[i] = slot;
+    }
+  }
+
+  // Moves a filed item, or places one that was not, at a new position.
+  void move(std::size_t item, Vec2i to) {
+    std::uint32_t slot = slot_of_[item];
+    if (slot == NONE) {
+      slot = static_cast<std::uint32_t>(items_.size());
+      slot_of_[item] = slot;
+      items_.push_back(static_cast<std::uint32_t>(item));
+      xs_.push_back(to.x);
+      ys_.push_back(to.y);
+      filed_x_.push_back(to.x);
+      filed_y_.push_back(to.y);
+      return;
+    }
+    xs_[slot] = to.x;
+    ys_[slot] = to.y;
+    if (slot >= start_[OUTSIDE]) return;  // the outside run is visited whole
+    const std::int64_t dx = static_cast<std::int64_t>(to.x) - filed_x_[slot];
+    const std::int64_t dy = static_cast<std::int64_t>(to.y) - filed_y_[slot];
+    slack_ = std::max({slack_, dx < 0 ? -dx : dx, dy < 0 ? -dy : dy});
+  }
+
+  // Calls visit(item, position) for every item that may lie within the
+  // radius (a superset: the caller measures the distance).
+  template <typename Visit>
+  void for_each_near(Vec2i origin, std::int64_t radius, Visit&& visit) const {
+    const std::int64_t reach = radius + slack_;
+    const std::int32_t x0 = axis_bucket(static_cast<std::int64_t>(origin.x) - reach);
+    const std::int32_t x1 = axis_bucket(static_cast<std::int64_t>(origin.x) + reach);
+    const std::int32_t y0 = axis_bucket(static_cast<std::int64_t>(origin.y) - reach);
+    const std::int32_t y1 = axis_bucket(static_cast<std::int64_t>(origin.y) + reach);
+    for (std::int32_t by = y0; by <= y1; ++by) {
+      visit_slots(start_[grid_bucket(x0, by)], start_[grid_bucket(x1, by) + 1], visit);
+    }
+    visit_slots(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()), visit);
+  }
+
+  // The eligible item nearest to the origin within the squared radius, the
+  // lowest item number among equally near ones: the answer of a scan of all
+  // items in order. Searches rings of buckets outwards and stops once no
+  // farther ring can hold anything as near as the best found.
+  template <typename Eligible>
+  [[nodiscard]] std::optional<std::size_t> nearest(Vec2i origin, std::int64_t max_squared_distance,
+                                                   Eligible&& eligible) const {
+    std::optional<std::size_t> best;
+    std::int64_t best_distance = 0;
+    const auto consider = [&](std::size_t item, Vec2i at) {
+      const std::int64_t d = squared_distance(origin, at);
+      if (d > max_squared_distance) return;
+      if (best && (d > best_distance || (d == best_distance && item > *best))) return;
+      if (!eligible(item)) return;
+      best = item;
+      best_distance = d;
+    };
+    visit_slots(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()), consider);
+    const std::int32_t cx = axis_bucket(origin.x);
+    const std::int32_t cy = axis_bucket(origin.y);
+    for (std::int32_t ring = 0; ring < SIDE; ++ring) {
+      // Every item filed in this ring is at least this far along one axis.
+      const std::int64_t gap =
+          std::max<std::int64_t>(0, static_cast<std::int64_t>(ring - 1) * CELL + 1 - slack_);
+      if (ring > 0 && (gap * gap > max_squared_distance || (best && gap * gap > best_distance))) {
+        break;
+      }
+      visit_ring(cx, cy, ring, consider);
+    }
+    return best;
+  }
+
+ private:
+  static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+  static constexpr std::uint32_t OUTSIDE = SIDE * SIDE;
+  static constexpr std::uint32_t BUCKETS = OUTSIDE + 1;
+
+  static std::int32_t axis_bucket(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, DISH_SIZE) / CELL);
+  }
+  static std::uint32_t grid_bucket(std::int32_t bx, std::int32_t by) {
+    return static_cast<std::uint32_t>(by * SIDE + bx);
+  }
+  static std::uint32_t bucket_of(Vec2i at) {
+    if (at.x < 0 || at.x > DISH_SIZE || at.y < 0 || at.y > DISH_SIZE) return OUTSIDE;
+    return grid_bucket(at.x / CELL, at.y / CELL);
+  }
+
+  template <typename Visit>
+  void visit_slots(std::uint32_t from, std::uint32_t to, Visit& visit) const {
+    for (std::uint32_t slot = from; slot < to; ++slot) visit(items_[slot], Vec2i{xs_[slot], ys_[slot]});
+  }
+
+  // The buckets at Chebyshev distance `ring` from (cx, cy) that lie in the grid.
+  template <typename Visit>
+  void visit_ring(std::int32_t cx, std::int32_t cy, std::int32_t ring, Visit& visit) const {
+    const std::int32_t x0 = cx - ring;
+    const std::int32_t x1 = cx + ring;
+    const std::int32_t row_x0 = std::max(x0, 0);
+    const std::int32_t row_x1 = std::min(x1, SIDE - 1);
+    const auto visit_row = [&](std::int32_t by) {
+      if (by < 0 || by >= SIDE) return;
+      visit_slots(start_[grid_bucket(row_x0, by)], start_[grid_bucket(row_x1, by) + 1], visit);
+    };
+    const auto visit_bucket = [&](std::int32_t bx, std::int32_t by) {
+      const std::uint32_t b = grid_bucket(bx, by);
+      visit_slots(start_[b], start_[b + 1], visit);
+    };
+    visit_row(cy - ring);
+    if (ring == 0) return;
+    visit_row(cy + ring);
+    for (std::int32_t by = std::max(cy - ring + 1, 0); by <= std::min(cy + ring - 1, SIDE - 1);
+         ++by) {
+      if (x0 >= 0) visit_bucket(x0, by);
+      if (x1 < SIDE) visit_bucket(x1, by);
+    }
+  }
+
+  std::vector<std::uint32_t> start_;    // first slot of each bucket; OUTSIDE runs to the end
+  std::vector<std::uint32_t> slot_of_;  // per item; NONE when not placed
+  std::vector<std::int32_t> xs_;        // per slot: where the item is now
+  std::vector<std::int32_t> ys_;
+  std::vector<std::int32_t> filed_x_;   // per slot: where it was filed
+  std::vector<std::int32_t> filed_y_;
+  std::vector<std::uint32_t> items_;
+  std::int64_t slack_ = 0;
+};
+
+}  // namespace tavimor::world::cell_stage
