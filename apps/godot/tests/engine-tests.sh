@@ -4,6 +4,11 @@
 #   engine-tests.sh tests  BUILD_DIR SIM_BINARY  the in-engine tests, headless
 #   engine-tests.sh render BUILD_DIR             a few seconds of the demo rendered
 #                                                under Xvfb to BUILD_DIR/engine-frames
+#   engine-tests.sh scenes BUILD_DIR [OUT_DIR]   fixed scenes rendered under Xvfb to
+#                                                OUT_DIR (default BUILD_DIR/render-scenes)
+#                                                and compared with the stored references
+#                                                (render-references/; render-references.sh
+#                                                makes them from the baseline)
 #
 # Builds nothing: CTest runs it after the build, which has installed the library
 # into the demo's addon. The engine comes from scripts/godot-runtime.sh. A run
@@ -114,8 +119,26 @@ run_render() {
     python3 "$here/check_frames.py" "$frames"
 }
 
+# render_scenes OUT_DIR: one PNG per fixed scene of demo/tests/render_scenes.gd.
+render_scenes() {
+    local out="$1"
+    rm -rf "$out"
+    mkdir -p "$out"
+    "$runtime" render --audio-driver Dummy --path "$project" --quit-after 20000 \
+        res://tests/render_scenes.tscn -- --out="$out" >"$out/engine.log" 2>&1 \
+        || fail "the engine failed (log: $out/engine.log)"
+    judge_log "$out/engine.log" "" || fail "the engine's log shows failures ($out/engine.log)"
+    grep -qx "rendered all" "$out/engine.log" || fail "the scenes were not all rendered ($out/engine.log)"
+}
+
+run_scenes() {
+    local build="$1" out="${2:-$1/render-scenes}"
+    render_scenes "$out"
+    python3 "$here/compare_frames.py" "$here/render-references" "$out"
+}
+
 main() {
-    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR"
+    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR | scenes BUILD_DIR [OUT_DIR]"
     local command="$1" build
     build="$(realpath -- "$2")"
     "$runtime" ensure
@@ -123,6 +146,7 @@ main() {
     case "$command" in
         tests) [[ $# -eq 3 ]] || fail "tests needs BUILD_DIR SIM_BINARY"; run_tests "$build" "$(realpath -- "$3")" ;;
         render) run_render "$build" ;;
+        scenes) run_scenes "$build" "${3:-}" ;;
         *) fail "unknown command $command" ;;
     esac
 }
