@@ -106,6 +106,8 @@ void CellWorldNode::process(double delta) {
     if (due > 0) snapshot_previous_positions();
     for (std::uint32_t i = 0; i < due; ++i) advance();
   }
+  // The engine skips drawing a hidden node, so faded markers go here too.
+  prune_death_markers(state_.death_markers, engine_->ticks_msec());
   ease_camera(state_, followed_position(state_));
   engine_->queue_redraw();
 }

@@ -79,11 +79,15 @@ void draw_shelters(EngineServices& canvas, const ViewTransform& view,
   }
 }
 
-void draw_death_markers(EngineServices& canvas, const ViewTransform& view,
-                        std::vector<DeathMarker>& markers, std::uint64_t now_msec) {
+void prune_death_markers(std::vector<DeathMarker>& markers, std::uint64_t now_msec) {
   std::erase_if(markers, [&](const DeathMarker& marker) {
     return age_of(marker, now_msec) >= DEATH_MARKER_MSEC;
   });
+}
+
+void draw_death_markers(EngineServices& canvas, const ViewTransform& view,
+                        std::vector<DeathMarker>& markers, std::uint64_t now_msec) {
+  prune_death_markers(markers, now_msec);
   for (const DeathMarker& marker : markers) {
     const float v = static_cast<float>(age_of(marker, now_msec)) / static_cast<float>(DEATH_MARKER_MSEC);
     draw_ring(canvas, screen_of(view, marker.x, marker.y), 6.0f + 22.0f * v, 24,

@@ -185,6 +185,18 @@ TEST_F(NodeAdvance, ABatchIsDrawnFromTheSnapshotAtItsStart) {
   for (const auto& [id, at] : start.iter()) EXPECT_EQ(state().previous_positions.at(id), at);
 }
 
+// A hidden node is never drawn; its markers must still expire.
+TEST_F(NodeFrameLoop, FadedDeathMarkersGoWithoutADraw) {
+  node.set_auto_step(false);
+  engine.clock_msec = 10000;
+  state().death_markers = {{500, 500, 9000}, {600, 600, 9351}, {700, 700, 9990}};
+  for (int frame = 0; frame < 3; ++frame) node.process(0.016);
+  EXPECT_EQ(state().death_markers, (std::vector<DeathMarker>{{600, 600, 9351}, {700, 700, 9990}}));
+  engine.clock_msec = 20000;
+  node.process(0.016);
+  EXPECT_TRUE(state().death_markers.empty());
+}
+
 class NodeDrawing : public testing::ReadyNode {};
 
 TEST(NodeDrawingWithoutAWorld, DrawsNothing) {

@@ -24,6 +24,8 @@ void draw_resource_points(EngineServices& canvas, const ViewTransform& view,
                           std::span<const ResourcePoint> points);
 void draw_shelters(EngineServices& canvas, const ViewTransform& view,
                    std::span<const Vec2i> shelters);
+// Drops the markers that have faded out, keeping the order of the rest.
+void prune_death_markers(std::vector<DeathMarker>& markers, std::uint64_t now_msec);
 // Drops the markers that have faded out, then draws the rest.
 void draw_death_markers(EngineServices& canvas, const ViewTransform& view,
                         std::vector<DeathMarker>& markers, std::uint64_t now_msec);
