@@ -229,9 +229,13 @@ TEST_F(NodeDrawing, PaintsTheFrameInOneCallInItsOrder) {
   EXPECT_EQ(frame.span_of(DAY_TINT), (std::pair<std::size_t, std::size_t>{0, 1}));
   EXPECT_EQ(frame.extent_of(DAY_TINT).size(), engine.viewport);
   const auto shelters = frame.span_of(SHELTER_RING);
-  const auto body = frame.span_of(hsv_colour(0.0f, 0.65f, 0.82f));
+  const std::uint64_t species = *world().species.get(world().energy.iter()[0].first);
+  const float hue = static_cast<float>((species * 0x9E3779B1ULL) % 360ULL) / 360.0f;
+  const auto body = frame.span_of(hsv_colour(hue, 0.65f, 0.82f));
   const auto marker = frame.span_of(YOUNG_MARKER);
-  ASSERT_TRUE(shelters && body && marker);
+  ASSERT_TRUE(shelters);
+  ASSERT_TRUE(body);
+  ASSERT_TRUE(marker);
   EXPECT_LT(shelters->second, body->first);
   // Only the marker still fading is drawn, last, around where its cell died.
   EXPECT_EQ(marker->second, all.size() - 1);
@@ -241,7 +245,8 @@ TEST_F(NodeDrawing, PaintsTheFrameInOneCallInItsOrder) {
   const float radius = 6.0f + 22.0f * (10.0f / 650.0f);
   EXPECT_NEAR(ring.centre().x, died.x, 0.5f);
   EXPECT_NEAR(ring.centre().y, died.y, 0.5f);
-  EXPECT_NEAR(ring.size().x, 2.0f * radius + 1.0f, 0.05f);
+  // Its 24 points do not all sit on the axes; a wrong radius is off by far more.
+  EXPECT_NEAR(ring.size().x, 2.0f * radius + 1.0f, 0.2f);
   // Every index names a vertex, and every vertex has its colour.
   EXPECT_EQ(frame.points.size(), frame.colours.size());
   EXPECT_EQ(frame.indices.size() % 3, 0U);
