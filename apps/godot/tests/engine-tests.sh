@@ -9,6 +9,9 @@
 #                                                and compared with the stored references
 #                                                (render-references/; render-references.sh
 #                                                makes them from the baseline)
+#   engine-tests.sh bench BUILD_DIR [FRAMES]     the frame benchmark scene, headless, as a
+#                                                smoke test: it must run and report, and no
+#                                                figure is judged (default 30 frames a phase)
 #
 # Builds nothing: CTest runs it after the build, which has installed the library
 # into the demo's addon. The engine comes from scripts/godot-runtime.sh. A run
@@ -137,8 +140,17 @@ run_scenes() {
     python3 "$here/compare_frames.py" "$here/render-references" "$out"
 }
 
+run_bench() {
+    local build="$1" frames="${2:-30}" log="$1/bench-frames.log"
+    "$runtime" headless --path "$project" res://tests/bench_frames.tscn -- --frames="$frames" >"$log" 2>&1 \
+        || fail "the engine failed (log: $log)"
+    grep '^bench:' "$log" || true
+    judge_log "$log" "" || fail "the engine's log shows failures ($log)"
+    grep -qx "bench: done" "$log" || fail "the benchmark did not finish ($log)"
+}
+
 main() {
-    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR | scenes BUILD_DIR [OUT_DIR]"
+    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR | scenes BUILD_DIR [OUT_DIR] | bench BUILD_DIR [FRAMES]"
     local command="$1" build
     build="$(realpath -- "$2")"
     "$runtime" ensure
@@ -147,6 +159,7 @@ main() {
         tests) [[ $# -eq 3 ]] || fail "tests needs BUILD_DIR SIM_BINARY"; run_tests "$build" "$(realpath -- "$3")" ;;
         render) run_render "$build" ;;
         scenes) run_scenes "$build" "${3:-}" ;;
+        bench) run_bench "$build" "${3:-}" ;;
         *) fail "unknown command $command" ;;
     esac
 }

@@ -1,6 +1,7 @@
 #include "tavimor/node/frame_geometry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -54,6 +55,22 @@ Vec2f miter_offset(Vec2f direction, Vec2f before) {
   return bisector * length;
 }
 
+// The rim of the unit circle at the engine's angles, worked out once: every
+// circle is this table scaled and moved, the same floats as computing each
+// rim point afresh.
+const std::array<Vec2f, CIRCLE_POINTS>& unit_circle() {
+  static const std::array<Vec2f, CIRCLE_POINTS> rim = [] {
+    std::array<Vec2f, CIRCLE_POINTS> points{};
+    const auto step = static_cast<float>(2.0 * std::numbers::pi / CIRCLE_POINTS);
+    for (int i = 0; i < CIRCLE_POINTS; ++i) {
+      const float angle = static_cast<float>(i) * step;
+      points[static_cast<std::size_t>(i)] = {std::cos(angle), std::sin(angle)};
+    }
+    return points;
+  }();
+  return rim;
+}
+
 bool inside_triangle(Vec2f p, Vec2f a, Vec2f b, Vec2f c, float turn) {
   return cross(b - a, p - a) * turn >= 0.0f && cross(c - b, p - b) * turn >= 0.0f &&
          cross(a - c, p - c) * turn >= 0.0f;
@@ -74,7 +91,9 @@ std::int32_t FrameGeometry::add_vertex(Vec2f point, Colour colour) {
 }
 
 void FrameGeometry::add_triangle(std::int32_t a, std::int32_t b, std::int32_t c) {
-  indices_.insert(indices_.end(), {a, b, c});
+  indices_.push_back(a);
+  indices_.push_back(b);
+  indices_.push_back(c);
 }
 
 void FrameGeometry::add_quad(Vec2f a, Vec2f b, Vec2f c, Vec2f d, Colour colour) {
@@ -91,26 +110,50 @@ void FrameGeometry::draw_rect(Vec2f position, Vec2f size, Colour colour) {
            {position.x, position.y + size.y}, colour);
 }
 
+// The scene draws its rings with a handful of point counts, all over the same
+// angles: each set of unit directions is worked out once and kept.
+const std::vector<Vec2f>& FrameGeometry::arc_directions(float start_angle, float end_angle,
+                                                        std::int32_t point_count) {
+  for (const ArcDirections& known : arc_directions_) {
+    if (known.start_angle == start_angle && known.end_angle == end_angle && known.point_count == point_count) {
+      return known.directions;
+    }
+  }
+  constexpr auto full_turn = static_cast<float>(2.0 * std::numbers::pi);
+  const float sweep = std::clamp(end_angle - start_angle, -full_turn, full_turn);
+  ArcDirections& made = arc_directions_.emplace_back(ArcDirections{start_angle, end_angle, point_count, {}});
+  for (std::int32_t i = 0; i < point_count; ++i) {
+    const float angle = (static_cast<float>(i) / (static_cast<float>(point_count) - 1.0f)) * sweep + start_angle;
+    made.directions.push_back({std::cos(angle), std::sin(angle)});
+  }
+  return made.directions;
+}
+
 // A fan over the rim from its first point, as the engine fills a circle.
 void FrameGeometry::draw_circle(Vec2f centre, float radius, Colour colour) {
-  const auto step = static_cast<float>(2.0 * std::numbers::pi / CIRCLE_POINTS);
-  const auto first = static_cast<std::int32_t>(points_.size());
-  for (int i = 0; i < CIRCLE_POINTS; ++i) {
-    const float angle = static_cast<float>(i) * step;
-    add_vertex({std::cos(angle) * radius + centre.x, std::sin(angle) * radius + centre.y}, colour);
+  const std::size_t first = points_.size();
+  points_.resize(first + CIRCLE_POINTS);
+  Vec2f* rim = points_.data() + first;
+  for (const Vec2f unit : unit_circle()) *rim++ = {unit.x * radius + centre.x, unit.y * radius + centre.y};
+  colours_.resize(points_.size(), colour);
+  const std::size_t first_index = indices_.size();
+  indices_.resize(first_index + 3 * (CIRCLE_POINTS - 2));
+  std::int32_t* fan = indices_.data() + first_index;
+  const auto start = static_cast<std::int32_t>(first);
+  for (std::int32_t i = 0; i + 2 < CIRCLE_POINTS; ++i) {
+    *fan++ = start;
+    *fan++ = start + i + 1;
+    *fan++ = start + i + 2;
   }
-  for (std::int32_t i = 0; i + 2 < CIRCLE_POINTS; ++i) add_triangle(first, first + i + 1, first + i + 2);
 }
 
 // Points spread evenly from the start angle to the end one, both included.
 void FrameGeometry::draw_arc(Vec2f centre, float radius, float start_angle, float end_angle,
                              std::int32_t point_count, Colour colour, float width) {
-  constexpr auto full_turn = static_cast<float>(2.0 * std::numbers::pi);
-  const float sweep = std::clamp(end_angle - start_angle, -full_turn, full_turn);
+  const std::vector<Vec2f>& directions = arc_directions(start_angle, end_angle, point_count);
   arc_points_.clear();
-  for (std::int32_t i = 0; i < point_count; ++i) {
-    const float angle = (static_cast<float>(i) / (static_cast<float>(point_count) - 1.0f)) * sweep + start_angle;
-    arc_points_.push_back(centre + Vec2f{radius * std::cos(angle), radius * std::sin(angle)});
+  for (const Vec2f unit : directions) {
+    arc_points_.push_back(centre + Vec2f{radius * unit.x, radius * unit.y});
   }
   draw_polyline(arc_points_, colour, width);
 }

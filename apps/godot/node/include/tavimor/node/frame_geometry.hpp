@@ -39,9 +39,18 @@ class FrameGeometry final : public Canvas {
   void add_thin_segment(Vec2f from, Vec2f to, Colour colour);
   void add_wide_polyline(std::span<const Vec2f> points, Colour colour, float width);
 
+  struct ArcDirections {
+    float start_angle;
+    float end_angle;
+    std::int32_t point_count;
+    std::vector<Vec2f> directions;
+  };
+  const std::vector<Vec2f>& arc_directions(float start_angle, float end_angle, std::int32_t point_count);
+
   std::vector<Vec2f> points_;
   std::vector<Colour> colours_;
   std::vector<std::int32_t> indices_;
+  std::vector<ArcDirections> arc_directions_;  // kept across frames
   std::vector<Vec2f> arc_points_;            // reused by every arc
   std::vector<std::int32_t> polygon_corners_;  // reused by every polygon
 };
