@@ -9,9 +9,11 @@
 #                                                and compared with the stored references
 #                                                (render-references/; render-references.sh
 #                                                makes them from the baseline)
-#   engine-tests.sh bench BUILD_DIR [FRAMES]     the frame benchmark scene, headless, as a
-#                                                smoke test: it must run and report, and no
-#                                                figure is judged (default 30 frames a phase)
+#   engine-tests.sh bench BUILD_DIR [FRAMES [MODE]]  the frame benchmark scene as a smoke
+#                                                test: it must run and report, and no figure
+#                                                is judged (default 30 frames a phase; MODE
+#                                                headless, the dummy renderer, by default, or
+#                                                render, under Xvfb)
 #
 # Builds nothing: CTest runs it after the build, which has installed the library
 # into the demo's addon. The engine comes from scripts/godot-runtime.sh. A run
@@ -141,8 +143,9 @@ run_scenes() {
 }
 
 run_bench() {
-    local build="$1" frames="${2:-30}" log="$1/bench-frames.log"
-    "$runtime" headless --path "$project" res://tests/bench_frames.tscn -- --frames="$frames" >"$log" 2>&1 \
+    local build="$1" frames="${2:-30}" mode="${3:-headless}" log="$1/bench-frames.log"
+    [[ "$mode" == headless || "$mode" == render ]] || fail "bench MODE is headless or render, not $mode"
+    "$runtime" "$mode" --audio-driver Dummy --path "$project" res://tests/bench_frames.tscn -- --frames="$frames" >"$log" 2>&1 \
         || fail "the engine failed (log: $log)"
     grep '^bench:' "$log" || true
     judge_log "$log" "" || fail "the engine's log shows failures ($log)"
@@ -150,7 +153,7 @@ run_bench() {
 }
 
 main() {
-    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR | scenes BUILD_DIR [OUT_DIR] | bench BUILD_DIR [FRAMES]"
+    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR | scenes BUILD_DIR [OUT_DIR] | bench BUILD_DIR [FRAMES [MODE]]"
     local command="$1" build
     build="$(realpath -- "$2")"
     "$runtime" ensure
@@ -159,7 +162,7 @@ main() {
         tests) [[ $# -eq 3 ]] || fail "tests needs BUILD_DIR SIM_BINARY"; run_tests "$build" "$(realpath -- "$3")" ;;
         render) run_render "$build" ;;
         scenes) run_scenes "$build" "${3:-}" ;;
-        bench) run_bench "$build" "${3:-}" ;;
+        bench) run_bench "$build" "${3:-}" "${4:-}" ;;
         *) fail "unknown command $command" ;;
     esac
 }
