@@ -8,7 +8,8 @@
 #                                                OUT_DIR (default BUILD_DIR/render-scenes)
 #                                                and compared with the stored references
 #                                                (render-references/; render-references.sh
-#                                                makes them from the baseline)
+#                                                makes them from the baseline), then a pixel
+#                                                probe of one cell's layers and radii
 #   engine-tests.sh bench BUILD_DIR [FRAMES [MODE]]  the frame benchmark scene as a smoke
 #                                                test: it must run and report, and no figure
 #                                                is judged (default 30 frames a phase; MODE
@@ -139,7 +140,11 @@ render_scenes() {
 run_scenes() {
     local build="$1" out="${2:-$1/render-scenes}"
     render_scenes "$out"
-    python3 "$here/compare_frames.py" "$here/render-references" "$out"
+    local status=0
+    python3 "$here/compare_frames.py" "$here/render-references" "$out" || status=1
+    grep '^probe' "$out/engine.log" || true
+    grep -qx "probe passed" "$out/engine.log" || { printf 'engine-tests: the pixel probe failed\n' >&2; status=1; }
+    return "$status"
 }
 
 run_bench() {
