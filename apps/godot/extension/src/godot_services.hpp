@@ -2,6 +2,7 @@
 // The node's engine services over one engine object (the node's owner).
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -9,6 +10,37 @@
 #include "tavimor/node/engine_services.hpp"
 
 namespace tavimor::extension {
+
+// Our vertices and colours are the engine's values byte for byte, so whole
+// arrays are copied at once.
+static_assert(sizeof(node::Vec2f) == sizeof(gdx::Vector2) && alignof(node::Vec2f) == alignof(gdx::Vector2));
+static_assert(sizeof(node::Colour) == sizeof(gdx::Color) && alignof(node::Colour) == alignof(gdx::Color));
+
+// A Packed*Array made and destroyed by the engine.
+class EngineArray {
+ public:
+  explicit EngineArray(const PackedArrayBinds& binds) : binds_(&binds) { binds.make(&storage_, nullptr); }
+  ~EngineArray() { binds_->destroy(&storage_); }
+  EngineArray(const EngineArray&) = delete;
+  EngineArray& operator=(const EngineArray&) = delete;
+
+  // Sized once, then written through the pointer the engine hands out for
+  // its first element: one copy instead of an append per value.
+  template <typename Value, typename OperatorIndex>
+  void fill(std::span<const Value> values, OperatorIndex operator_index) {
+    const auto size = static_cast<gdx::Int>(values.size());
+    const gdx::ConstTypePtr arguments[] = {&size};
+    gdx::Int error = 0;
+    binds_->resize(&storage_, arguments, &error, 1);
+    if (!values.empty()) std::memcpy(operator_index(&storage_, 0), values.data(), values.size_bytes());
+  }
+
+  [[nodiscard]] gdx::ConstTypePtr get() const { return &storage_; }
+
+ private:
+  const PackedArrayBinds* binds_;
+  gdx::PackedArrayStorage storage_{};
+};
 
 class GodotServices final : public node::EngineServices {
  public:
@@ -29,6 +61,14 @@ class GodotServices final : public node::EngineServices {
   // The engine registers it only after the extension's Scene level, so each
   // node asks for it when it is made.
   gdx::ObjectPtr rendering_server_;
+  // Kept from frame to frame: the engine copies what it draws, so the next
+  // frame refills the same room instead of allocating and clearing anew.
+  EngineArray indices_;
+  EngineArray points_;
+  EngineArray colours_;
+  const EngineArray no_uvs_;
+  const EngineArray no_bones_;
+  const EngineArray no_weights_;
 };
 
 }  // namespace tavimor::extension

@@ -97,12 +97,24 @@ void FrameGeometry::add_triangle(std::int32_t a, std::int32_t b, std::int32_t c)
 }
 
 void FrameGeometry::add_quad(Vec2f a, Vec2f b, Vec2f c, Vec2f d, Colour colour) {
-  const std::int32_t first = add_vertex(a, colour);
-  add_vertex(b, colour);
-  add_vertex(c, colour);
-  add_vertex(d, colour);
-  add_triangle(first, first + 1, first + 2);
-  add_triangle(first, first + 2, first + 3);
+  const std::size_t first = points_.size();
+  points_.resize(first + 4);
+  Vec2f* corner = points_.data() + first;
+  corner[0] = a;
+  corner[1] = b;
+  corner[2] = c;
+  corner[3] = d;
+  colours_.resize(first + 4, colour);
+  const std::size_t first_index = indices_.size();
+  indices_.resize(first_index + 6);
+  std::int32_t* index = indices_.data() + first_index;
+  const auto at = static_cast<std::int32_t>(first);
+  index[0] = at;
+  index[1] = at + 1;
+  index[2] = at + 2;
+  index[3] = at;
+  index[4] = at + 2;
+  index[5] = at + 3;
 }
 
 void FrameGeometry::draw_rect(Vec2f position, Vec2f size, Colour colour) {
@@ -237,16 +249,28 @@ void FrameGeometry::draw_colored_polygon(std::span<const Vec2f> points, Colour c
     area += cross(points[i], points[(i + 1) % points.size()]);
   }
   const float turn = area < 0.0f ? -1.0f : 1.0f;
+  const std::size_t n = points.size();
+  bool convex = true;
+  for (std::size_t i = 0; i < n && convex; ++i) {
+    convex = cross(points[(i + 1) % n] - points[i], points[(i + 2) % n] - points[(i + 1) % n]) * turn >= 0.0f;
+  }
+  // A convex outline is every ear at once: a fan from its first corner.
+  if (convex) {
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      add_triangle(first, first + static_cast<std::int32_t>(i), first + static_cast<std::int32_t>(i + 1));
+    }
+    return;
+  }
   polygon_corners_.clear();
   for (std::size_t i = 0; i < points.size(); ++i) polygon_corners_.push_back(static_cast<std::int32_t>(i));
   const auto at = [&](std::int32_t corner) { return points[static_cast<std::size_t>(corner)]; };
   while (polygon_corners_.size() > 3) {
-    const std::size_t n = polygon_corners_.size();
+    const std::size_t left = polygon_corners_.size();
     bool clipped = false;
-    for (std::size_t i = 0; i < n && !clipped; ++i) {
-      const std::int32_t a = polygon_corners_[(i + n - 1) % n];
+    for (std::size_t i = 0; i < left && !clipped; ++i) {
+      const std::int32_t a = polygon_corners_[(i + left - 1) % left];
       const std::int32_t b = polygon_corners_[i];
-      const std::int32_t c = polygon_corners_[(i + 1) % n];
+      const std::int32_t c = polygon_corners_[(i + 1) % left];
       if (cross(at(b) - at(a), at(c) - at(b)) * turn <= 0.0f) continue;
       const bool holds_another = std::any_of(polygon_corners_.begin(), polygon_corners_.end(), [&](std::int32_t other) {
         return other != a && other != b && other != c && inside_triangle(at(other), at(a), at(b), at(c), turn);

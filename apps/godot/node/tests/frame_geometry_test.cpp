@@ -136,6 +136,16 @@ TEST(FrameGeometry, ANonConvexPolygonIsCoveredExactlyOnce) {
   }
 }
 
+TEST(FrameGeometry, AConvexPolygonIsAFanFromItsFirstCorner) {
+  const std::array<Vec2f, 5> house{{{0.0f, 0.0f}, {4.0f, 0.0f}, {4.0f, 3.0f}, {2.0f, 5.0f}, {0.0f, 3.0f}}};
+  FrameGeometry geometry;
+  geometry.draw_colored_polygon(house, RED);
+  const Frame frame = frame_of(geometry);
+  ASSERT_EQ(frame.triangles_of(RED).size(), 3U);
+  for (const testing::Triangle& t : frame.triangles()) EXPECT_EQ(t.corners[0], house[0]);
+  EXPECT_FLOAT_EQ(covered_area(frame), 16.0f);
+}
+
 TEST(FrameGeometry, KeepsCallOrderAndStartsEmptyAfterClear) {
   FrameGeometry geometry;
   geometry.draw_circle({0.0f, 0.0f}, 5.0f, RED);
