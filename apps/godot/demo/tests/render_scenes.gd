@@ -43,8 +43,9 @@ func _ready() -> void:
 	get_tree().quit(0)
 
 
-func render(scene: Array, out: String) -> void:
-	var started_at := Time.get_ticks_msec()
+# A SubViewport of the known size, drawn every frame, holding a fresh node
+# whose world moves only when stepped.
+func view_of_a_paused_node() -> SubViewport:
 	var viewport := SubViewport.new()
 	viewport.size = VIEW_SIZE
 	viewport.render_target_update_mode = SubViewport.UPDATE_ALWAYS
@@ -52,6 +53,13 @@ func render(scene: Array, out: String) -> void:
 	var node: Node2D = ClassDB.instantiate(CLASS)
 	viewport.add_child(node)
 	node.set_auto_step(false)
+	return viewport
+
+
+func render(scene: Array, out: String) -> void:
+	var started_at := Time.get_ticks_msec()
+	var viewport := view_of_a_paused_node()
+	var node: Node2D = viewport.get_child(0)
 	if not scene[3]:
 		hold_the_overview(viewport)
 	node.set_hazard(scene[2])
@@ -97,13 +105,8 @@ const REACH := 80
 # each ray stops at the first background pixel, and the halo's and the glow's
 # reaches are medians over the rays that show them.
 func probe_the_pilot() -> void:
-	var viewport := SubViewport.new()
-	viewport.size = VIEW_SIZE
-	viewport.render_target_update_mode = SubViewport.UPDATE_ALWAYS
-	add_child(viewport)
-	var node: Node2D = ClassDB.instantiate(CLASS)
-	viewport.add_child(node)
-	node.set_auto_step(false)
+	var viewport := view_of_a_paused_node()
+	var node: Node2D = viewport.get_child(0)
 	for i in SETTLE_FRAMES:
 		await get_tree().process_frame
 	var centre := Vector2(VIEW_SIZE) * 0.5
