@@ -4,6 +4,17 @@
 #   engine-tests.sh tests  BUILD_DIR SIM_BINARY  the in-engine tests, headless
 #   engine-tests.sh render BUILD_DIR             a few seconds of the demo rendered
 #                                                under Xvfb to BUILD_DIR/engine-frames
+#   engine-tests.sh scenes BUILD_DIR [OUT_DIR]   fixed scenes rendered under Xvfb to
+#                                                OUT_DIR (default BUILD_DIR/render-scenes)
+#                                                and compared with the stored references
+#                                                (render-references/; render-references.sh
+#                                                makes them from the baseline), then a pixel
+#                                                probe of one cell's layers and radii
+#   engine-tests.sh bench BUILD_DIR [FRAMES [MODE]]  the frame benchmark scene as a smoke
+#                                                test: it must run and report, and no figure
+#                                                is judged (default 30 frames a phase; MODE
+#                                                headless, the dummy renderer, by default, or
+#                                                render, under Xvfb)
 #
 # Builds nothing: CTest runs it after the build, which has installed the library
 # into the demo's addon. The engine comes from scripts/godot-runtime.sh. A run
@@ -117,8 +128,40 @@ run_render() {
     python3 "$here/check_frames.py" "$frames"
 }
 
+# render_scenes OUT_DIR: one PNG per fixed scene of demo/tests/render_scenes.gd.
+render_scenes() {
+    local out="$1"
+    rm -rf "$out"
+    mkdir -p "$out"
+    "$runtime" render --audio-driver Dummy --path "$project" --quit-after 20000 \
+        res://tests/render_scenes.tscn -- --out="$out" >"$out/engine.log" 2>&1 \
+        || fail "the engine failed (log: $out/engine.log)"
+    judge_log "$out/engine.log" "" || fail "the engine's log shows failures ($out/engine.log)"
+    grep -qx "rendered all" "$out/engine.log" || fail "the scenes were not all rendered ($out/engine.log)"
+}
+
+run_scenes() {
+    local build="$1" out="${2:-$1/render-scenes}"
+    render_scenes "$out"
+    local status=0
+    python3 "$here/compare_frames.py" "$here/render-references" "$out" || status=1
+    grep '^probe' "$out/engine.log" || true
+    grep -qx "probe passed" "$out/engine.log" || { printf 'engine-tests: the pixel probe failed\n' >&2; status=1; }
+    return "$status"
+}
+
+run_bench() {
+    local build="$1" frames="${2:-30}" mode="${3:-headless}" log="$1/bench-frames.log"
+    [[ "$mode" == headless || "$mode" == render ]] || fail "bench MODE is headless or render, not $mode"
+    "$runtime" "$mode" --audio-driver Dummy --path "$project" res://tests/bench_frames.tscn -- --frames="$frames" >"$log" 2>&1 \
+        || fail "the engine failed (log: $log)"
+    grep '^bench:' "$log" || true
+    judge_log "$log" "" || fail "the engine's log shows failures ($log)"
+    grep -qx "bench: done" "$log" || fail "the benchmark did not finish ($log)"
+}
+
 main() {
-    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR"
+    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR | scenes BUILD_DIR [OUT_DIR] | bench BUILD_DIR [FRAMES [MODE]]"
     local command="$1" build
     build="$(realpath -- "$2")"
     "$runtime" ensure
@@ -126,6 +169,8 @@ main() {
     case "$command" in
         tests) [[ $# -eq 3 ]] || fail "tests needs BUILD_DIR SIM_BINARY"; run_tests "$build" "$(realpath -- "$3")" ;;
         render) run_render "$build" ;;
+        scenes) run_scenes "$build" "${3:-}" ;;
+        bench) run_bench "$build" "${3:-}" "${4:-}" ;;
         *) fail "unknown command $command" ;;
     esac
 }

@@ -1,11 +1,14 @@
 #include "engine_binds.hpp"
 
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "engine_hashes.hpp"
 #include "engine_interface.hpp"
+#include "tavimor/node/canvas.hpp"
 
 namespace tavimor::extension {
 namespace {
@@ -20,12 +23,8 @@ struct MethodSlot {
 constexpr std::array METHOD_SLOTS{
     MethodSlot{gdx::bind::canvas_item_get_viewport_rect, &EngineBinds::get_viewport_rect},
     MethodSlot{gdx::bind::canvas_item_queue_redraw, &EngineBinds::queue_redraw},
-    MethodSlot{gdx::bind::canvas_item_draw_rect, &EngineBinds::draw_rect},
-    MethodSlot{gdx::bind::canvas_item_draw_circle, &EngineBinds::draw_circle},
-    MethodSlot{gdx::bind::canvas_item_draw_arc, &EngineBinds::draw_arc},
-    MethodSlot{gdx::bind::canvas_item_draw_line, &EngineBinds::draw_line},
-    MethodSlot{gdx::bind::canvas_item_draw_polyline, &EngineBinds::draw_polyline},
-    MethodSlot{gdx::bind::canvas_item_draw_colored_polygon, &EngineBinds::draw_colored_polygon},
+    MethodSlot{gdx::bind::canvas_item_get_canvas_item, &EngineBinds::get_canvas_item},
+    MethodSlot{gdx::bind::rendering_server_canvas_item_add_triangle_array, &EngineBinds::add_triangle_array},
     MethodSlot{gdx::bind::node_get_viewport, &EngineBinds::get_viewport},
     MethodSlot{gdx::bind::viewport_get_mouse_position, &EngineBinds::get_mouse_position},
     MethodSlot{gdx::bind::time_get_ticks_msec, &EngineBinds::get_ticks_msec},
@@ -36,16 +35,21 @@ constexpr std::array METHOD_SLOTS{
     MethodSlot{gdx::bind::object_notification, &EngineBinds::notification},
 };
 
-struct BuiltinSlot {
-  const EngineMethod& method;
+struct PackedArraySlot {
+  std::string_view name;
   gdx::VariantType type;
-  gdx::PtrBuiltInMethod EngineBinds::*slot;
+  const EngineMethod* resize;  // null for an array never resized
+  PackedArrayBinds EngineBinds::*slot;
 };
 
-constexpr std::array BUILTIN_SLOTS{
-    BuiltinSlot{gdx::builtin::color_from_hsv, gdx::VariantType::color, &EngineBinds::color_from_hsv},
-    BuiltinSlot{gdx::builtin::packed_vector2_array_push_back, gdx::VariantType::packed_vector2_array,
-                &EngineBinds::packed_vector2_array_push_back},
+constexpr std::array PACKED_ARRAY_SLOTS{
+    PackedArraySlot{"PackedInt32Array", gdx::VariantType::packed_int32_array, &gdx::builtin::packed_int32_array_resize,
+                    &EngineBinds::int32_array},
+    PackedArraySlot{"PackedFloat32Array", gdx::VariantType::packed_float32_array, nullptr, &EngineBinds::float32_array},
+    PackedArraySlot{"PackedVector2Array", gdx::VariantType::packed_vector2_array,
+                    &gdx::builtin::packed_vector2_array_resize, &EngineBinds::vector2_array},
+    PackedArraySlot{"PackedColorArray", gdx::VariantType::packed_color_array, &gdx::builtin::packed_color_array_resize,
+                    &EngineBinds::color_array},
 };
 
 struct ClassTagSlot {
@@ -70,6 +74,37 @@ void note_if_missing(const Value& value, std::string what, std::vector<std::stri
   if (value == nullptr) missing.push_back(std::move(what));
 }
 
+// The frame's colours come from our own conversion; it must give exactly the
+// engine's Color.from_hsv, or the picture would drift from the engine's.
+// Every hue the cells use (whole degrees), finer steps between, and the
+// saturations and values the drawing uses with their extremes.
+std::optional<std::string> first_hsv_difference(gdx::PtrBuiltInMethod from_hsv) {
+  constexpr std::array<float, 5> SATURATIONS{0.0f, 0.55f, 0.65f, 0.85f, 1.0f};
+  constexpr std::array<float, 5> VALUES{0.0f, 0.5f, 0.82f, 0.9f, 1.0f};
+  std::vector<float> hues;
+  for (int degree = 0; degree < 360; ++degree) hues.push_back(static_cast<float>(degree) / 360.0f);
+  for (int step = 0; step <= 1000; ++step) hues.push_back(static_cast<float>(step) / 1000.0f);
+  for (const float hue : hues) {
+    for (const float saturation : SATURATIONS) {
+      for (const float value : VALUES) {
+        const gdx::Real h = hue;
+        const gdx::Real s = saturation;
+        const gdx::Real v = value;
+        const gdx::Real alpha = 1.0;
+        const gdx::ConstTypePtr arguments[] = {&h, &s, &v, &alpha};
+        gdx::Color engine_colour{};
+        from_hsv(nullptr, arguments, &engine_colour, 4);
+        const node::Colour ours = node::hsv_colour(hue, saturation, value);
+        if (std::memcmp(&engine_colour, &ours, sizeof ours) != 0) {
+          return "Color.from_hsv equal to our own at h " + std::to_string(hue) + ", s " +
+                 std::to_string(saturation) + ", v " + std::to_string(value);
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 LookedUpBinds look_up_engine_binds() {
@@ -82,23 +117,34 @@ LookedUpBinds look_up_engine_binds() {
     binds.*entry.slot = e.classdb_get_method_bind(class_name.get(), method.get(), entry.method.hash);
     note_if_missing(binds.*entry.slot, "method bind " + method_words(entry.method), found.missing);
   }
-  for (const BuiltinSlot& entry : BUILTIN_SLOTS) {
-    const OwnedStringName method(entry.method.method);
-    binds.*entry.slot = e.variant_get_ptr_builtin_method(entry.type, method.get(), entry.method.hash);
-    note_if_missing(binds.*entry.slot, "builtin method " + method_words(entry.method), found.missing);
+  const auto builtin = [&](gdx::VariantType type, const EngineMethod& method) {
+    const OwnedStringName name(method.method);
+    gdx::PtrBuiltInMethod found_method = e.variant_get_ptr_builtin_method(type, name.get(), method.hash);
+    note_if_missing(found_method, "builtin method " + method_words(method), found.missing);
+    return found_method;
+  };
+  binds.color_from_hsv = builtin(gdx::VariantType::color, gdx::builtin::color_from_hsv);
+  for (const PackedArraySlot& entry : PACKED_ARRAY_SLOTS) {
+    PackedArrayBinds& array = binds.*entry.slot;
+    array.make = e.variant_get_ptr_constructor(entry.type, 0);
+    note_if_missing(array.make, std::string(entry.name) + " constructor", found.missing);
+    array.destroy = e.variant_get_ptr_destructor(entry.type);
+    note_if_missing(array.destroy, std::string(entry.name) + " destructor", found.missing);
+    if (entry.resize != nullptr) array.resize = builtin(entry.type, *entry.resize);
   }
   for (const ClassTagSlot& entry : CLASS_TAG_SLOTS) {
     const OwnedStringName class_name(entry.class_name);
     binds.*entry.slot = e.classdb_get_class_tag(class_name.get());
     note_if_missing(binds.*entry.slot, "class tag " + std::string(entry.class_name), found.missing);
   }
-  binds.packed_vector2_array_new = e.variant_get_ptr_constructor(gdx::VariantType::packed_vector2_array, 0);
-  note_if_missing(binds.packed_vector2_array_new, "PackedVector2Array constructor", found.missing);
-  binds.packed_vector2_array_destroy = e.variant_get_ptr_destructor(gdx::VariantType::packed_vector2_array);
-  note_if_missing(binds.packed_vector2_array_destroy, "PackedVector2Array destructor", found.missing);
   const OwnedStringName time_name(TIME_SINGLETON);
   binds.time = e.global_get_singleton(time_name.get());
   note_if_missing(binds.time, "singleton " + std::string(TIME_SINGLETON), found.missing);
+  if (binds.color_from_hsv != nullptr) {
+    if (std::optional<std::string> differs = first_hsv_difference(binds.color_from_hsv)) {
+      found.missing.push_back(*differs);
+    }
+  }
   return found;
 }
 

@@ -9,15 +9,18 @@
 
 namespace tavimor::extension {
 
+// Making, sizing and freeing one kind of Packed*Array.
+struct PackedArrayBinds {
+  gdx::PtrConstructor make = nullptr;  // the empty array
+  gdx::PtrDestructor destroy = nullptr;
+  gdx::PtrBuiltInMethod resize = nullptr;
+};
+
 struct EngineBinds {
   gdx::MethodBindPtr get_viewport_rect = nullptr;
   gdx::MethodBindPtr queue_redraw = nullptr;
-  gdx::MethodBindPtr draw_rect = nullptr;
-  gdx::MethodBindPtr draw_circle = nullptr;
-  gdx::MethodBindPtr draw_arc = nullptr;
-  gdx::MethodBindPtr draw_line = nullptr;
-  gdx::MethodBindPtr draw_polyline = nullptr;
-  gdx::MethodBindPtr draw_colored_polygon = nullptr;
+  gdx::MethodBindPtr get_canvas_item = nullptr;
+  gdx::MethodBindPtr add_triangle_array = nullptr;
   gdx::MethodBindPtr get_viewport = nullptr;
   gdx::MethodBindPtr get_mouse_position = nullptr;
   gdx::MethodBindPtr get_ticks_msec = nullptr;
@@ -27,10 +30,13 @@ struct EngineBinds {
   gdx::MethodBindPtr is_double_click = nullptr;
   gdx::MethodBindPtr notification = nullptr;
 
+  // Only to prove at load that our own conversion gives the engine's colours.
   gdx::PtrBuiltInMethod color_from_hsv = nullptr;
-  gdx::PtrBuiltInMethod packed_vector2_array_push_back = nullptr;
-  gdx::PtrConstructor packed_vector2_array_new = nullptr;
-  gdx::PtrDestructor packed_vector2_array_destroy = nullptr;
+
+  PackedArrayBinds int32_array;
+  PackedArrayBinds float32_array;  // only ever empty: never resized
+  PackedArrayBinds vector2_array;
+  PackedArrayBinds color_array;
 
   void* mouse_motion_tag = nullptr;
   void* mouse_button_tag = nullptr;

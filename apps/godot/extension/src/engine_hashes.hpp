@@ -12,7 +12,7 @@
 //     filled in by the engine, so every parameter is passed explicitly.
 //   - float parameters point at a double, int and enum parameters at an int64_t,
 //     bool at a one-byte value, Vector2/Rect2/Color at their plain structs,
-//     PackedVector2Array at engine-constructed storage.
+//     Packed*Array and RID at engine-constructed storage (an RID is its 64-bit id).
 //   - an Object parameter points at a variable holding the object pointer (null
 //     for "no texture"); an Object result is written as an object pointer into
 //     *r_ret.
@@ -41,20 +41,13 @@ namespace bind {
 inline constexpr EngineMethod canvas_item_get_viewport_rect{"CanvasItem", "get_viewport_rect", 1639390495};
 // ()
 inline constexpr EngineMethod canvas_item_queue_redraw{"CanvasItem", "queue_redraw", 3218959716};
-// (rect: Rect2, color: Color, filled: bool = true, width: float = -1.0, antialiased: bool = false)
-inline constexpr EngineMethod canvas_item_draw_rect{"CanvasItem", "draw_rect", 2773573813};
-// (position: Vector2, radius: float, color: Color, filled: bool = true, width: float = -1.0,
-//  antialiased: bool = false)
-inline constexpr EngineMethod canvas_item_draw_circle{"CanvasItem", "draw_circle", 3153026596};
-// (center: Vector2, radius: float, start_angle: float, end_angle: float, point_count: int,
-//  color: Color, width: float = -1.0, antialiased: bool = false)
-inline constexpr EngineMethod canvas_item_draw_arc{"CanvasItem", "draw_arc", 4140652635};
-// (from: Vector2, to: Vector2, color: Color, width: float = -1.0, antialiased: bool = false)
-inline constexpr EngineMethod canvas_item_draw_line{"CanvasItem", "draw_line", 1562330099};
-// (points: PackedVector2Array, color: Color, width: float = -1.0, antialiased: bool = false)
-inline constexpr EngineMethod canvas_item_draw_polyline{"CanvasItem", "draw_polyline", 3797364428};
-// (points: PackedVector2Array, color: Color, uvs: PackedVector2Array = [], texture: Texture2D = null)
-inline constexpr EngineMethod canvas_item_draw_colored_polygon{"CanvasItem", "draw_colored_polygon", 15245644};
+// (): RID, const; the canvas item the node draws into
+inline constexpr EngineMethod canvas_item_get_canvas_item{"CanvasItem", "get_canvas_item", 2944877500};
+// (item: RID, indices: PackedInt32Array, points: PackedVector2Array, colors: PackedColorArray,
+//  uvs: PackedVector2Array = [], bones: PackedInt32Array = [], weights: PackedFloat32Array = [],
+//  texture: RID = RID(), count: int = -1); called on the RenderingServer singleton
+inline constexpr EngineMethod rendering_server_canvas_item_add_triangle_array{
+    "RenderingServer", "canvas_item_add_triangle_array", 660261329};
 // (): Viewport, const; null outside the tree
 inline constexpr EngineMethod node_get_viewport{"Node", "get_viewport", 3596683776};
 // (): Vector2, const
@@ -83,8 +76,10 @@ inline constexpr EngineMethod engine_get_main_loop{"Engine", "get_main_loop", 10
 namespace builtin {
 // static (h: float, s: float, v: float, alpha: float = 1.0): Color
 inline constexpr EngineMethod color_from_hsv{"Color", "from_hsv", 1573799446};
-// (value: Vector2): bool
-inline constexpr EngineMethod packed_vector2_array_push_back{"PackedVector2Array", "push_back", 4188891560};
+// (new_size: int): int, the same hash for every Packed*Array
+inline constexpr EngineMethod packed_int32_array_resize{"PackedInt32Array", "resize", 848867239};
+inline constexpr EngineMethod packed_vector2_array_resize{"PackedVector2Array", "resize", 848867239};
+inline constexpr EngineMethod packed_color_array_resize{"PackedColorArray", "resize", 848867239};
 }  // namespace builtin
 
 // Virtual callbacks the engine asks our get_virtual for; it passes these hashes,

@@ -46,13 +46,15 @@ using ClassInstancePtr = void*;   // our own per-object data, handed back by the
 // never destroyed.
 struct alignas(8) StringNameStorage { std::uint8_t bytes[8]; };
 struct alignas(8) StringStorage { std::uint8_t bytes[8]; };
-struct alignas(8) PackedVector2ArrayStorage { std::uint8_t bytes[16]; };
+// Every Packed*Array is the same 16 bytes: a pointer and a copy-on-write handle.
+struct alignas(8) PackedArrayStorage { std::uint8_t bytes[16]; };
 struct alignas(8) VariantStorage { std::uint8_t bytes[24]; };
 
 // Plain-data builtins: no constructor or destructor needed, passed by address.
 struct Vector2 { float x, y; };
 struct Rect2 { Vector2 position, size; };
 struct Color { float r, g, b, a; };
+struct Rid { std::uint64_t id; };  // 0 is the null RID
 
 // ---------------------------------------------------------------------------
 // Enumerations (C enums on the engine side: int-sized)
@@ -68,7 +70,10 @@ enum class VariantType : std::int32_t {
     color = 20,
     string_name = 21,
     object = 24,
+    packed_int32_array = 30,
+    packed_float32_array = 32,
     packed_vector2_array = 35,
+    packed_color_array = 37,
 };
 
 enum class InitializationLevel : std::int32_t {
@@ -283,6 +288,11 @@ using register_main_loop_callbacks_fn = void (*)(LibraryPtr library, const MainL
 // Editor help (4.3 and later): class-reference XML, copied by the engine.
 using editor_help_load_xml_from_utf8_chars_and_len_fn = void (*)(const char* data, Int size);
 
+// Packed arrays: a writable pointer to element `index`, straight into the array.
+using packed_int32_array_operator_index_fn = std::int32_t* (*)(TypePtr self, Int index);
+using packed_vector2_array_operator_index_fn = Vector2* (*)(TypePtr self, Int index);
+using packed_color_array_operator_index_fn = Color* (*)(TypePtr self, Int index);
+
 // Diagnostics: appears as "ERROR: <description>" followed by "   at: <function> (<file>:<line>)".
 using print_error_fn = void (*)(const char* description, const char* function, const char* file,
                                 std::int32_t line, Bool editor_notify);
@@ -292,7 +302,7 @@ using print_error_fn = void (*)(const char* description, const char* function, c
 
 static_assert(sizeof(void*) == 8, "declarations are for 64-bit targets");
 static_assert(sizeof(VariantType) == 4 && sizeof(InitializationLevel) == 4 && sizeof(ArgumentMetadata) == 4);
-static_assert(sizeof(Vector2) == 8 && sizeof(Rect2) == 16 && sizeof(Color) == 16);
+static_assert(sizeof(Vector2) == 8 && sizeof(Rect2) == 16 && sizeof(Color) == 16 && sizeof(Rid) == 8);
 
 static_assert(offsetof(Initialization, userdata) == 8);
 static_assert(offsetof(Initialization, initialize) == 16);

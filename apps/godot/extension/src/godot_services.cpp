@@ -10,38 +10,27 @@ namespace {
 
 // The engine fills no defaults on the typed path: every parameter is passed,
 // floats as doubles, ints as 64 bits, bools as one byte.
-constexpr gdx::Bool FILLED = 1;
-constexpr gdx::Bool NO_ANTIALIASING = 0;
-
 void call(gdx::MethodBindPtr method, gdx::ObjectPtr object, std::initializer_list<gdx::ConstTypePtr> arguments,
           gdx::TypePtr result = nullptr) {
   engine().object_method_bind_ptrcall(method, object, arguments.begin(), result);
 }
 
-// A PackedVector2Array made and destroyed by the engine.
-class EnginePoints {
- public:
-  EnginePoints(const EngineBinds& binds, std::span<const node::Vec2f> points) : binds_(&binds) {
-    binds.packed_vector2_array_new(&storage_, nullptr);
-    for (const node::Vec2f point : points) {
-      const gdx::Vector2 value = to_engine(point);
-      const gdx::ConstTypePtr arguments[] = {&value};
-      gdx::Bool failed = 0;
-      binds.packed_vector2_array_push_back(&storage_, arguments, &failed, 1);
-    }
-  }
-  ~EnginePoints() { binds_->packed_vector2_array_destroy(&storage_); }
-  EnginePoints(const EnginePoints&) = delete;
-  EnginePoints& operator=(const EnginePoints&) = delete;
-
-  [[nodiscard]] gdx::ConstTypePtr get() const { return &storage_; }
-
- private:
-  const EngineBinds* binds_;
-  gdx::PackedVector2ArrayStorage storage_{};
-};
 
 }  // namespace
+
+GodotServices::GodotServices(gdx::ObjectPtr owner, const EngineBinds& binds)
+    : owner_(owner),
+      binds_(&binds),
+      rendering_server_([] {
+        const OwnedStringName name("RenderingServer");
+        return engine().global_get_singleton(name.get());
+      }()),
+      indices_(binds.int32_array),
+      points_(binds.vector2_array),
+      colours_(binds.color_array),
+      no_uvs_(binds.vector2_array),
+      no_bones_(binds.int32_array),
+      no_weights_(binds.float32_array) {}
 
 node::Vec2f GodotServices::viewport_size() const {
   gdx::Rect2 rect{};
@@ -66,66 +55,19 @@ std::uint64_t GodotServices::ticks_msec() const {
 
 void GodotServices::queue_redraw() { call(binds_->queue_redraw, owner_, {}); }
 
-void GodotServices::draw_rect(node::Vec2f position, node::Vec2f size, node::Colour colour) {
-  const gdx::Rect2 rect{to_engine(position), to_engine(size)};
-  const gdx::Color color = to_engine(colour);
-  const gdx::Real width = node::THIN_LINE;
-  call(binds_->draw_rect, owner_, {&rect, &color, &FILLED, &width, &NO_ANTIALIASING});
-}
-
-void GodotServices::draw_circle(node::Vec2f centre, float radius, node::Colour colour) {
-  const gdx::Vector2 position = to_engine(centre);
-  const gdx::Real engine_radius = radius;
-  const gdx::Color color = to_engine(colour);
-  const gdx::Real width = node::THIN_LINE;
-  call(binds_->draw_circle, owner_, {&position, &engine_radius, &color, &FILLED, &width, &NO_ANTIALIASING});
-}
-
-void GodotServices::draw_arc(node::Vec2f centre, float radius, float start_angle, float end_angle,
-                             std::int32_t point_count, node::Colour colour, float width) {
-  const gdx::Vector2 position = to_engine(centre);
-  const gdx::Real engine_radius = radius;
-  const gdx::Real start = start_angle;
-  const gdx::Real end = end_angle;
-  const gdx::Int count = point_count;
-  const gdx::Color color = to_engine(colour);
-  const gdx::Real engine_width = width;
-  call(binds_->draw_arc, owner_,
-       {&position, &engine_radius, &start, &end, &count, &color, &engine_width, &NO_ANTIALIASING});
-}
-
-void GodotServices::draw_line(node::Vec2f from, node::Vec2f to, node::Colour colour, float width) {
-  const gdx::Vector2 start = to_engine(from);
-  const gdx::Vector2 end = to_engine(to);
-  const gdx::Color color = to_engine(colour);
-  const gdx::Real engine_width = width;
-  call(binds_->draw_line, owner_, {&start, &end, &color, &engine_width, &NO_ANTIALIASING});
-}
-
-void GodotServices::draw_polyline(std::span<const node::Vec2f> points, node::Colour colour, float width) {
-  const EnginePoints engine_points(*binds_, points);
-  const gdx::Color color = to_engine(colour);
-  const gdx::Real engine_width = width;
-  call(binds_->draw_polyline, owner_, {engine_points.get(), &color, &engine_width, &NO_ANTIALIASING});
-}
-
-void GodotServices::draw_colored_polygon(std::span<const node::Vec2f> points, node::Colour colour) {
-  const EnginePoints engine_points(*binds_, points);
-  const EnginePoints no_uvs(*binds_, {});
-  const gdx::Color color = to_engine(colour);
-  const gdx::ObjectPtr no_texture = nullptr;
-  call(binds_->draw_colored_polygon, owner_, {engine_points.get(), &color, no_uvs.get(), &no_texture});
-}
-
-node::Colour GodotServices::from_hsv(float hue, float saturation, float value) const {
-  const gdx::Real h = hue;
-  const gdx::Real s = saturation;
-  const gdx::Real v = value;
-  const gdx::Real alpha = 1.0;
-  const gdx::ConstTypePtr arguments[] = {&h, &s, &v, &alpha};
-  gdx::Color color{};
-  binds_->color_from_hsv(nullptr, arguments, &color, 4);
-  return from_engine(color);
+void GodotServices::draw_triangles(std::span<const node::Vec2f> points, std::span<const node::Colour> colours,
+                                   std::span<const std::int32_t> indices) {
+  if (indices.empty() || rendering_server_ == nullptr) return;
+  gdx::Rid item{};
+  call(binds_->get_canvas_item, owner_, {}, &item);
+  indices_.fill(indices, engine().packed_int32_array_operator_index);
+  points_.fill(points, engine().packed_vector2_array_operator_index);
+  colours_.fill(colours, engine().packed_color_array_operator_index);
+  const gdx::Rid no_texture{};
+  const gdx::Int every_index = -1;
+  call(binds_->add_triangle_array, rendering_server_,
+       {&item, indices_.get(), points_.get(), colours_.get(), no_uvs_.get(), no_bones_.get(), no_weights_.get(),
+        &no_texture, &every_index});
 }
 
 }  // namespace tavimor::extension

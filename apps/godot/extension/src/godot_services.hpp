@@ -2,6 +2,7 @@
 // The node's engine services over one engine object (the node's owner).
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -10,29 +11,64 @@
 
 namespace tavimor::extension {
 
+// Our vertices and colours are the engine's values byte for byte, so whole
+// arrays are copied at once.
+static_assert(sizeof(node::Vec2f) == sizeof(gdx::Vector2) && alignof(node::Vec2f) == alignof(gdx::Vector2));
+static_assert(sizeof(node::Colour) == sizeof(gdx::Color) && alignof(node::Colour) == alignof(gdx::Color));
+
+// A Packed*Array made and destroyed by the engine.
+class EngineArray {
+ public:
+  explicit EngineArray(const PackedArrayBinds& binds) : binds_(&binds) { binds.make(&storage_, nullptr); }
+  ~EngineArray() { binds_->destroy(&storage_); }
+  EngineArray(const EngineArray&) = delete;
+  EngineArray& operator=(const EngineArray&) = delete;
+
+  // Sized once, then written through the pointer the engine hands out for
+  // its first element: one copy instead of an append per value.
+  template <typename Value, typename OperatorIndex>
+  void fill(std::span<const Value> values, OperatorIndex operator_index) {
+    const auto size = static_cast<gdx::Int>(values.size());
+    const gdx::ConstTypePtr arguments[] = {&size};
+    gdx::Int error = 0;
+    binds_->resize(&storage_, arguments, &error, 1);
+    if (!values.empty()) std::memcpy(operator_index(&storage_, 0), values.data(), values.size_bytes());
+  }
+
+  [[nodiscard]] gdx::ConstTypePtr get() const { return &storage_; }
+
+ private:
+  const PackedArrayBinds* binds_;
+  gdx::PackedArrayStorage storage_{};
+};
+
 class GodotServices final : public node::EngineServices {
  public:
   // The binds must outlive the services.
-  GodotServices(gdx::ObjectPtr owner, const EngineBinds& binds) : owner_(owner), binds_(&binds) {}
+  GodotServices(gdx::ObjectPtr owner, const EngineBinds& binds);
 
   [[nodiscard]] node::Vec2f viewport_size() const override;
   [[nodiscard]] std::optional<node::Vec2f> mouse_position() const override;
   [[nodiscard]] std::uint64_t ticks_msec() const override;
   void queue_redraw() override;
 
-  void draw_rect(node::Vec2f position, node::Vec2f size, node::Colour colour) override;
-  void draw_circle(node::Vec2f centre, float radius, node::Colour colour) override;
-  void draw_arc(node::Vec2f centre, float radius, float start_angle, float end_angle,
-                std::int32_t point_count, node::Colour colour, float width) override;
-  void draw_line(node::Vec2f from, node::Vec2f to, node::Colour colour, float width) override;
-  void draw_polyline(std::span<const node::Vec2f> points, node::Colour colour, float width) override;
-  void draw_colored_polygon(std::span<const node::Vec2f> points, node::Colour colour) override;
-
-  [[nodiscard]] node::Colour from_hsv(float hue, float saturation, float value) const override;
+  void draw_triangles(std::span<const node::Vec2f> points, std::span<const node::Colour> colours,
+                      std::span<const std::int32_t> indices) override;
 
  private:
   gdx::ObjectPtr owner_;
   const EngineBinds* binds_;
+  // The engine registers it only after the extension's Scene level, so each
+  // node asks for it when it is made.
+  gdx::ObjectPtr rendering_server_;
+  // Kept from frame to frame: the engine copies what it draws, so the next
+  // frame refills the same room instead of allocating and clearing anew.
+  EngineArray indices_;
+  EngineArray points_;
+  EngineArray colours_;
+  const EngineArray no_uvs_;
+  const EngineArray no_bones_;
+  const EngineArray no_weights_;
 };
 
 }  // namespace tavimor::extension

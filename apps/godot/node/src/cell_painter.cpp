@@ -81,7 +81,7 @@ std::array<float, 8> outline_noise(std::uint32_t pattern_seed, std::uint8_t symm
   return noise;
 }
 
-void draw_amoeboid_body(EngineServices& canvas, const CellShape& shape, const CellLook& look) {
+void draw_amoeboid_body(Canvas& canvas, const CellShape& shape, const CellLook& look) {
   const std::array<float, 8> noise = outline_noise(look.pattern_seed, look.symmetry);
   std::array<Vec2f, 8> outline{};
   for (std::size_t k = 0; k < outline.size(); ++k) {
@@ -95,7 +95,7 @@ void draw_amoeboid_body(EngineServices& canvas, const CellShape& shape, const Ce
   canvas.draw_colored_polygon(outline, shape.body);
 }
 
-void draw_ellipse_body(EngineServices& canvas, const CellShape& shape) {
+void draw_ellipse_body(Canvas& canvas, const CellShape& shape) {
   std::array<Vec2f, 22> outline{};
   for (std::size_t j = 0; j < outline.size(); ++j) {
     const float angle = static_cast<float>(j) / 22.0f * TAU;
@@ -105,7 +105,7 @@ void draw_ellipse_body(EngineServices& canvas, const CellShape& shape) {
   canvas.draw_colored_polygon(outline, shape.body);
 }
 
-void draw_flagella(EngineServices& canvas, const CellShape& shape, std::uint16_t limbs) {
+void draw_flagella(Canvas& canvas, const CellShape& shape, std::uint16_t limbs) {
   const std::uint16_t count = limbs == 0 ? 1 : std::min<std::uint16_t>(limbs, 3);
   const float r = shape.radius;
   const float q = shape.motility;
@@ -128,7 +128,7 @@ void draw_flagella(EngineServices& canvas, const CellShape& shape, std::uint16_t
   }
 }
 
-void draw_cilia(EngineServices& canvas, const CellShape& shape, std::uint16_t limbs) {
+void draw_cilia(Canvas& canvas, const CellShape& shape, std::uint16_t limbs) {
   const std::uint16_t count = limbs < 5 ? 4 : std::min<std::uint16_t>(limbs, 18);
   const float r = shape.radius;
   const float q = shape.motility;
@@ -148,7 +148,7 @@ void draw_cilia(EngineServices& canvas, const CellShape& shape, std::uint16_t li
   }
 }
 
-void draw_organelles(EngineServices& canvas, const CellShape& shape, const CellLook& look) {
+void draw_organelles(Canvas& canvas, const CellShape& shape, const CellLook& look) {
   const std::uint16_t count = std::min<std::uint16_t>(look.organelles, 6);
   const Colour colour = shape.detail.with_alpha(0.55f);
   for (std::uint16_t i = 1; i <= count; ++i) {
@@ -163,11 +163,11 @@ void draw_organelles(EngineServices& canvas, const CellShape& shape, const CellL
   }
 }
 
-void draw_pigment_spots(EngineServices& canvas, const CellShape& shape, const CellLook& look) {
+void draw_pigment_spots(Canvas& canvas, const CellShape& shape, const CellLook& look) {
   const std::int32_t strength = std::min(look.pigment, 1000);
   const std::int32_t count = 6 * strength / 1000;
   const Colour colour =
-      canvas.from_hsv(static_cast<float>(look.pattern_seed % 360U) / 360.0f, 0.85f, 0.9f);
+      hsv_colour(static_cast<float>(look.pattern_seed % 360U) / 360.0f, 0.85f, 0.9f);
   const float start = static_cast<float>((look.pattern_seed >> 8) % 1000U) / 1000.0f * TAU;
   const float r = shape.radius;
   for (std::int32_t j = 0; j < count; ++j) {
@@ -178,7 +178,7 @@ void draw_pigment_spots(EngineServices& canvas, const CellShape& shape, const Ce
   }
 }
 
-CellShape shape_of(EngineServices& canvas, const CellLook& look, CellPose pose, float clock) {
+CellShape shape_of(const CellLook& look, CellPose pose, float clock) {
   const float phase = cell_phase(look.id);
   const float pulse = std::sin(0.12f * clock + phase);
   const float hue = species_hue(look.species);
@@ -189,8 +189,8 @@ CellShape shape_of(EngineServices& canvas, const CellLook& look, CellPose pose, 
                    pulse,
                    1.0f + 0.05f * pulse,
                    clock,
-                   canvas.from_hsv(hue, 0.65f, 0.82f),
-                   canvas.from_hsv(hue, 0.55f, 0.5f)};
+                   hsv_colour(hue, 0.65f, 0.82f),
+                   hsv_colour(hue, 0.55f, 0.5f)};
 }
 
 std::int32_t sense_reach(const genome::Phenotype& phenotype) {
@@ -264,9 +264,9 @@ float cell_radius(std::int64_t energy, std::int32_t body) {
   return (7.0f + 10.0f * fullness) * (0.85f + 0.6f * build);
 }
 
-void draw_cell(EngineServices& canvas, const CellLook& look, CellPose pose, float clock,
+void draw_cell(Canvas& canvas, const CellLook& look, CellPose pose, float clock,
                CellMarks marks) {
-  const CellShape shape = shape_of(canvas, look, pose, clock);
+  const CellShape shape = shape_of(look, pose, clock);
   const float r = shape.radius;
   canvas.draw_circle(pose.position, r * (1.9f + 0.12f * shape.pulse), shape.body.with_alpha(0.09f));
   canvas.draw_circle(pose.position, r * 1.35f, shape.body.with_alpha(0.16f));

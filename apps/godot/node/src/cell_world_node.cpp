@@ -72,7 +72,7 @@ std::optional<Vec2i> followed_position(const NodeState& state) {
   return at ? std::optional(*at) : std::nullopt;
 }
 
-void draw_cells(EngineServices& canvas, const NodeState& state, const ViewTransform& view,
+void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& view,
                 const std::vector<CellLook>& looks) {
   const CellWorld& world = *state.world;
   const float fraction = interpolation_fraction(state.tick_accumulator, state.speed_multiplier);
@@ -106,6 +106,8 @@ void CellWorldNode::process(double delta) {
     if (due > 0) snapshot_previous_positions();
     for (std::uint32_t i = 0; i < due; ++i) advance();
   }
+  // The engine skips drawing a hidden node, so faded markers go here too.
+  prune_death_markers(state_.death_markers, engine_->ticks_msec());
   ease_camera(state_, followed_position(state_));
   engine_->queue_redraw();
 }
@@ -131,12 +133,14 @@ void CellWorldNode::draw() {
   const Vec2f viewport = engine_->viewport_size();
   const ViewTransform view = state_.view(viewport);
   const CellWorld& world = *state_.world;
-  draw_background(*engine_, viewport, world.is_daytime());
-  draw_ambient_particles(*engine_, viewport, engine_->ticks_msec());
-  draw_resource_points(*engine_, view, world.resource_points);
-  draw_shelters(*engine_, view, world.shelter_points);
-  draw_cells(*engine_, state_, view, looks);
-  draw_death_markers(*engine_, view, state_.death_markers, engine_->ticks_msec());
+  frame_.clear();
+  draw_background(frame_, viewport, world.is_daytime());
+  draw_ambient_particles(frame_, viewport, engine_->ticks_msec());
+  draw_resource_points(frame_, view, world.resource_points);
+  draw_shelters(frame_, view, world.shelter_points);
+  draw_cells(frame_, state_, view, looks);
+  draw_death_markers(frame_, view, state_.death_markers, engine_->ticks_msec());
+  engine_->draw_triangles(frame_.points(), frame_.colours(), frame_.indices());
 }
 
 void CellWorldNode::unhandled_input(const InputEvent& event) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tavimor/node/engine_services.hpp"
+#include "tavimor/node/canvas.hpp"
 
 namespace tavimor::node {
 
@@ -10,7 +10,7 @@ namespace tavimor::node {
 inline constexpr float TAU = 6.2831855f;
 
 // Every ring of the scene is a full thin arc.
-inline void draw_ring(EngineServices& canvas, Vec2f centre, float radius, std::int32_t points,
+inline void draw_ring(Canvas& canvas, Vec2f centre, float radius, std::int32_t points,
                       Colour colour) {
   canvas.draw_arc(centre, radius, 0.0f, TAU, points, colour, THIN_LINE);
 }

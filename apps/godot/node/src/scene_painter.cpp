@@ -38,13 +38,13 @@ float unit_fraction(std::uint32_t value) { return static_cast<float>(value % 100
 
 }  // namespace
 
-void draw_background(EngineServices& canvas, Vec2f viewport, bool daytime) {
+void draw_background(Canvas& canvas, Vec2f viewport, bool daytime) {
   canvas.draw_rect({0.0f, 0.0f}, viewport, daytime ? DAY_TINT : NIGHT_TINT);
 }
 
 // Each particle rises from below the bottom edge to above the top and wraps;
 // its seed fixes speed, starting height, column, size and opacity.
-void draw_ambient_particles(EngineServices& canvas, Vec2f viewport, std::uint64_t clock_msec) {
+void draw_ambient_particles(Canvas& canvas, Vec2f viewport, std::uint64_t clock_msec) {
   const float t = static_cast<float>(clock_msec) / 1000.0f;
   const float span = viewport.y + 40.0f;
   std::uint32_t seed = 0;
@@ -60,7 +60,7 @@ void draw_ambient_particles(EngineServices& canvas, Vec2f viewport, std::uint64_
   }
 }
 
-void draw_resource_points(EngineServices& canvas, const ViewTransform& view,
+void draw_resource_points(Canvas& canvas, const ViewTransform& view,
                           std::span<const ResourcePoint> points) {
   for (const ResourcePoint& point : points) {
     if (point.amount <= 0) continue;
@@ -72,18 +72,22 @@ void draw_resource_points(EngineServices& canvas, const ViewTransform& view,
   }
 }
 
-void draw_shelters(EngineServices& canvas, const ViewTransform& view,
+void draw_shelters(Canvas& canvas, const ViewTransform& view,
                    std::span<const Vec2i> shelters) {
   for (const Vec2i& shelter : shelters) {
     draw_ring(canvas, screen_of(view, shelter.x, shelter.y), 6.0f, 16, SHELTER);
   }
 }
 
-void draw_death_markers(EngineServices& canvas, const ViewTransform& view,
-                        std::vector<DeathMarker>& markers, std::uint64_t now_msec) {
+void prune_death_markers(std::vector<DeathMarker>& markers, std::uint64_t now_msec) {
   std::erase_if(markers, [&](const DeathMarker& marker) {
     return age_of(marker, now_msec) >= DEATH_MARKER_MSEC;
   });
+}
+
+void draw_death_markers(Canvas& canvas, const ViewTransform& view,
+                        std::vector<DeathMarker>& markers, std::uint64_t now_msec) {
+  prune_death_markers(markers, now_msec);
   for (const DeathMarker& marker : markers) {
     const float v = static_cast<float>(age_of(marker, now_msec)) / static_cast<float>(DEATH_MARKER_MSEC);
     draw_ring(canvas, screen_of(view, marker.x, marker.y), 6.0f + 22.0f * v, 24,

@@ -16,7 +16,7 @@ using testing::CircleCall;
 using testing::LineCall;
 using testing::PolygonCall;
 using testing::PolylineCall;
-using testing::RecordingEngine;
+using testing::RecordingCanvas;
 
 constexpr std::uint8_t CILIA = 0;
 constexpr std::uint8_t FLAGELLA = 1;
@@ -71,9 +71,9 @@ CellLook look_with(std::uint8_t mode, std::uint16_t limbs) {
   return look;
 }
 
-RecordingEngine drawn(const CellLook& look, CellMarks marks = {}, float heading = 0.0f,
+RecordingCanvas drawn(const CellLook& look, CellMarks marks = {}, float heading = 0.0f,
                       float clock = 0.0f) {
-  RecordingEngine engine;
+  RecordingCanvas engine;
   draw_cell(engine, look, {CENTRE, heading}, clock, marks);
   return engine;
 }
@@ -91,7 +91,7 @@ class NodeCellParts : public ::testing::TestWithParam<PartsCase> {};
 
 TEST_P(NodeCellParts, FollowTheLocomotionMode) {
   const PartsCase& c = GetParam();
-  const RecordingEngine engine = drawn(look_with(c.mode, c.limbs));
+  const RecordingCanvas engine = drawn(look_with(c.mode, c.limbs));
   EXPECT_EQ(engine.calls_of<PolylineCall>().size(), c.polylines);
   EXPECT_EQ(engine.calls_of<LineCall>().size(), c.lines);
   const auto polygons = engine.calls_of<PolygonCall>();
@@ -142,7 +142,7 @@ TEST_P(NodeCilia, ReachFromRootToTipInTheirProductOrder) {
   look.energy = c.energy;
   look.body = c.body;
   look.speed = c.speed;
-  RecordingEngine engine;
+  RecordingCanvas engine;
   draw_cell(engine, look, {{0.0f, 0.0f}, 0.0f}, 0.0f, {});
   const auto lines = engine.calls_of<LineCall>();
   const float r = cell_radius(c.energy, c.body);
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NodeCellRendering, TheOutlineTurnsWithTheHeading) {
   const float r = cell_radius(0, 0);
   for (const float heading : {0.0f, std::numbers::pi_v<float> / 2.0f, 2.0f}) {
-    const RecordingEngine engine = drawn(look_with(CILIA, 0), {}, heading);
+    const RecordingCanvas engine = drawn(look_with(CILIA, 0), {}, heading);
     // The glow's radius r (1.9 + 0.12 pulse) gives the breathing scale.
     const float pulse = (engine.calls_of<CircleCall>().at(0).radius / r - 1.9f) / 0.12f;
     const float along = r * 1.3f * (1.0f + 0.05f * pulse);
@@ -280,9 +280,8 @@ TEST(NodeCellRendering, OneSpeciesSharesOneHue) {
   const Colour body_a = drawn(a).calls_of<PolygonCall>().at(0).colour;
   EXPECT_EQ(body_a, drawn(b).calls_of<PolygonCall>().at(0).colour);
   EXPECT_NE(body_a, drawn(other).calls_of<PolygonCall>().at(0).colour);
-  const RecordingEngine engine;
   // 5 * 0x9E3779B1 = 13272178805, which is 125 mod 360.
-  EXPECT_EQ(body_a, engine.from_hsv(125.0f / 360.0f, 0.65f, 0.82f));
+  EXPECT_EQ(body_a, hsv_colour(125.0f / 360.0f, 0.65f, 0.82f));
 }
 
 }  // namespace

@@ -12,10 +12,8 @@
 namespace tavimor::node {
 namespace {
 
-using testing::ArcCall;
-using testing::CircleCall;
+using testing::Extent;
 using testing::RecordingEngine;
-using testing::RectCall;
 using world::cell_stage::TICKS_PER_HOUR;
 
 class NodeFrameLoop : public testing::ReadyNode {};
@@ -185,6 +183,18 @@ TEST_F(NodeAdvance, ABatchIsDrawnFromTheSnapshotAtItsStart) {
   for (const auto& [id, at] : start.iter()) EXPECT_EQ(state().previous_positions.at(id), at);
 }
 
+// A hidden node is never drawn; its markers must still expire.
+TEST_F(NodeFrameLoop, FadedDeathMarkersGoWithoutADraw) {
+  node.set_auto_step(false);
+  engine.clock_msec = 10000;
+  state().death_markers = {{500, 500, 9000}, {600, 600, 9351}, {700, 700, 9990}};
+  for (int frame = 0; frame < 3; ++frame) node.process(0.016);
+  EXPECT_EQ(state().death_markers, (std::vector<DeathMarker>{{600, 600, 9351}, {700, 700, 9990}}));
+  engine.clock_msec = 20000;
+  node.process(0.016);
+  EXPECT_TRUE(state().death_markers.empty());
+}
+
 class NodeDrawing : public testing::ReadyNode {};
 
 TEST(NodeDrawingWithoutAWorld, DrawsNothing) {
@@ -192,39 +202,61 @@ TEST(NodeDrawingWithoutAWorld, DrawsNothing) {
   CellWorldNode node(engine);
   node.draw();
   node.process(0.5);
-  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(engine.frames.empty());
   EXPECT_EQ(engine.redraws, 1);
   EXPECT_EQ(node.state().camera_center, (Vec2f{1000.0f, 1000.0f}));
 }
 
-TEST_F(NodeDrawing, PaintsTheFrameInItsOrder) {
+constexpr Colour DAY_TINT{0.12f, 0.27f, 0.25f, 0.18f};
+constexpr Colour NIGHT_TINT{0.01f, 0.02f, 0.04f, 0.35f};
+constexpr Colour SHELTER_RING{0.6f, 0.9f, 1.0f, 0.4f};
+constexpr Colour PILOT_RING{0.341f, 0.902f, 0.722f, 0.9f};
+constexpr Colour SELECTION_RING{0.917f, 1.0f, 0.965f, 0.85f};
+// 10 ms into a marker's 650: alpha 0.5 * (1 - 10/650).
+constexpr Colour YOUNG_MARKER{0.91f, 0.4f, 0.48f, 0.5f * (1.0f - 10.0f / 650.0f)};
+
+// The whole frame reaches the engine at once, each layer over the one before.
+TEST_F(NodeDrawing, PaintsTheFrameInOneCallInItsOrder) {
   world().world.tick = 12 * TICKS_PER_HOUR;
   engine.clock_msec = 10000;
   state().death_markers = {{500, 500, 9990}, {600, 600, 9000}};
   node.draw();
-  const auto& calls = engine.calls;
-  ASSERT_FALSE(calls.empty());
-  const auto* background = std::get_if<RectCall>(&calls[0]);
-  ASSERT_NE(background, nullptr);
-  EXPECT_EQ(background->colour, (Colour{0.12f, 0.27f, 0.25f, 0.18f}));
-  for (std::size_t i = 1; i <= 40; ++i) EXPECT_TRUE(std::holds_alternative<CircleCall>(calls[i])) << i;
-  std::size_t food = 0;
-  for (const auto& point : world().resource_points) food += point.amount > 0 ? 2 : 0;
-  for (std::size_t i = 41; i < 41 + food; ++i) EXPECT_TRUE(std::holds_alternative<CircleCall>(calls[i]));
-  for (std::size_t i = 41 + food; i < 41 + food + world().shelter_points.size(); ++i) {
-    ASSERT_TRUE(std::holds_alternative<ArcCall>(calls[i]));
-    EXPECT_EQ(std::get<ArcCall>(calls[i]).point_count, 16);
-  }
-  // The one marker still fading comes last.
-  const auto* marker = std::get_if<ArcCall>(&calls.back());
-  ASSERT_NE(marker, nullptr);
-  EXPECT_EQ(marker->point_count, 24);
+  ASSERT_EQ(engine.frames.size(), 1U);
+  const testing::Frame& frame = engine.frames[0];
+  const std::vector<testing::Triangle> all = frame.triangles();
+  ASSERT_GE(all.size(), 2U);
+  // The background: two triangles over the whole viewport.
+  EXPECT_EQ(frame.span_of(DAY_TINT), (std::pair<std::size_t, std::size_t>{0, 1}));
+  EXPECT_EQ(frame.extent_of(DAY_TINT).size(), engine.viewport);
+  const auto shelters = frame.span_of(SHELTER_RING);
+  const std::uint64_t species = *world().species.get(world().energy.iter()[0].first);
+  const float hue = static_cast<float>((species * 0x9E3779B1ULL) % 360ULL) / 360.0f;
+  const auto body = frame.span_of(hsv_colour(hue, 0.65f, 0.82f));
+  const auto marker = frame.span_of(YOUNG_MARKER);
+  ASSERT_TRUE(shelters);
+  ASSERT_TRUE(body);
+  ASSERT_TRUE(marker);
+  EXPECT_LT(shelters->second, body->first);
+  // Only the marker still fading is drawn, last, around where its cell died.
+  EXPECT_EQ(marker->second, all.size() - 1);
   EXPECT_EQ(state().death_markers.size(), 1U);
+  const Vec2f died = state().view(engine.viewport).to_screen({500.0f, 500.0f});
+  const Extent ring = frame.extent_of(YOUNG_MARKER);
+  const float radius = 6.0f + 22.0f * (10.0f / 650.0f);
+  EXPECT_NEAR(ring.centre().x, died.x, 0.5f);
+  EXPECT_NEAR(ring.centre().y, died.y, 0.5f);
+  // Its 24 points do not all sit on the axes; a wrong radius is off by far more.
+  EXPECT_NEAR(ring.size().x, 2.0f * radius + 1.0f, 0.2f);
+  // Every index names a vertex, and every vertex has its colour.
+  EXPECT_EQ(frame.points.size(), frame.colours.size());
+  EXPECT_EQ(frame.indices.size() % 3, 0U);
 }
 
 TEST_F(NodeDrawing, NightHasTheDarkerTint) {
   node.draw();
-  EXPECT_EQ(std::get<RectCall>(engine.calls.at(0)).colour, (Colour{0.01f, 0.02f, 0.04f, 0.35f}));
+  ASSERT_EQ(engine.frames.size(), 1U);
+  EXPECT_EQ(engine.frames[0].span_of(NIGHT_TINT), (std::pair<std::size_t, std::size_t>{0, 1}));
+  EXPECT_FALSE(engine.frames[0].span_of(DAY_TINT));
 }
 
 TEST_F(NodeDrawing, ACellMissingFromTheSnapshotIsDrawnWhereItIs) {
@@ -232,17 +264,20 @@ TEST_F(NodeDrawing, ACellMissingFromTheSnapshotIsDrawnWhereItIs) {
   state().tick_accumulator = 0.5;
   const EntityId pilot = world().pilot_id;
   node.draw();
-  std::vector<Vec2f> pilot_ring_centres;
-  for (const ArcCall& arc : engine.calls_of<ArcCall>()) {
-    if (arc.point_count == 36) pilot_ring_centres.push_back(arc.centre);
-  }
-  EXPECT_EQ(pilot_ring_centres, std::vector<Vec2f>{screen_position(pilot)});
+  const Extent ring = engine.frames.at(0).extent_of(PILOT_RING);
+  ASSERT_FALSE(ring.empty());
+  const Vec2f at = screen_position(pilot);
+  EXPECT_NEAR(ring.centre().x, at.x, 0.5f);
+  EXPECT_NEAR(ring.centre().y, at.y, 0.5f);
 }
 
 TEST_F(NodeDrawing, ASelectedIdWithoutACellDrawsNoSelectionRing) {
+  state().selected = world().pilot_id;
+  node.draw();
+  EXPECT_TRUE(engine.frames.at(0).span_of(SELECTION_RING));
   state().selected = 999999;
   node.draw();
-  for (const ArcCall& arc : engine.calls_of<ArcCall>()) EXPECT_NE(arc.colour, (Colour{0.917f, 1.0f, 0.965f, 0.85f}));
+  EXPECT_FALSE(engine.frames.at(1).span_of(SELECTION_RING));
 }
 
 class NodeMouseInput : public testing::ReadyNode {};

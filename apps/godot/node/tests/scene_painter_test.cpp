@@ -12,14 +12,14 @@ namespace {
 
 using testing::ArcCall;
 using testing::CircleCall;
-using testing::RecordingEngine;
+using testing::RecordingCanvas;
 using testing::RectCall;
 
 const ViewTransform VIEW{{1080.0f, 880.0f}, {1000.0f, 1000.0f}, 1.0f};
 
 TEST(NodeBackground, TintsByDayAndNight) {
   for (const bool daytime : {true, false}) {
-    RecordingEngine engine;
+    RecordingCanvas engine;
     draw_background(engine, {640.0f, 480.0f}, daytime);
     const auto rects = engine.calls_of<RectCall>();
     ASSERT_EQ(rects.size(), 1U);
@@ -39,7 +39,7 @@ struct ResourceCase {
 class NodeResourcePoints : public ::testing::TestWithParam<ResourceCase> {};
 
 TEST_P(NodeResourcePoints, DrawGlowAndCoreSizedByAmount) {
-  RecordingEngine engine;
+  RecordingCanvas engine;
   const ResourcePoint point{1000, 1000, GetParam().amount, genome::ResourceType::Iron, true};
   draw_resource_points(engine, VIEW, std::span(&point, 1));
   const auto discs = engine.calls_of<CircleCall>();
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                          testing::CaseName{});
 
 TEST(NodeShelters, AreThinRingsAtTheirPlaces) {
-  RecordingEngine engine;
+  RecordingCanvas engine;
   const std::vector<Vec2i> shelters = {{0, 0}, {2000, 2000}};
   draw_shelters(engine, VIEW, shelters);
   const auto rings = engine.calls_of<ArcCall>();
@@ -90,7 +90,7 @@ struct MarkerCase {
 class NodeDeathMarkers : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(NodeDeathMarkers, WidenAndFadeThenExpire) {
-  RecordingEngine engine;
+  RecordingCanvas engine;
   const std::uint64_t now = 100000;
   std::vector<DeathMarker> markers = {{1000, 1000, now - GetParam().age_msec}};
   draw_death_markers(engine, VIEW, markers, now);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                          testing::CaseName{});
 
 TEST(NodeDeathMarkerPruning, ExpiredOnesAreDroppedInPlace) {
-  RecordingEngine engine;
+  RecordingCanvas engine;
   std::vector<DeathMarker> markers = {{1, 1, 1000}, {2, 2, 300}, {3, 3, 1200}, {4, 4, 2000}};
   draw_death_markers(engine, VIEW, markers, 1500);
   // A marker from the future counts as brand new.
@@ -123,7 +123,7 @@ TEST(NodeDeathMarkerPruning, ExpiredOnesAreDroppedInPlace) {
 
 TEST(NodeAmbientParticles, FortyDiscsSpreadOverTheViewport) {
   for (const Vec2f viewport : {Vec2f{1080.0f, 880.0f}, Vec2f{300.0f, 2000.0f}}) {
-    RecordingEngine engine;
+    RecordingCanvas engine;
     draw_ambient_particles(engine, viewport, 123456);
     const auto discs = engine.calls_of<CircleCall>();
     ASSERT_EQ(discs.size(), 40U);
@@ -140,7 +140,7 @@ TEST(NodeAmbientParticles, FortyDiscsSpreadOverTheViewport) {
 
 TEST(NodeAmbientParticles, TheFirstRisesFromItsSeed) {
   // Particle 0 has seed 0: speed 6, no offset, radius 1.2, alpha 0.05.
-  RecordingEngine engine;
+  RecordingCanvas engine;
   draw_ambient_particles(engine, {1000.0f, 500.0f}, 10000);
   const CircleCall first = engine.calls_of<CircleCall>().at(0);
   EXPECT_FLOAT_EQ(first.centre.y, 520.0f - 60.0f);

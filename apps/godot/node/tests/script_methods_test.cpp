@@ -104,7 +104,7 @@ TEST(NodeMethods, AFreshNodeAnswersItsDefaults) {
     if (rows[i].parameter.type != ValueType::Nil) arguments.push_back(neutral_argument(rows[i]));
     EXPECT_EQ(NODE_METHODS[i].invoke(node, arguments), rows[i].fresh_answer) << rows[i].name;
   }
-  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(engine.frames.empty());
 }
 
 TEST(NodeMethods, SetHazardBeforeTheWorldIsIgnored) {

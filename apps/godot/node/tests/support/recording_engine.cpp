@@ -1,49 +1,82 @@
 #include "recording_engine.hpp"
 
-#include <cmath>
+#include <algorithm>
 
 namespace tavimor::node::testing {
 
-void RecordingEngine::draw_rect(Vec2f position, Vec2f size, Colour colour) {
+void RecordingCanvas::draw_rect(Vec2f position, Vec2f size, Colour colour) {
   calls.emplace_back(RectCall{position, size, colour});
 }
 
-void RecordingEngine::draw_circle(Vec2f centre, float radius, Colour colour) {
+void RecordingCanvas::draw_circle(Vec2f centre, float radius, Colour colour) {
   calls.emplace_back(CircleCall{centre, radius, colour});
 }
 
-void RecordingEngine::draw_arc(Vec2f centre, float radius, float start_angle, float end_angle,
+void RecordingCanvas::draw_arc(Vec2f centre, float radius, float start_angle, float end_angle,
                                std::int32_t point_count, Colour colour, float width) {
   calls.emplace_back(ArcCall{centre, radius, start_angle, end_angle, point_count, colour, width});
 }
 
-void RecordingEngine::draw_line(Vec2f from, Vec2f to, Colour colour, float width) {
+void RecordingCanvas::draw_line(Vec2f from, Vec2f to, Colour colour, float width) {
   calls.emplace_back(LineCall{from, to, colour, width});
 }
 
-void RecordingEngine::draw_polyline(std::span<const Vec2f> points, Colour colour, float width) {
+void RecordingCanvas::draw_polyline(std::span<const Vec2f> points, Colour colour, float width) {
   calls.emplace_back(PolylineCall{{points.begin(), points.end()}, colour, width});
 }
 
-void RecordingEngine::draw_colored_polygon(std::span<const Vec2f> points, Colour colour) {
+void RecordingCanvas::draw_colored_polygon(std::span<const Vec2f> points, Colour colour) {
   calls.emplace_back(PolygonCall{{points.begin(), points.end()}, colour});
 }
 
-Colour RecordingEngine::from_hsv(float hue, float saturation, float value) const {
-  const float h = std::fmod(hue * 6.0f, 6.0f);
-  const int sector = static_cast<int>(h);
-  const float f = h - static_cast<float>(sector);
-  const float p = value * (1.0f - saturation);
-  const float q = value * (1.0f - saturation * f);
-  const float t = value * (1.0f - saturation * (1.0f - f));
-  switch (sector) {
-    case 0: return {value, t, p, 1.0f};
-    case 1: return {q, value, p, 1.0f};
-    case 2: return {p, value, t, 1.0f};
-    case 3: return {p, q, value, 1.0f};
-    case 4: return {t, p, value, 1.0f};
-    default: return {value, p, q, 1.0f};
+void RecordingEngine::draw_triangles(std::span<const Vec2f> points, std::span<const Colour> colours,
+                                     std::span<const std::int32_t> indices) {
+  frames.push_back({{points.begin(), points.end()}, {colours.begin(), colours.end()}, {indices.begin(), indices.end()}});
+}
+
+void Extent::add(Vec2f p) {
+  low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+  high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+}
+
+std::vector<Triangle> Frame::triangles() const {
+  std::vector<Triangle> found;
+  for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+    Triangle t;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto at = static_cast<std::size_t>(indices.at(i + k));
+      t.corners[k] = points.at(at);
+      t.colours[k] = colours.at(at);
+    }
+    found.push_back(t);
   }
+  return found;
+}
+
+std::vector<Triangle> Frame::triangles_of(Colour colour) const {
+  std::vector<Triangle> found;
+  for (const Triangle& t : triangles()) {
+    if (std::all_of(t.colours.begin(), t.colours.end(), [&](Colour c) { return c == colour; })) found.push_back(t);
+  }
+  return found;
+}
+
+Extent Frame::extent_of(Colour colour) const {
+  Extent extent;
+  for (const Triangle& t : triangles_of(colour)) {
+    for (Vec2f corner : t.corners) extent.add(corner);
+  }
+  return extent;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> Frame::span_of(Colour colour) const {
+  std::optional<std::pair<std::size_t, std::size_t>> span;
+  const std::vector<Triangle> all = triangles();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].colours[0] != colour) continue;
+    span = span ? std::pair{span->first, i} : std::pair{i, i};
+  }
+  return span;
 }
 
 }  // namespace tavimor::node::testing

@@ -1,10 +1,15 @@
 #pragma once
-// A stand-in for the engine: keeps every drawing call with its arguments, and
-// lets a test set the viewport, the pointer and the clock and feed mouse events.
+// Stand-ins for the engine. RecordingCanvas keeps every drawing call of the
+// painters with its arguments; RecordingEngine keeps every frame handed to the
+// engine as triangles and lets a test set the viewport, the pointer and the
+// clock and feed mouse events.
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,12 +55,8 @@ struct PolygonCall {
 
 using DrawCall = std::variant<RectCall, CircleCall, ArcCall, LineCall, PolylineCall, PolygonCall>;
 
-class RecordingEngine : public EngineServices {
+class RecordingCanvas : public Canvas {
  public:
-  Vec2f viewport{1080.0f, 880.0f};
-  std::optional<Vec2f> mouse;
-  std::uint64_t clock_msec = 0;
-  int redraws = 0;
   std::vector<DrawCall> calls;
 
   template <typename Call>
@@ -67,11 +68,6 @@ class RecordingEngine : public EngineServices {
     return found;
   }
 
-  [[nodiscard]] Vec2f viewport_size() const override { return viewport; }
-  [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return mouse; }
-  [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
-  void queue_redraw() override { ++redraws; }
-
   void draw_rect(Vec2f position, Vec2f size, Colour colour) override;
   void draw_circle(Vec2f centre, float radius, Colour colour) override;
   void draw_arc(Vec2f centre, float radius, float start_angle, float end_angle,
@@ -79,8 +75,51 @@ class RecordingEngine : public EngineServices {
   void draw_line(Vec2f from, Vec2f to, Colour colour, float width) override;
   void draw_polyline(std::span<const Vec2f> points, Colour colour, float width) override;
   void draw_colored_polygon(std::span<const Vec2f> points, Colour colour) override;
-  // The usual hexcone conversion, as the engine does it.
-  [[nodiscard]] Colour from_hsv(float hue, float saturation, float value) const override;
+};
+
+struct Triangle {
+  std::array<Vec2f, 3> corners;
+  std::array<Colour, 3> colours;
+};
+
+// The smallest axis-aligned box around some points.
+struct Extent {
+  Vec2f low{1e30f, 1e30f};
+  Vec2f high{-1e30f, -1e30f};
+  void add(Vec2f p);
+  [[nodiscard]] bool empty() const { return low.x > high.x; }
+  [[nodiscard]] Vec2f centre() const { return {(low.x + high.x) / 2.0f, (low.y + high.y) / 2.0f}; }
+  [[nodiscard]] Vec2f size() const { return {high.x - low.x, high.y - low.y}; }
+};
+
+// One frame as the engine received it.
+struct Frame {
+  std::vector<Vec2f> points;
+  std::vector<Colour> colours;
+  std::vector<std::int32_t> indices;
+
+  [[nodiscard]] std::vector<Triangle> triangles() const;
+  // Triangles whose three corners all have this colour, in painting order.
+  [[nodiscard]] std::vector<Triangle> triangles_of(Colour colour) const;
+  [[nodiscard]] Extent extent_of(Colour colour) const;
+  // Position of the first and of the last triangle in this colour; none when absent.
+  [[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> span_of(Colour colour) const;
+};
+
+class RecordingEngine : public EngineServices {
+ public:
+  Vec2f viewport{1080.0f, 880.0f};
+  std::optional<Vec2f> mouse;
+  std::uint64_t clock_msec = 0;
+  int redraws = 0;
+  std::vector<Frame> frames;
+
+  [[nodiscard]] Vec2f viewport_size() const override { return viewport; }
+  [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return mouse; }
+  [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
+  void queue_redraw() override { ++redraws; }
+  void draw_triangles(std::span<const Vec2f> points, std::span<const Colour> colours,
+                      std::span<const std::int32_t> indices) override;
 };
 
 // Mouse events as the engine delivers them.

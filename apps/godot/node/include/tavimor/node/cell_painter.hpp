@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tavimor/node/engine_services.hpp"
+#include "tavimor/node/canvas.hpp"
 #include "tavimor/node/node_state.hpp"
 
 namespace tavimor::node {
@@ -57,7 +57,7 @@ struct CellMarks {
 };
 
 // `clock` is the world tick: cells animate with the simulation, not real time.
-void draw_cell(EngineServices& canvas, const CellLook& look, CellPose pose, float clock,
+void draw_cell(Canvas& canvas, const CellLook& look, CellPose pose, float clock,
                CellMarks marks);
 
 }  // namespace tavimor::node

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tavimor/node/engine_services.hpp"
+#include "tavimor/node/frame_geometry.hpp"
 #include "tavimor/node/node_state.hpp"
 
 namespace tavimor::node {
@@ -79,6 +80,8 @@ class CellWorldNode {
  private:
   EngineServices* engine_;
   NodeState state_;
+  // Kept between frames so that a frame reuses the last one's room.
+  FrameGeometry frame_;
 };
 
 }  // namespace tavimor::node

@@ -18,14 +18,16 @@ using world::cell_stage::ResourcePoint;
 // How long a death marker stays on screen.
 inline constexpr std::uint64_t DEATH_MARKER_MSEC = 650;
 
-void draw_background(EngineServices& canvas, Vec2f viewport, bool daytime);
-void draw_ambient_particles(EngineServices& canvas, Vec2f viewport, std::uint64_t clock_msec);
-void draw_resource_points(EngineServices& canvas, const ViewTransform& view,
+void draw_background(Canvas& canvas, Vec2f viewport, bool daytime);
+void draw_ambient_particles(Canvas& canvas, Vec2f viewport, std::uint64_t clock_msec);
+void draw_resource_points(Canvas& canvas, const ViewTransform& view,
                           std::span<const ResourcePoint> points);
-void draw_shelters(EngineServices& canvas, const ViewTransform& view,
+void draw_shelters(Canvas& canvas, const ViewTransform& view,
                    std::span<const Vec2i> shelters);
+// Drops the markers that have faded out, keeping the order of the rest.
+void prune_death_markers(std::vector<DeathMarker>& markers, std::uint64_t now_msec);
 // Drops the markers that have faded out, then draws the rest.
-void draw_death_markers(EngineServices& canvas, const ViewTransform& view,
+void draw_death_markers(Canvas& canvas, const ViewTransform& view,
                         std::vector<DeathMarker>& markers, std::uint64_t now_msec);
 
 }  // namespace tavimor::node

@@ -1,0 +1,63 @@
+// One frame of the node drawn against a counting stand-in for the engine: the
+// world at the population cap, as the node holds it after a fed spell. Shows
+// the node's own cost of a frame and how many engine calls the frame makes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "tavimor/node/cell_world_node.hpp"
+
+namespace {
+
+using tavimor::node::CellWorldNode;
+using tavimor::node::Colour;
+using tavimor::node::EngineServices;
+using tavimor::node::Vec2f;
+
+// Counts every call the node makes into the engine and the size of what it
+// hands over, and keeps nothing.
+class CountingEngine final : public EngineServices {
+ public:
+  std::int64_t calls = 0;
+  std::int64_t vertices = 0;
+  std::int64_t triangles = 0;
+
+  [[nodiscard]] Vec2f viewport_size() const override { return count(Vec2f{1280.0f, 720.0f}); }
+  [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return count(std::nullopt); }
+  [[nodiscard]] std::uint64_t ticks_msec() const override { return count(std::uint64_t{1000}); }
+  void queue_redraw() override { ++calls; }
+  void draw_triangles(std::span<const Vec2f> points, std::span<const Colour>,
+                      std::span<const std::int32_t> indices) override {
+    ++calls;
+    vertices += static_cast<std::int64_t>(points.size());
+    triangles += static_cast<std::int64_t>(indices.size() / 3);
+  }
+
+ private:
+  template <typename Value>
+  Value count(Value value) const {
+    ++const_cast<CountingEngine*>(this)->calls;
+    return value;
+  }
+};
+
+void BM_DrawAtTheCap(benchmark::State& state) {
+  CountingEngine engine;
+  CellWorldNode node(engine);
+  node.ready();
+  node.set_auto_step(false);
+  node.set_hazard(-5000);
+  while (node.population() < 400) node.step_once();
+  node.set_hazard(0);
+  engine.calls = engine.vertices = engine.triangles = 0;
+  for (auto _ : state) node.draw();
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["engine_calls_per_frame"] = static_cast<double>(engine.calls) / frames;
+  state.counters["vertices_per_frame"] = static_cast<double>(engine.vertices) / frames;
+  state.counters["triangles_per_frame"] = static_cast<double>(engine.triangles) / frames;
+  state.counters["cells"] = static_cast<double>(node.population());
+}
+BENCHMARK(BM_DrawAtTheCap)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,291 @@
+#include "tavimor/node/frame_geometry.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace tavimor::node {
+namespace {
+
+// The engine cuts every filled circle into this many rim points.
+constexpr int CIRCLE_POINTS = 64;
+// Above this width a line is a quad; at or below it, the engine's thin line.
+constexpr float WIDE_LINE_ABOVE = THIN_LINE_LIMIT;
+// A miter never reaches farther than this many half-widths from its point.
+constexpr float MITER_LIMIT = 3.0f;
+constexpr float NEARLY_ZERO = 1e-5f;
+
+Vec2f operator+(Vec2f a, Vec2f b) { return {a.x + b.x, a.y + b.y}; }
+Vec2f operator-(Vec2f a, Vec2f b) { return {a.x - b.x, a.y - b.y}; }
+Vec2f operator*(Vec2f v, float k) { return {v.x * k, v.y * k}; }
+float cross(Vec2f a, Vec2f b) { return a.x * b.y - a.y * b.x; }
+float dot(Vec2f a, Vec2f b) { return a.x * b.x + a.y * b.y; }
+// A quarter turn, the side of a segment its width is laid out to.
+Vec2f across(Vec2f v) { return {v.y, -v.x}; }
+
+Vec2f normalized(Vec2f v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y);
+  return length == 0.0f ? Vec2f{} : Vec2f{v.x / length, v.y / length};
+}
+
+bool is_nearly_zero(Vec2f v) { return std::abs(v.x) < NEARLY_ZERO && std::abs(v.y) < NEARLY_ZERO; }
+
+// Direction of the segment that starts at point i; the last point and a
+// point repeated in place keep the direction before them.
+Vec2f segment_direction(std::span<const Vec2f> points, std::size_t i, Vec2f before) {
+  if (i + 1 == points.size()) return before;
+  const Vec2f direction = normalized(points[i + 1] - points[i]);
+  return is_nearly_zero(direction) ? before : direction;
+}
+
+// Where the two edges of a wide polyline pass an inner point: along the
+// bisector of the turn, stretched so each edge keeps its half-width from its
+// own segment, but never beyond the miter limit.
+Vec2f miter_offset(Vec2f direction, Vec2f before) {
+  Vec2f bisector = normalized(before - direction);
+  const float sine = std::sin(std::atan2(cross(bisector, before), dot(bisector, before)));
+  float length = 1.0f;
+  if (std::abs(sine) > NEARLY_ZERO && !is_nearly_zero(direction - before)) {
+    length = std::clamp(1.0f / sine, -MITER_LIMIT, MITER_LIMIT);
+  } else {
+    bisector = across(direction);
+  }
+  if (is_nearly_zero(bisector)) bisector = across(direction);
+  return bisector * length;
+}
+
+// The rim of the unit circle at the engine's angles, worked out once: every
+// circle is this table scaled and moved, the same floats as computing each
+// rim point afresh.
+const std::array<Vec2f, CIRCLE_POINTS>& unit_circle() {
+  static const std::array<Vec2f, CIRCLE_POINTS> rim = [] {
+    std::array<Vec2f, CIRCLE_POINTS> points{};
+    const auto step = static_cast<float>(2.0 * std::numbers::pi / CIRCLE_POINTS);
+    for (int i = 0; i < CIRCLE_POINTS; ++i) {
+      const float angle = static_cast<float>(i) * step;
+      points[static_cast<std::size_t>(i)] = {std::cos(angle), std::sin(angle)};
+    }
+    return points;
+  }();
+  return rim;
+}
+
+bool inside_triangle(Vec2f p, Vec2f a, Vec2f b, Vec2f c, float turn) {
+  return cross(b - a, p - a) * turn >= 0.0f && cross(c - b, p - b) * turn >= 0.0f &&
+         cross(a - c, p - c) * turn >= 0.0f;
+}
+
+}  // namespace
+
+void FrameGeometry::clear() {
+  points_.clear();
+  colours_.clear();
+  indices_.clear();
+}
+
+std::int32_t FrameGeometry::add_vertex(Vec2f point, Colour colour) {
+  points_.push_back(point);
+  colours_.push_back(colour);
+  return static_cast<std::int32_t>(points_.size() - 1);
+}
+
+void FrameGeometry::add_triangle(std::int32_t a, std::int32_t b, std::int32_t c) {
+  indices_.push_back(a);
+  indices_.push_back(b);
+  indices_.push_back(c);
+}
+
+void FrameGeometry::add_quad(Vec2f a, Vec2f b, Vec2f c, Vec2f d, Colour colour) {
+  const std::size_t first = points_.size();
+  points_.resize(first + 4);
+  Vec2f* corner = points_.data() + first;
+  corner[0] = a;
+  corner[1] = b;
+  corner[2] = c;
+  corner[3] = d;
+  colours_.resize(first + 4, colour);
+  const std::size_t first_index = indices_.size();
+  indices_.resize(first_index + 6);
+  std::int32_t* index = indices_.data() + first_index;
+  const auto at = static_cast<std::int32_t>(first);
+  index[0] = at;
+  index[1] = at + 1;
+  index[2] = at + 2;
+  index[3] = at;
+  index[4] = at + 2;
+  index[5] = at + 3;
+}
+
+void FrameGeometry::draw_rect(Vec2f position, Vec2f size, Colour colour) {
+  add_quad(position, {position.x + size.x, position.y}, position + size,
+           {position.x, position.y + size.y}, colour);
+}
+
+// The scene draws its rings with a handful of point counts, all over the same
+// angles: each set of unit directions is worked out once and kept.
+const std::vector<Vec2f>& FrameGeometry::arc_directions(float start_angle, float end_angle,
+                                                        std::int32_t point_count) {
+  for (const ArcDirections& known : arc_directions_) {
+    if (known.start_angle == start_angle && known.end_angle == end_angle && known.point_count == point_count) {
+      return known.directions;
+    }
+  }
+  constexpr auto full_turn = static_cast<float>(2.0 * std::numbers::pi);
+  const float sweep = std::clamp(end_angle - start_angle, -full_turn, full_turn);
+  ArcDirections& made = arc_directions_.emplace_back(ArcDirections{start_angle, end_angle, point_count, {}});
+  for (std::int32_t i = 0; i < point_count; ++i) {
+    const float angle = (static_cast<float>(i) / (static_cast<float>(point_count) - 1.0f)) * sweep + start_angle;
+    made.directions.push_back({std::cos(angle), std::sin(angle)});
+  }
+  return made.directions;
+}
+
+// A fan over the rim from its first point, as the engine fills a circle.
+void FrameGeometry::draw_circle(Vec2f centre, float radius, Colour colour) {
+  const std::size_t first = points_.size();
+  points_.resize(first + CIRCLE_POINTS);
+  Vec2f* rim = points_.data() + first;
+  for (const Vec2f unit : unit_circle()) *rim++ = {unit.x * radius + centre.x, unit.y * radius + centre.y};
+  colours_.resize(points_.size(), colour);
+  const std::size_t first_index = indices_.size();
+  indices_.resize(first_index + 3 * (CIRCLE_POINTS - 2));
+  std::int32_t* fan = indices_.data() + first_index;
+  const auto start = static_cast<std::int32_t>(first);
+  for (std::int32_t i = 0; i + 2 < CIRCLE_POINTS; ++i) {
+    *fan++ = start;
+    *fan++ = start + i + 1;
+    *fan++ = start + i + 2;
+  }
+}
+
+// Points spread evenly from the start angle to the end one, both included.
+void FrameGeometry::draw_arc(Vec2f centre, float radius, float start_angle, float end_angle,
+                             std::int32_t point_count, Colour colour, float width) {
+  const std::vector<Vec2f>& directions = arc_directions(start_angle, end_angle, point_count);
+  arc_points_.clear();
+  for (const Vec2f unit : directions) {
+    arc_points_.push_back(centre + Vec2f{radius * unit.x, radius * unit.y});
+  }
+  draw_polyline(arc_points_, colour, width);
+}
+
+void FrameGeometry::draw_line(Vec2f from, Vec2f to, Colour colour, float width) {
+  if (!(width > WIDE_LINE_ABOVE)) {
+    add_thin_segment(from, to, colour);
+    return;
+  }
+  const Vec2f half = normalized(across(from - to)) * (width * 0.5f);
+  add_quad(from + half, from - half, to - half, to + half, colour);
+}
+
+void FrameGeometry::draw_polyline(std::span<const Vec2f> points, Colour colour, float width) {
+  if (points.size() < 2) return;
+  if (width > WIDE_LINE_ABOVE) {
+    add_wide_polyline(points, colour, width);
+    return;
+  }
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) add_thin_segment(points[i], points[i + 1], colour);
+}
+
+// The engine's thin line lights one pixel per step along its longer axis. A
+// parallelogram one pixel tall (or wide) around the segment, sheared along
+// that axis, covers the same pixel centres.
+void FrameGeometry::add_thin_segment(Vec2f from, Vec2f to, Colour colour) {
+  const Vec2f d = to - from;
+  const Vec2f half = std::abs(d.x) >= std::abs(d.y) ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
+  add_quad(from - half, to - half, to + half, from + half, colour);
+}
+
+// One strip along the points, its edges half the width to each side.
+void FrameGeometry::add_wide_polyline(std::span<const Vec2f> points, Colour colour, float width) {
+  const std::size_t count = points.size();
+  const bool loop = is_nearly_zero(points.front() - points.back());
+  // The first and the last segment of non-zero length give the ends their sides.
+  Vec2f first_direction;
+  for (std::size_t i = 1; i < count && is_nearly_zero(first_direction); ++i) {
+    first_direction = normalized(points[i] - points[i - 1]);
+  }
+  Vec2f last_direction;
+  for (std::size_t i = count - 1; i >= 1 && is_nearly_zero(last_direction); --i) {
+    last_direction = normalized(points[i] - points[i - 1]);
+  }
+  const auto first = static_cast<std::int32_t>(points_.size());
+  Vec2f before;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool is_first = i == 0;
+    const bool is_last = i + 1 == count;
+    const Vec2f direction = segment_direction(points, i, before);
+    if (is_first && loop) before = last_direction;
+    if (is_last && loop) before = first_direction;
+    Vec2f offset;
+    if (is_first && !loop) {
+      offset = across(first_direction);
+    } else if (is_last && !loop) {
+      offset = across(last_direction);
+    } else {
+      offset = miter_offset(direction, before);
+    }
+    const Vec2f edge = offset * (width * 0.5f);
+    add_vertex(points[i] + edge, colour);
+    add_vertex(points[i] - edge, colour);
+    before = direction;
+  }
+  for (std::int32_t i = 0; i + 1 < static_cast<std::int32_t>(count); ++i) {
+    const std::int32_t at = first + 2 * i;
+    add_triangle(at, at + 1, at + 2);
+    add_triangle(at + 1, at + 3, at + 2);
+  }
+}
+
+// Ear clipping: any simple polygon, convex or not, covers the same pixels
+// whichever way it is cut.
+void FrameGeometry::draw_colored_polygon(std::span<const Vec2f> points, Colour colour) {
+  if (points.size() < 3) return;
+  const auto first = static_cast<std::int32_t>(points_.size());
+  float area = 0.0f;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    add_vertex(points[i], colour);
+    area += cross(points[i], points[(i + 1) % points.size()]);
+  }
+  const float turn = area < 0.0f ? -1.0f : 1.0f;
+  const std::size_t n = points.size();
+  bool convex = true;
+  for (std::size_t i = 0; i < n && convex; ++i) {
+    convex = cross(points[(i + 1) % n] - points[i], points[(i + 2) % n] - points[(i + 1) % n]) * turn >= 0.0f;
+  }
+  // A convex outline is every ear at once: a fan from its first corner.
+  if (convex) {
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      add_triangle(first, first + static_cast<std::int32_t>(i), first + static_cast<std::int32_t>(i + 1));
+    }
+    return;
+  }
+  polygon_corners_.clear();
+  for (std::size_t i = 0; i < points.size(); ++i) polygon_corners_.push_back(static_cast<std::int32_t>(i));
+  const auto at = [&](std::int32_t corner) { return points[static_cast<std::size_t>(corner)]; };
+  while (polygon_corners_.size() > 3) {
+    const std::size_t left = polygon_corners_.size();
+    bool clipped = false;
+    for (std::size_t i = 0; i < left && !clipped; ++i) {
+      const std::int32_t a = polygon_corners_[(i + left - 1) % left];
+      const std::int32_t b = polygon_corners_[i];
+      const std::int32_t c = polygon_corners_[(i + 1) % left];
+      if (cross(at(b) - at(a), at(c) - at(b)) * turn <= 0.0f) continue;
+      const bool holds_another = std::any_of(polygon_corners_.begin(), polygon_corners_.end(), [&](std::int32_t other) {
+        return other != a && other != b && other != c && inside_triangle(at(other), at(a), at(b), at(c), turn);
+      });
+      if (holds_another) continue;
+      add_triangle(first + a, first + b, first + c);
+      polygon_corners_.erase(polygon_corners_.begin() + static_cast<std::ptrdiff_t>(i));
+      clipped = true;
+    }
+    // Only a degenerate outline has no ear left; fan out what remains.
+    if (!clipped) break;
+  }
+  for (std::size_t i = 1; i + 1 < polygon_corners_.size(); ++i) {
+    add_triangle(first + polygon_corners_[0], first + polygon_corners_[i], first + polygon_corners_[i + 1]);
+  }
+}
+
+}  // namespace tavimor::node
