@@ -65,6 +65,9 @@ void CellWorld::step() {
   cap_population(*this);
   regrow_food(resource_points);
   pass_on_pilot(*this);
+#if TAVIMOR_INVARIANTS
+  check_invariants(*this, invariant_mark);
+#endif
 }
 
 }  // namespace tavimor::world::cell_stage

@@ -16,6 +16,7 @@
 #include "tavimor/domain/rng.hpp"
 #include "tavimor/sim_core/component_store.hpp"
 #include "tavimor/sim_core/world.hpp"
+#include "tavimor/world/invariants.hpp"
 
 namespace tavimor::world::cell_stage {
 
@@ -132,6 +133,9 @@ struct CellWorld {
   sim::SeededRng rng;
   ComponentStore<std::int64_t> surplus;
   ComponentStore<ExpressedGenome> expression_cache;
+#if TAVIMOR_INVARIANTS
+  InvariantMark invariant_mark;
+#endif
 
   // Genesis: founders with mutated copies of one genesis genome, 24 food
   // sources and 3 shelters, species assigned and the founders recorded.
