@@ -5,6 +5,9 @@ target_compile_options(tavimor_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
   -Wdouble-promotion -Wimplicit-fallthrough)
+if(TAVIMOR_WERROR)
+  target_compile_options(tavimor_warnings INTERFACE -Werror)
+endif()
 
 add_library(tavimor_sanitizers INTERFACE)
 if(TAVIMOR_SANITIZE)
@@ -39,7 +42,8 @@ function(tavimor_tests)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest_main tavimor_warnings tavimor_sanitizers)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
+  # A hang fails its own test by name instead of stalling the run.
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
 function(tavimor_benchmark)

@@ -103,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"outside_the_dish",
               [](CellWorld& w) {
                 const EntityId id = first(w);
-                *w.positions.get_mut(id) = Vec2i{DISH_SIZE + 1, 0};
+                stored_mut(w.positions, id) = Vec2i{DISH_SIZE + 1, 0};
                 return id;
               },
               "positions lie in the dish"},
         Fault{"unissued_species",
               [](CellWorld& w) {
                 const EntityId id = first(w);
-                *w.species.get_mut(id) = w.next_species_id;
+                stored_mut(w.species, id) = w.next_species_id;
                 return id;
               },
               "species ids are below next_species_id"},

@@ -2,8 +2,11 @@
 // Small hand-built worlds for the world tests: an empty dish and cells placed
 // by hand, with genomes written as base letters.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
+#include <source_location>
 
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
@@ -24,6 +27,26 @@ inline constexpr std::uint64_t TEST_SEED = 0xC0FFEE5EED;
 inline genome::Gene sugar_enzyme(std::uint64_t id = 1) { return gene("AUG CGU GCU UAA", "GGCC", id); }
 // The same with chain [Trp]: eats light.
 inline genome::Gene light_enzyme(std::uint64_t id = 1) { return gene("AUG CGU UGG UAA", "GGCC", id); }
+
+// The entry of `id`, read so that a missing one fails the test with the id
+// (and gives a default value) instead of crashing the whole test binary.
+template <typename T>
+T stored(const cell_stage::ComponentStore<T>& store, EntityId id,
+         std::source_location where = std::source_location::current()) {
+  if (const T* value = store.get(id)) return *value;
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no entry for id " << id;
+  return T{};
+}
+
+// The same for writing; a missing entry is made so the test can go on.
+template <typename T>
+T& stored_mut(cell_stage::ComponentStore<T>& store, EntityId id,
+              std::source_location where = std::source_location::current()) {
+  if (T* value = store.get_mut(id)) return *value;
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no entry for id " << id;
+  store.insert(id, T{});
+  return *store.get_mut(id);
+}
 
 // No cells, no food, no shelters.
 inline CellWorld empty_dish() {
