@@ -15,6 +15,13 @@ if(TAVIMOR_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(tavimor_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
+if(TAVIMOR_FUZZ)
+  # Coverage for libFuzzer in every library a fuzzer reaches. Tracing every
+  # comparison, which helps to guess words, is kept for the argument parser:
+  # in the simulation it is most of the run time and finds nothing more.
+  target_compile_options(tavimor_sanitizers INTERFACE -fsanitize=fuzzer-no-link
+    $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,tavimor_sim_runner>>:-fno-sanitize-coverage=trace-cmp>)
+endif()
 
 # tavimor_layer(NAME name SOURCES ... DEPS ...) declares one layer library with
 # its public headers under include/ and its unit tests under tests/.
@@ -53,4 +60,21 @@ function(tavimor_benchmark)
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main tavimor_warnings tavimor_sanitizers)
+endfunction()
+
+# tavimor_fuzzer(NAME name SOURCES ... DEPS ...) builds one libFuzzer binary
+# seeded from fuzz/corpus/<name>/ and registers a bounded run of it with CTest;
+# what it finds goes into the build's own corpus folder, never the seeds.
+function(tavimor_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_DEPS} tavimor_fuzz_input tavimor_warnings tavimor_sanitizers)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME})
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/corpus/${F_NAME})
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME ${F_NAME}
+    COMMAND ${F_NAME} -max_total_time=${TAVIMOR_FUZZ_SECONDS} -timeout=20 -rss_limit_mb=2048
+            -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}- ${found} ${seeds})
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT ${TAVIMOR_FUZZ_TIMEOUT})
 endfunction()

@@ -3,7 +3,10 @@
 # everything is present it only checks and returns.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3)
+# clang: the cross-build check and the fuzzers (libFuzzer's runtime is in
+# libclang-rt-dev); clang-tidy and clang-format: scripts/lint.sh.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
+          clang libclang-rt-dev clang-tidy clang-format)
 
 missing=()
 for p in "${packages[@]}"; do

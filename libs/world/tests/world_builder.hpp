@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
@@ -29,21 +28,22 @@ inline genome::Gene sugar_enzyme(std::uint64_t id = 1) { return gene("AUG CGU GC
 inline genome::Gene light_enzyme(std::uint64_t id = 1) { return gene("AUG CGU UGG UAA", "GGCC", id); }
 
 // The entry of `id`, read so that a missing one fails the test with the id
-// (and gives a default value) instead of crashing the whole test binary.
+// (and gives a default value) instead of crashing the whole test binary. The
+// builtins name the caller's line (clang 14 has no std::source_location).
 template <typename T>
-T stored(const cell_stage::ComponentStore<T>& store, EntityId id,
-         std::source_location where = std::source_location::current()) {
+T stored(const cell_stage::ComponentStore<T>& store, EntityId id, const char* file = __builtin_FILE(),
+         int line = __builtin_LINE()) {
   if (const T* value = store.get(id)) return *value;
-  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no entry for id " << id;
+  ADD_FAILURE_AT(file, line) << "no entry for id " << id;
   return T{};
 }
 
 // The same for writing; a missing entry is made so the test can go on.
 template <typename T>
-T& stored_mut(cell_stage::ComponentStore<T>& store, EntityId id,
-              std::source_location where = std::source_location::current()) {
+T& stored_mut(cell_stage::ComponentStore<T>& store, EntityId id, const char* file = __builtin_FILE(),
+              int line = __builtin_LINE()) {
   if (T* value = store.get_mut(id)) return *value;
-  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no entry for id " << id;
+  ADD_FAILURE_AT(file, line) << "no entry for id " << id;
   store.insert(id, T{});
   return *store.get_mut(id);
 }
