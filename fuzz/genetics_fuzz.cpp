@@ -63,19 +63,22 @@ void check_protein(const genome::Protein& p) {
 }
 
 void check_phenotype(const genome::Phenotype& f) {
-  for (const std::int32_t v : {f.temperature_sense, f.pigment, f.body, f.vision, f.hearing, f.smell, f.speed}) {
+  for (const std::int32_t v :
+       {f.temperature_sense, f.pigment, f.body, f.vision, f.hearing, f.smell, f.speed}) {
     require(in_q(v), "phenotype values in 0..1000");
   }
   require(f.metabolic_shortfall <= 100, "shortfall at most 100");
-  require(f.mode < genome::LOCOMOTION_NAMES.size() || f.mode == genome::NO_LOCOMOTION_MODE, "locomotion mode");
+  require(f.mode < genome::LOCOMOTION_NAMES.size() || f.mode == genome::NO_LOCOMOTION_MODE,
+          "locomotion mode");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  const rng::StreamKey key{in.take<std::uint64_t>(), in.take<std::uint64_t>(), in.take<std::uint64_t>(),
-                           in.take<std::uint64_t>(), in.take<std::uint32_t>()};
+  const rng::StreamKey key{in.take<std::uint64_t>(), in.take<std::uint64_t>(),
+                           in.take<std::uint64_t>(), in.take<std::uint64_t>(),
+                           in.take<std::uint32_t>()};
   const genome::Genome g = read_genome(in);
 
   for (const genome::Gene& gene : genome::genome_genes(g)) {

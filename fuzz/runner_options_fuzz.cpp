@@ -17,7 +17,8 @@ namespace {
 using tavimor::sim_runner::ArgumentError;
 using tavimor::sim_runner::RunOptions;
 
-bool same_answer(const std::variant<RunOptions, ArgumentError>& a, const std::variant<RunOptions, ArgumentError>& b) {
+bool same_answer(const std::variant<RunOptions, ArgumentError>& a,
+                 const std::variant<RunOptions, ArgumentError>& b) {
   if (a.index() != b.index()) return false;
   if (const auto* options = std::get_if<RunOptions>(&a)) return *options == std::get<RunOptions>(b);
   return std::get<ArgumentError>(a).message == std::get<ArgumentError>(b).message;
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
     tavimor::fuzz::require(!error->message.empty(), "an error says what is wrong");
   }
-  tavimor::fuzz::require(same_answer(parsed, tavimor::sim_runner::parse_arguments(args)), "parsing is repeatable");
+  tavimor::fuzz::require(same_answer(parsed, tavimor::sim_runner::parse_arguments(args)),
+                         "parsing is repeatable");
   return 0;
 }

@@ -22,7 +22,9 @@ using node::Vec2f;
 // (a full dish under the sanitizers takes tens of them per tick).
 constexpr std::int64_t MOST_CELL_TICKS = 2000;
 
-float coordinate(FuzzInput& in) { return static_cast<float>(in.take<std::int32_t>() % 4000000) / 2.0f; }
+float coordinate(FuzzInput& in) {
+  return static_cast<float>(in.take<std::int32_t>() % 4000000) / 2.0f;
+}
 
 Vec2f point(FuzzInput& in) { return {coordinate(in), coordinate(in)}; }
 
@@ -40,7 +42,8 @@ void act(FuzzInput& in, node::CellWorldNode& cell_node, node::testing::Recording
       cell_node.process(static_cast<double>(in.take<std::uint16_t>()) / 32768.0);
       break;
     case 3:
-      if (auto& world = cell_node.state().world) world->set_pilot_intent(in.take<std::int32_t>(), in.take<std::int32_t>());
+      if (auto& world = cell_node.state().world)
+        world->set_pilot_intent(in.take<std::int32_t>(), in.take<std::int32_t>());
       break;
     case 4:
       engine.mouse = point(in);
@@ -55,7 +58,8 @@ void act(FuzzInput& in, node::CellWorldNode& cell_node, node::testing::Recording
       cell_node.unhandled_input(node::MouseMotion{point(in)});
       break;
     case 7:
-      cell_node.unhandled_input(node::MouseButton{in.take<std::int8_t>(), in.below(2) == 1, in.below(2) == 1, point(in)});
+      cell_node.unhandled_input(
+          node::MouseButton{in.take<std::int8_t>(), in.below(2) == 1, in.below(2) == 1, point(in)});
       break;
     case 8:
       cell_node.follow_selected();
@@ -83,7 +87,8 @@ void act(FuzzInput& in, node::CellWorldNode& cell_node, node::testing::Recording
       (void)cell_node.dominant_traits_summary();
       break;
     default:
-      engine.viewport = {static_cast<float>(in.take<std::uint16_t>()), static_cast<float>(in.take<std::uint16_t>())};
+      engine.viewport = {static_cast<float>(in.take<std::uint16_t>()),
+                         static_cast<float>(in.take<std::uint16_t>())};
       break;
   }
 }

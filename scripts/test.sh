@@ -20,3 +20,10 @@ echo "== clang against gcc" >&2
 echo "== fuzzers" >&2
 "$root/scripts/build.sh" fuzz
 ctest --preset fuzz -j 3
+
+# Off until the tree is clean of its findings (scripts/lint.sh lists them);
+# TAVIMOR_LINT=1 runs it now.
+if [[ "${TAVIMOR_LINT:-0}" == 1 ]]; then
+  echo "== lint" >&2
+  "$root/scripts/lint.sh"
+fi

@@ -32,7 +32,8 @@ Check same_ids(const Store& store, const CellWorld& world, std::string_view inva
     if (i >= entries.size()) return Broken{invariant, cells[i].first};
     if (i >= cells.size()) return Broken{invariant, entries[i].first};
     // Of two different ids the smaller is the one the other store lacks.
-    if (entries[i].first != cells[i].first) return Broken{invariant, std::min(entries[i].first, cells[i].first)};
+    if (entries[i].first != cells[i].first)
+      return Broken{invariant, std::min(entries[i].first, cells[i].first)};
   }
   return std::nullopt;
 }
@@ -46,16 +47,17 @@ Check only_living_ids(const Store& store, const CellWorld& world, std::string_vi
 }
 
 Check stores_match_energy(const CellWorld& w) {
-  for (const Check& c : {same_ids(w.genomes, w, "genomes holds the ids of energy"),
-                         same_ids(w.species, w, "species holds the ids of energy"),
-                         same_ids(w.phenotypes, w, "phenotypes holds the ids of energy"),
-                         same_ids(w.positions, w, "positions holds the ids of energy"),
-                         same_ids(w.velocities, w, "velocities holds the ids of energy"),
-                         same_ids(w.birth_ticks, w, "birth_ticks holds the ids of energy"),
-                         same_ids(w.generations, w, "generations holds the ids of energy"),
-                         same_ids(w.world.alive, w, "alive holds the ids of energy"),
-                         only_living_ids(w.surplus, w, "surplus holds only ids of energy"),
-                         only_living_ids(w.expression_cache, w, "the expression cache holds only ids of energy")}) {
+  for (const Check& c :
+       {same_ids(w.genomes, w, "genomes holds the ids of energy"),
+        same_ids(w.species, w, "species holds the ids of energy"),
+        same_ids(w.phenotypes, w, "phenotypes holds the ids of energy"),
+        same_ids(w.positions, w, "positions holds the ids of energy"),
+        same_ids(w.velocities, w, "velocities holds the ids of energy"),
+        same_ids(w.birth_ticks, w, "birth_ticks holds the ids of energy"),
+        same_ids(w.generations, w, "generations holds the ids of energy"),
+        same_ids(w.world.alive, w, "alive holds the ids of energy"),
+        only_living_ids(w.surplus, w, "surplus holds only ids of energy"),
+        only_living_ids(w.expression_cache, w, "the expression cache holds only ids of energy")}) {
     if (c) return c;
   }
   return std::nullopt;
@@ -71,7 +73,8 @@ Check ancestry_appended(const CellWorld& w, const InvariantMark& mark) {
   }
   for (std::size_t i = mark.ancestry_size == 0 ? 1 : mark.ancestry_size; i < log.size(); ++i) {
     if (log[i].id <= log[i - 1].id) return Broken{"the ancestry log is sorted by id", log[i].id};
-    if (log[i].id >= w.world.next_id) return Broken{"the ancestry log holds only issued ids", log[i].id};
+    if (log[i].id >= w.world.next_id)
+      return Broken{"the ancestry log holds only issued ids", log[i].id};
   }
   return std::nullopt;
 }
@@ -88,36 +91,41 @@ Check sheltered_this_night(const CellWorld& w) {
 }
 
 Check pilot_alive_or_absent(const CellWorld& w) {
-  if (w.has_pilot() && !w.energy.contains(w.pilot_id)) return Broken{"the pilot is alive or absent", w.pilot_id};
+  if (w.has_pilot() && !w.energy.contains(w.pilot_id))
+    return Broken{"the pilot is alive or absent", w.pilot_id};
   return std::nullopt;
 }
 
 Check population_capped(const CellWorld& w) {
-  if (w.energy.len() > POPULATION_CAP) return Broken{"at most 400 cells live", w.energy.iter().back().first};
+  if (w.energy.len() > POPULATION_CAP)
+    return Broken{"at most 400 cells live", w.energy.iter().back().first};
   return std::nullopt;
 }
 
 Check positions_in_dish(const CellWorld& w) {
   for (const auto& [id, p] : w.positions.iter()) {
-    if (p.x < 0 || p.y < 0 || p.x > DISH_SIZE || p.y > DISH_SIZE) return Broken{"positions lie in the dish", id};
+    if (p.x < 0 || p.y < 0 || p.x > DISH_SIZE || p.y > DISH_SIZE)
+      return Broken{"positions lie in the dish", id};
   }
   return std::nullopt;
 }
 
 bool has_record(const CellWorld& w, EntityId id) {
-  return std::binary_search(w.ancestry.begin(), w.ancestry.end(), id, [](const auto& a, const auto& b) {
-    return record_id(a) < record_id(b);
-  });
+  return std::binary_search(
+      w.ancestry.begin(), w.ancestry.end(), id,
+      [](const auto& a, const auto& b) { return record_id(a) < record_id(b); });
 }
 
 // Judged for the cells with an ancestry record, which are all the cells that
 // genesis and births make; a cell placed by hand in a test has neither.
 Check species_issued(const CellWorld& w) {
   for (const auto& [id, s] : w.species.iter()) {
-    if (s >= w.next_species_id && has_record(w, id)) return Broken{"species ids are below next_species_id", id};
+    if (s >= w.next_species_id && has_record(w, id))
+      return Broken{"species ids are below next_species_id", id};
   }
   for (const Representative& r : w.representatives) {
-    if (r.species >= w.next_species_id) return Broken{"species ids are below next_species_id", r.species};
+    if (r.species >= w.next_species_id)
+      return Broken{"species ids are below next_species_id", r.species};
   }
   return std::nullopt;
 }
@@ -147,9 +155,10 @@ void move_mark(const CellWorld& w, InvariantMark& mark) {
 }  // namespace
 
 std::optional<std::string> broken_invariant(const CellWorld& world, InvariantMark& mark) {
-  for (const Check& c : {stores_match_energy(world), ancestry_appended(world, mark), sheltered_this_night(world),
-                         pilot_alive_or_absent(world), population_capped(world), positions_in_dish(world),
-                         species_issued(world), representatives_kept(world, mark)}) {
+  for (const Check& c :
+       {stores_match_energy(world), ancestry_appended(world, mark), sheltered_this_night(world),
+        pilot_alive_or_absent(world), population_capped(world), positions_in_dish(world),
+        species_issued(world), representatives_kept(world, mark)}) {
     if (c) {
       return "world invariant '" + std::string(c->invariant) + "' broken at tick " +
              std::to_string(world.world.tick) + ", id " + std::to_string(c->id);

@@ -54,72 +54,71 @@ EntityId first(const CellWorld& w) { return w.energy.iter().front().first; }
 
 INSTANTIATE_TEST_SUITE_P(
     World, PlantedFault,
-    ::testing::Values(
-        Fault{"position_without_cell",
-              [](CellWorld& w) {
-                w.positions.insert(w.world.next_id, Vec2i{});
-                return w.world.next_id;
-              },
-              "positions holds the ids of energy"},
-        Fault{"cell_without_genome",
-              [](CellWorld& w) {
-                const EntityId id = first(w);
-                (void)w.genomes.remove(id);
-                return id;
-              },
-              "genomes holds the ids of energy"},
-        Fault{"cell_without_energy",
-              [](CellWorld& w) {
-                const EntityId id = first(w);
-                (void)w.energy.remove(id);
-                return id;
-              },
-              "genomes holds the ids of energy"},
-        Fault{"ancestry_shrinks",
-              [](CellWorld& w) {
-                w.ancestry.pop_back();
-                return w.ancestry.back().id;
-              },
-              "the ancestry log only grows"},
-        Fault{"ancestry_out_of_order",
-              [](CellWorld& w) {
-                w.ancestry.push_back(w.ancestry.front());
-                return w.ancestry.front().id;
-              },
-              "the ancestry log is sorted by id"},
-        Fault{"sheltered_unissued_id",
-              [](CellWorld& w) {
-                w.sheltered.insert(w.world.next_id + 5);
-                return w.world.next_id + 5;
-              },
-              "sheltered holds only issued ids"},
-        Fault{"dead_pilot",
-              [](CellWorld& w) {
-                w.pilot_intent.kind = PilotIntent::Kind::Idle;
-                w.pilot_id = w.world.next_id;
-                return w.world.next_id;
-              },
-              "the pilot is alive or absent"},
-        Fault{"outside_the_dish",
-              [](CellWorld& w) {
-                const EntityId id = first(w);
-                stored_mut(w.positions, id) = Vec2i{DISH_SIZE + 1, 0};
-                return id;
-              },
-              "positions lie in the dish"},
-        Fault{"unissued_species",
-              [](CellWorld& w) {
-                const EntityId id = first(w);
-                stored_mut(w.species, id) = w.next_species_id;
-                return id;
-              },
-              "species ids are below next_species_id"},
-        Fault{"representative_rewritten",
-              [](CellWorld& w) {
-                w.representatives.front().genome.seed ^= 1;
-                return w.representatives.front().species;
-              },
-              "representatives are never rewritten"}),
+    ::testing::Values(Fault{"position_without_cell",
+                            [](CellWorld& w) {
+                              w.positions.insert(w.world.next_id, Vec2i{});
+                              return w.world.next_id;
+                            },
+                            "positions holds the ids of energy"},
+                      Fault{"cell_without_genome",
+                            [](CellWorld& w) {
+                              const EntityId id = first(w);
+                              (void)w.genomes.remove(id);
+                              return id;
+                            },
+                            "genomes holds the ids of energy"},
+                      Fault{"cell_without_energy",
+                            [](CellWorld& w) {
+                              const EntityId id = first(w);
+                              (void)w.energy.remove(id);
+                              return id;
+                            },
+                            "genomes holds the ids of energy"},
+                      Fault{"ancestry_shrinks",
+                            [](CellWorld& w) {
+                              w.ancestry.pop_back();
+                              return w.ancestry.back().id;
+                            },
+                            "the ancestry log only grows"},
+                      Fault{"ancestry_out_of_order",
+                            [](CellWorld& w) {
+                              w.ancestry.push_back(w.ancestry.front());
+                              return w.ancestry.front().id;
+                            },
+                            "the ancestry log is sorted by id"},
+                      Fault{"sheltered_unissued_id",
+                            [](CellWorld& w) {
+                              w.sheltered.insert(w.world.next_id + 5);
+                              return w.world.next_id + 5;
+                            },
+                            "sheltered holds only issued ids"},
+                      Fault{"dead_pilot",
+                            [](CellWorld& w) {
+                              w.pilot_intent.kind = PilotIntent::Kind::Idle;
+                              w.pilot_id = w.world.next_id;
+                              return w.world.next_id;
+                            },
+                            "the pilot is alive or absent"},
+                      Fault{"outside_the_dish",
+                            [](CellWorld& w) {
+                              const EntityId id = first(w);
+                              stored_mut(w.positions, id) = Vec2i{DISH_SIZE + 1, 0};
+                              return id;
+                            },
+                            "positions lie in the dish"},
+                      Fault{"unissued_species",
+                            [](CellWorld& w) {
+                              const EntityId id = first(w);
+                              stored_mut(w.species, id) = w.next_species_id;
+                              return id;
+                            },
+                            "species ids are below next_species_id"},
+                      Fault{"representative_rewritten",
+                            [](CellWorld& w) {
+                              w.representatives.front().genome.seed ^= 1;
+                              return w.representatives.front().species;
+                            },
+                            "representatives are never rewritten"}),
     [](const ::testing::TestParamInfo<Fault>& row) { return row.param.name; });
 
 TEST(Invariants, HoldOverALongRunOfTheDefaultWorld) {
@@ -137,7 +136,8 @@ TEST(Invariants, TooManyCellsNameTheYoungest) {
   for (std::uint32_t i = 0; i <= POPULATION_CAP; ++i) youngest = add_cell_at(world, Vec2i{10, 10});
   InvariantMark mark;
   EXPECT_EQ(broken_invariant(world, mark),
-            "world invariant 'at most 400 cells live' broken at tick 0, id " + std::to_string(youngest));
+            "world invariant 'at most 400 cells live' broken at tick 0, id " +
+                std::to_string(youngest));
 }
 
 TEST(InvariantsDeathTest, ABrokenCheckStopsWithItsLine) {

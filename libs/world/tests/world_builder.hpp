@@ -31,8 +31,8 @@ inline genome::Gene light_enzyme(std::uint64_t id = 1) { return gene("AUG CGU UG
 // (and gives a default value) instead of crashing the whole test binary. The
 // builtins name the caller's line (clang 14 has no std::source_location).
 template <typename T>
-T stored(const cell_stage::ComponentStore<T>& store, EntityId id, const char* file = __builtin_FILE(),
-         int line = __builtin_LINE()) {
+T stored(const cell_stage::ComponentStore<T>& store, EntityId id,
+         const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   if (const T* value = store.get(id)) return *value;
   ADD_FAILURE_AT(file, line) << "no entry for id " << id;
   return T{};
@@ -40,8 +40,8 @@ T stored(const cell_stage::ComponentStore<T>& store, EntityId id, const char* fi
 
 // The same for writing; a missing entry is made so the test can go on.
 template <typename T>
-T& stored_mut(cell_stage::ComponentStore<T>& store, EntityId id, const char* file = __builtin_FILE(),
-              int line = __builtin_LINE()) {
+T& stored_mut(cell_stage::ComponentStore<T>& store, EntityId id,
+              const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   if (T* value = store.get_mut(id)) return *value;
   ADD_FAILURE_AT(file, line) << "no entry for id " << id;
   store.insert(id, T{});

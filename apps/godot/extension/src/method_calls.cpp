@@ -32,7 +32,8 @@ bool accepts(ValueType parameter, VariantType given) {
   switch (parameter) {
     case ValueType::Int:
     case ValueType::Bool:
-      return given == VariantType::integer || given == VariantType::boolean || given == VariantType::real;
+      return given == VariantType::integer || given == VariantType::boolean ||
+             given == VariantType::real;
     case ValueType::String:
     case ValueType::Nil:
       break;
@@ -93,14 +94,13 @@ CallRejection wrong_count(std::size_t declared, std::size_t given) {
           "takes " + argument_count_words(declared) + ", got " + std::to_string(given)};
 }
 
-CallRejection wrong_type(std::size_t index, const node::ParameterInfo& parameter,
-                         VariantType given, std::string (*type_name)(VariantType)) {
+CallRejection wrong_type(std::size_t index, const node::ParameterInfo& parameter, VariantType given,
+                         std::string (*type_name)(VariantType)) {
   const VariantType wanted = variant_type_of(parameter.type);
   return {{CallErrorType::invalid_argument, static_cast<std::int32_t>(index),
            static_cast<std::int32_t>(wanted)},
           "argument " + std::to_string(index + 1) + " '" + std::string(parameter.name) +
-              "' must be " + type_name(wanted) + ", got " +
-              type_name(given)};
+              "' must be " + type_name(wanted) + ", got " + type_name(given)};
 }
 
 }  // namespace

@@ -339,7 +339,8 @@ TEST_F(NodeMouseInput, ACellExactlyAtThePickRadiusIsSelected) {
     *world().positions.get_mut(target) = {x, 1000};
     state().zoom = 1.0f;
     state().selected.reset();
-    testing::feed(node, {testing::left_press({540.0f, 440.0f}), testing::left_release({540.0f, 440.0f})});
+    const Vec2f click{540.0f, 440.0f};
+    testing::feed(node, {testing::left_press(click), testing::left_release(click)});
     EXPECT_EQ(state().selected, x == 1052 ? std::optional<EntityId>(target) : std::nullopt) << x;
   }
 }

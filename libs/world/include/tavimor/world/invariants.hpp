@@ -27,7 +27,8 @@ struct InvariantMark {
 
 // The first broken invariant as "world invariant '<name>' broken at tick T,
 // id N", or none; on none, `mark` moves on to what the world holds now.
-[[nodiscard]] std::optional<std::string> broken_invariant(const CellWorld& world, InvariantMark& mark);
+[[nodiscard]] std::optional<std::string> broken_invariant(const CellWorld& world,
+                                                          InvariantMark& mark);
 
 // broken_invariant, stopping the program with its line.
 void check_invariants(const CellWorld& world, InvariantMark& mark);
