@@ -1,6 +1,7 @@
 extends Node
-# A long run in the engine: a hidden and a visible node at 500 ticks a second,
-# the process's resident memory printed each minute as
+# A long run in the engine: a hidden and a visible node at 500 ticks a second
+# of frame time, the process's resident memory printed each minute of wall
+# time as
 # "soak: minute M rss_kb=R hidden_tick=T visible_tick=T". The driver
 # (scripts/soak.sh engine) passes `-- --minutes=N`.
 
@@ -9,7 +10,6 @@ const TICKS_PER_SECOND := 500
 var nodes: Array[Node2D] = []
 var backlog := {}
 var minutes := 60
-var elapsed := 0.0
 var next_report := 0
 
 
@@ -34,13 +34,13 @@ func _ready() -> void:
 # While a pilot lives the node runs one tick a second; the script makes up
 # the rest with single steps, so both nodes see 500 ticks a second throughout.
 func _process(delta: float) -> void:
-	elapsed += delta
 	for node in nodes:
 		if node.pilot_alive():
 			backlog[node] += delta * (TICKS_PER_SECOND - 1)
 			while backlog[node] >= 1.0:
 				node.step_once()
 				backlog[node] -= 1.0
+	var elapsed := Time.get_ticks_msec() / 1000.0
 	if elapsed >= next_report * 60.0:
 		report()
 	if elapsed >= minutes * 60.0:
