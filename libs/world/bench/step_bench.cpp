@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "tavimor/world/cell_stage.hpp"
 
@@ -41,5 +42,21 @@ void BM_StepAtTheCap(benchmark::State& state) {
   run_steps(state, world);
 }
 BENCHMARK(BM_StepAtTheCap)->Unit(benchmark::kMillisecond);
+
+// A full dish held under a strongly negative hazard: every cell divides every
+// tick and the culled newborns leave corpses, so thousands of resource points
+// pile up and every cell's food search slows.
+void BM_StepUnderNegativeHazard(benchmark::State& state) {
+  CellWorld world(NODE_SEED, POPULATION_CAP);
+  world.hazard = state.range(0);
+  for (int t = 0; t < 50; ++t) world.step();
+  run_steps(state, world);
+  state.counters["resource_points"] = static_cast<double>(world.resource_points.size());
+}
+BENCHMARK(BM_StepUnderNegativeHazard)
+    ->Arg(-400)
+    ->Arg(-30000)
+    ->Arg(std::numeric_limits<std::int64_t>::min())
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
