@@ -63,18 +63,17 @@ function(tavimor_benchmark)
 endfunction()
 
 # tavimor_fuzzer(NAME name SOURCES ... DEPS ...) builds one libFuzzer binary
-# seeded from fuzz/corpus/<name>/ and registers a bounded run of it with CTest;
-# what it finds goes into the build's own corpus folder, never the seeds.
+# seeded from fuzz/corpus/<name>/ and registers a bounded run of it with CTest
+# (cmake/RunFuzzer.cmake); what it finds never goes into the seeds.
 function(tavimor_fuzzer)
   cmake_parse_arguments(F "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_DEPS} tavimor_fuzz_input tavimor_warnings tavimor_sanitizers)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
-  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME})
-  set(found ${CMAKE_CURRENT_BINARY_DIR}/corpus/${F_NAME})
-  file(MAKE_DIRECTORY ${found})
   add_test(NAME ${F_NAME}
-    COMMAND ${F_NAME} -max_total_time=${TAVIMOR_FUZZ_SECONDS} -timeout=20 -rss_limit_mb=2048
-            -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}- ${found} ${seeds})
+    COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${F_NAME}>
+            -DSEEDS=${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/ctest-corpus/${F_NAME} -DSECONDS=${TAVIMOR_FUZZ_SECONDS}
+            -DARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}- -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT ${TAVIMOR_FUZZ_TIMEOUT})
 endfunction()

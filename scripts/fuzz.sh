@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh                 each fuzzer for 10^7 inputs or an hour, whichever ends first
 #   scripts/fuzz.sh SECONDS [RUNS]  each for SECONDS, or RUNS inputs
 #
-# What they find grows build-fuzz/fuzz/corpus/<name>/ (the seeds in
+# What they find grows build-fuzz/fuzz/corpus/<name>/ from run to run (the seeds in
 # fuzz/corpus/<name>/ are only read); a failing input is written next to it as
 # build-fuzz/fuzz/<name>-crash-*, and each run's log to build-fuzz/fuzz/<name>.log.
 # CTest runs the same fuzzers for a minute each (ctest --preset fuzz).
