@@ -5,12 +5,22 @@ target_compile_options(tavimor_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
   -Wdouble-promotion -Wimplicit-fallthrough)
+if(TAVIMOR_WERROR)
+  target_compile_options(tavimor_warnings INTERFACE -Werror)
+endif()
 
 add_library(tavimor_sanitizers INTERFACE)
 if(TAVIMOR_SANITIZE)
   target_compile_options(tavimor_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(tavimor_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+if(TAVIMOR_FUZZ)
+  # Coverage for libFuzzer in every library a fuzzer reaches. Tracing every
+  # comparison, which helps to guess words, is kept for the argument parser:
+  # in the simulation it is most of the run time and finds nothing more.
+  target_compile_options(tavimor_sanitizers INTERFACE -fsanitize=fuzzer-no-link
+    $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,tavimor_sim_runner>>:-fno-sanitize-coverage=trace-cmp>)
 endif()
 
 # tavimor_layer(NAME name SOURCES ... DEPS ...) declares one layer library with
@@ -39,7 +49,8 @@ function(tavimor_tests)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest_main tavimor_warnings tavimor_sanitizers)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
+  # A hang fails its own test by name instead of stalling the run.
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
 function(tavimor_benchmark)
@@ -49,4 +60,20 @@ function(tavimor_benchmark)
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main tavimor_warnings tavimor_sanitizers)
+endfunction()
+
+# tavimor_fuzzer(NAME name SOURCES ... DEPS ...) builds one libFuzzer binary
+# seeded from fuzz/corpus/<name>/ and registers a bounded run of it with CTest
+# (cmake/RunFuzzer.cmake); what it finds never goes into the seeds.
+function(tavimor_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_DEPS} tavimor_fuzz_input tavimor_warnings tavimor_sanitizers)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME ${F_NAME}
+    COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${F_NAME}>
+            -DSEEDS=${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/ctest-corpus/${F_NAME} -DSECONDS=${TAVIMOR_FUZZ_SECONDS}
+            -DARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}- -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT ${TAVIMOR_FUZZ_TIMEOUT})
 endfunction()

@@ -3,11 +3,17 @@
 # everything is present it only checks and returns.
 set -euo pipefail
 
+# clang: the cross-build check and the fuzzers (libFuzzer's runtime is in
+# libclang-rt-dev); clang-tidy and clang-format: scripts/lint.sh.
 packages=(
   bubblewrap
+  clang
+  clang-format
+  clang-tidy
   cmake
   g++
   libbenchmark-dev
+  libclang-rt-dev
   libgmock-dev
   libgtest-dev
   ninja-build

@@ -213,7 +213,8 @@ TEST(MutateSequence, DrawsUseCoordinateOrPosition) {
   // Find a key with a substitution on a 30-base sequence of gene coordinate X.
   const Sequence input = random_bases(30, 3);
   const std::uint64_t x = coord(1, 2, 3);
-  for (std::uint64_t k2 = 0;; ++k2) {
+  bool found = false;
+  for (std::uint64_t k2 = 0; k2 < 100000 && !found; ++k2) {
     StreamKey key = key_for(k2);
     key.k3 = x;
     const auto m = mutate_sequence(input, key, PROMOTER_DRAWS);
@@ -227,8 +228,9 @@ TEST(MutateSequence, DrawsUseCoordinateOrPosition) {
     const auto old = static_cast<std::uint32_t>(input[e.position]);
     EXPECT_EQ(e.after, Sequence{static_cast<Base>(pick < old ? pick : pick + 1)});
     EXPECT_NE(e.after, e.before);
-    break;
+    found = true;
   }
+  EXPECT_TRUE(found) << "no key of 100000 gave a substitution as the first event";
 }
 
 TEST(MutateSequence, PositionsCountInputBases) {

@@ -52,12 +52,16 @@ void BM_TickOfTheDefaultDay(benchmark::State& state) {
 }
 BENCHMARK(BM_TickOfTheDefaultDay)->ArgName("late")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Hundreds of births a tick and thousands of corpses to search for food.
+// A full dish under a negative hazard: every cell divides every tick and the
+// culled newborns leave corpses, so with a strong one there are hundreds of
+// births a tick and thousands of corpses to search for food.
 void BM_TickUnderExtremeHazard(benchmark::State& state) {
   CellWorld world = scenarios::world_under_hazard(state.range(0), 100);
   run_steps(state, world);
+  state.counters["resource_points"] = static_cast<double>(world.resource_points.size());
 }
 BENCHMARK(BM_TickUnderExtremeHazard)
+    ->Arg(-400)
     ->Arg(scenarios::EXTREME_HAZARD)
     ->Arg(scenarios::MOST_NEGATIVE_HAZARD)
     ->Unit(benchmark::kMillisecond);

@@ -79,6 +79,9 @@ void CellWorld::step() {
                static_cast<std::uint32_t>(before_cap - energy.len())};
   regrow_food(resource_points);
   pass_on_pilot(*this);
+#if TAVIMOR_INVARIANTS
+  check_invariants(*this, invariant_mark);
+#endif
 }
 
 }  // namespace tavimor::world::cell_stage

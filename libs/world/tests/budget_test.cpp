@@ -91,8 +91,8 @@ TEST(WorldBudget, ACellWithNothingPaysTheFlatCost) {
   CellWorld w = empty_dish();
   const EntityId id = add_cell_at(w, {1000, 1000}, 1000);
   w.step();
-  EXPECT_EQ(*w.energy.get(id), 990);
-  EXPECT_EQ(*w.surplus.get(id), 0);
+  EXPECT_EQ(stored(w.energy, id), 990);
+  EXPECT_EQ(stored(w.surplus, id), 0);
 }
 
 TEST(WorldBudget, TheDawnTakesThreeQuartersFromCellsThatSpentTheNightExposed) {
@@ -104,11 +104,11 @@ TEST(WorldBudget, TheDawnTakesThreeQuartersFromCellsThatSpentTheNightExposed) {
   const EntityId parent = add_cell_at(w, {1000, 100}, 60010);
   w.sheltered.insert(sheltered);
   w.step();
-  EXPECT_EQ(*w.energy.get(exposed), 2501);
-  EXPECT_EQ(*w.energy.get(weak), 1);
-  EXPECT_EQ(*w.energy.get(sheltered), 10001);
-  EXPECT_EQ(*w.energy.get(parent), 7500);
-  EXPECT_EQ(*w.energy.get(parent + 1), 30000);  // born this tick: not checked
+  EXPECT_EQ(stored(w.energy, exposed), 2501);
+  EXPECT_EQ(stored(w.energy, weak), 1);
+  EXPECT_EQ(stored(w.energy, sheltered), 10001);
+  EXPECT_EQ(stored(w.energy, parent), 7500);
+  EXPECT_EQ(stored(w.energy, parent + 1), 30000);  // born this tick: not checked
   EXPECT_TRUE(w.sheltered.empty());
 }
 

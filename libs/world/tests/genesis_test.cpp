@@ -16,6 +16,7 @@ namespace {
 using namespace tavimor;
 using namespace tavimor::world::cell_stage;
 using world::testing::TEST_SEED;
+using world::testing::stored;
 
 TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
   const CellWorld w(TEST_SEED, 6);
@@ -28,11 +29,11 @@ TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
     EXPECT_GE(w.positions.get(id)->x, 0);
     EXPECT_LE(w.positions.get(id)->x, 1999);
     EXPECT_LE(w.positions.get(id)->y, 1999);
-    EXPECT_EQ(*w.velocities.get(id), (Vec2i{0, 0}));
-    EXPECT_EQ(*w.birth_ticks.get(id), 0u);
-    EXPECT_EQ(*w.generations.get(id), 0u);
-    EXPECT_EQ(*w.phenotypes.get(id), genetics::develop(genetics::express(*w.genomes.get(id))));
-    EXPECT_GE(*w.species.get(id), 1u);
+    EXPECT_EQ(stored(w.velocities, id), (Vec2i{0, 0}));
+    EXPECT_EQ(stored(w.birth_ticks, id), 0u);
+    EXPECT_EQ(stored(w.generations, id), 0u);
+    EXPECT_EQ(stored(w.phenotypes, id), genetics::develop(genetics::express(stored(w.genomes, id))));
+    EXPECT_GE(stored(w.species, id), 1u);
   }
   EXPECT_TRUE(w.surplus.empty());
   ASSERT_EQ(w.resource_points.size(), 24u);
@@ -51,7 +52,7 @@ TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
   EXPECT_EQ(w.hazard, 0);
   ASSERT_EQ(w.ancestry.size(), 6u);
   for (EntityId id = 0; id < 6; ++id) {
-    EXPECT_EQ(w.ancestry[id], (AncestryRecord{std::nullopt, id, *w.species.get(id), 0}));
+    EXPECT_EQ(w.ancestry[id], (AncestryRecord{std::nullopt, id, stored(w.species, id), 0}));
   }
 }
 
@@ -77,11 +78,11 @@ TEST(WorldGenesis, EveryPlacementAndMutationComesFromItsOwnKey) {
   const CellWorld w(TEST_SEED, 4);
   const genome::Genome genesis = genesis_genome(TEST_SEED);
   for (std::uint64_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(*w.genomes.get(i), genetics::mutate(genesis, {TEST_SEED, 0, i, 0, 209}).genome);
+    EXPECT_EQ(stored(w.genomes, i), genetics::mutate(genesis, {TEST_SEED, 0, i, 0, 209}).genome);
     rng::Pcg32 place = w.rng.split({TEST_SEED, 0, i, 0, 193});
     const auto x = static_cast<std::int32_t>(place.below(2000));
     const auto y = static_cast<std::int32_t>(place.below(2000));
-    EXPECT_EQ(*w.positions.get(i), (Vec2i{x, y}));
+    EXPECT_EQ(stored(w.positions, i), (Vec2i{x, y}));
   }
   rng::Pcg32 point = w.rng.split({TEST_SEED, 0, 23, 0, 196});
   const auto px = static_cast<std::int32_t>(point.below(2000));

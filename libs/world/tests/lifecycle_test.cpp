@@ -25,18 +25,18 @@ TEST(WorldLifecycle, ACellDividesAtSixtyThousandAndNotBelow) {
   const EntityId parent = add_cell_at(w, {500, 500}, 60000 + TICK_COST);
   const EntityId short_of_it = add_cell_at(w, {1500, 1500}, 59999 + TICK_COST);
   w.step();
-  EXPECT_EQ(*w.energy.get(parent), 30000);
-  EXPECT_EQ(*w.energy.get(short_of_it), 59999);
+  EXPECT_EQ(stored(w.energy, parent), 30000);
+  EXPECT_EQ(stored(w.energy, short_of_it), 59999);
   const EntityId child = 2;
   ASSERT_TRUE(w.energy.contains(child));
-  EXPECT_EQ(*w.energy.get(child), 30000);
-  EXPECT_EQ(*w.generations.get(child), 1u);
-  EXPECT_EQ(*w.birth_ticks.get(child), 1u);
-  EXPECT_EQ(*w.velocities.get(child), (Vec2i{0, 0}));
+  EXPECT_EQ(stored(w.energy, child), 30000);
+  EXPECT_EQ(stored(w.generations, child), 1u);
+  EXPECT_EQ(stored(w.birth_ticks, child), 1u);
+  EXPECT_EQ(stored(w.velocities, child), (Vec2i{0, 0}));
   EXPECT_FALSE(w.surplus.contains(child));
-  EXPECT_EQ(*w.genomes.get(child),
-            genetics::mutate(*w.genomes.get(parent), {TEST_SEED, 1, parent, 0, 165}).genome);
-  EXPECT_EQ(*w.species.get(child), 1u);
+  EXPECT_EQ(stored(w.genomes, child),
+            genetics::mutate(stored(w.genomes, parent), {TEST_SEED, 1, parent, 0, 165}).genome);
+  EXPECT_EQ(stored(w.species, child), 1u);
   EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
   EXPECT_EQ(w.energy.len(), 3u);
   // The newborn's expression is in place for its first tick.
@@ -68,19 +68,19 @@ TEST(WorldLifecycle, NewbornsArePlacedNearTheParentInsideTheDish) {
   create_newborns(w, outcome, 7);
   bool clamped = false;
   for (EntityId child = 0; child < 40; ++child) {
-    const Vec2i at = *w.positions.get(child);
+    const Vec2i at = stored(w.positions, child);
     EXPECT_GE(at.x, 0);
     EXPECT_LE(at.x, 225);
     EXPECT_GE(at.y, 1775);
     EXPECT_LE(at.y, 2000);
     clamped = clamped || at.x == 0 || at.y == 2000;
-    EXPECT_EQ(*w.generations.get(child), 1u);  // the parent has no entry
+    EXPECT_EQ(stored(w.generations, child), 1u);  // the parent has no entry
   }
   EXPECT_TRUE(clamped);
   rng::Pcg32 place = w.rng.split({TEST_SEED, 7, 5, 0, 195});
   const auto ox = static_cast<std::int32_t>(place.below(441));
   const auto oy = static_cast<std::int32_t>(place.below(441));
-  EXPECT_EQ(*w.positions.get(5), (Vec2i{std::max(5 + ox - 220, 0), std::min(1995 + oy - 220, 2000)}));
+  EXPECT_EQ(stored(w.positions, 5), (Vec2i{std::max(5 + ox - 220, 0), std::min(1995 + oy - 220, 2000)}));
 }
 
 TEST(WorldLifecycle, StarvedCellsLeaveACorpseAndNoEntryButTheirRecord) {
@@ -104,8 +104,8 @@ TEST(WorldLifecycle, StarvedCellsLeaveACorpseAndNoEntryButTheirRecord) {
 TEST(WorldLifecycle, TheCapRemovesTheWeakestWithStableTies) {
   CellWorld w = empty_dish();
   for (int i = 0; i < 405; ++i) add_cell_at(w, {(i % 20) * 100, (i / 20) * 100}, 9000);
-  *w.energy.get_mut(404) = 4000;
-  for (const EntityId tied : {7u, 50u, 100u, 200u, 300u}) *w.energy.get_mut(tied) = 5000;
+  stored_mut(w.energy, 404) = 4000;
+  for (const EntityId tied : {7u, 50u, 100u, 200u, 300u}) stored_mut(w.energy, tied) = 5000;
   w.step();
   EXPECT_EQ(w.energy.len(), 400u);
   for (const EntityId gone : {404u, 7u, 50u, 100u, 200u}) EXPECT_FALSE(w.energy.contains(gone)) << gone;

@@ -46,7 +46,7 @@ TEST(WorldLineage, GeneSummariesExpressTheCurrentGenomeOfALivingCell) {
   const std::optional<std::vector<GeneSummary>> summaries = w.gene_summaries(id);
   ASSERT_TRUE(summaries.has_value());
   ASSERT_EQ(summaries->size(), 2u);
-  const std::vector<genome::Protein> proteins = genetics::express(*w.genomes.get(id));
+  const std::vector<genome::Protein> proteins = genetics::express(stored(w.genomes, id));
   for (std::size_t i = 0; i < 2; ++i) {
     const genome::Protein& p = proteins[i];
     EXPECT_EQ((*summaries)[i], (GeneSummary{p.targets, 11 + i, p.size, p.stability, p.expression,
@@ -68,7 +68,7 @@ TEST(WorldLineage, MaxGenerationIsTheDeepestLivingGeneration) {
   spec.generation = 3;
   add_cell(w, spec);
   EXPECT_EQ(w.max_generation(), 7u);
-  *w.energy.get_mut(deep) = 0;
+  stored_mut(w.energy, deep) = 0;
   w.step();
   EXPECT_EQ(w.max_generation(), 3u);
 }

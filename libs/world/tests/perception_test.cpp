@@ -32,7 +32,7 @@ struct Scene {
 
   Perception look() {
     const TickValues values = capture_tick_values(world, tick);
-    return perceive(world, values, cell, *world.genomes.get(cell), *world.positions.get(cell));
+    return perceive(world, values, cell, stored(world.genomes, cell), stored(world.positions, cell));
   }
 
   // The heading rolls and the wander draw, from the cell's own streams.
@@ -84,7 +84,7 @@ TEST(WorldPerception, AGenomeChangedSinceTheLastLookIsExpressedAfresh) {
   Scene scene = eater_at({1000, 1000}, sugar_enzyme());
   scene.world.resource_points = {{1000, 1010, 500, ResourceType::Sugar, true}};
   ASSERT_EQ(scene.look().food_target, std::optional<std::size_t>(0));
-  *scene.world.genomes.get_mut(scene.cell) = genome_of({gene("AUG GCU GCU UAA", "GGCC")});
+  stored_mut(scene.world.genomes, scene.cell) = genome_of({gene("AUG GCU GCU UAA", "GGCC")});
   const Perception seen = scene.look();
   EXPECT_EQ(seen.food_target, std::nullopt);
   EXPECT_EQ(seen.uptake_sum, 0);

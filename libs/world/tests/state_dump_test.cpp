@@ -85,9 +85,9 @@ TEST(WorldStateDump, EnergyTotalIsExactBeyondSixtyFourBits) {
   EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "0");
   for (int i = 0; i < 3; ++i) add_cell_at(w, {0, 0}, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "27670116110564327421");
-  *w.energy.get_mut(0) = std::numeric_limits<std::int64_t>::min();
-  *w.energy.get_mut(1) = std::numeric_limits<std::int64_t>::min();
-  *w.energy.get_mut(2) = -1;
+  stored_mut(w.energy, 0) = std::numeric_limits<std::int64_t>::min();
+  stored_mut(w.energy, 1) = std::numeric_limits<std::int64_t>::min();
+  stored_mut(w.energy, 2) = -1;
   EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "-18446744073709551617");
 }
 

@@ -96,8 +96,8 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
   TickOutcome outcome;
   update_cell(w, values, outcome, starving);
   EXPECT_EQ(outcome.deaths, std::vector<EntityId>{starving});
-  const Vec2i moved_to = *w.positions.get(starving);
-  EXPECT_EQ(perceive(w, values, last, *w.genomes.get(last), *w.positions.get(last)).crowd_count, 3u);
+  const Vec2i moved_to = stored(w.positions, starving);
+  EXPECT_EQ(perceive(w, values, last, stored(w.genomes, last), stored(w.positions, last)).crowd_count, 3u);
   remove_dead(w, outcome);
   EXPECT_FALSE(w.energy.contains(starving));
   EXPECT_FALSE(w.genomes.contains(starving));
@@ -125,7 +125,7 @@ TEST(WorldTick, LaterCellsFindTheFoodEarlierCellsAte) {
   spec.position = {1010, 1000};
   const EntityId second = add_cell(w, spec);
   w.step();
-  EXPECT_EQ(*w.energy.get(first) - *w.energy.get(second), 1);
+  EXPECT_EQ(stored(w.energy, first) - stored(w.energy, second), 1);
   EXPECT_EQ(w.resource_points[0].amount, 20);
 }
 

@@ -2,6 +2,8 @@
 // Small hand-built worlds for the world tests: an empty dish and cells placed
 // by hand, with genomes written as base letters.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -24,6 +26,27 @@ inline constexpr std::uint64_t TEST_SEED = 0xC0FFEE5EED;
 inline genome::Gene sugar_enzyme(std::uint64_t id = 1) { return gene("AUG CGU GCU UAA", "GGCC", id); }
 // The same with chain [Trp]: eats light.
 inline genome::Gene light_enzyme(std::uint64_t id = 1) { return gene("AUG CGU UGG UAA", "GGCC", id); }
+
+// The entry of `id`, read so that a missing one fails the test with the id
+// (and gives a default value) instead of crashing the whole test binary. The
+// builtins name the caller's line (clang 14 has no std::source_location).
+template <template <typename> class Store, typename T>
+T stored(const Store<T>& store, EntityId id,
+         const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (const T* value = store.get(id)) return *value;
+  ADD_FAILURE_AT(file, line) << "no entry for id " << id;
+  return T{};
+}
+
+// The same for writing; a missing entry is made so the test can go on.
+template <template <typename> class Store, typename T>
+T& stored_mut(Store<T>& store, EntityId id,
+              const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (T* value = store.get_mut(id)) return *value;
+  ADD_FAILURE_AT(file, line) << "no entry for id " << id;
+  store.insert(id, T{});
+  return *store.get_mut(id);
+}
 
 // No cells, no food, no shelters.
 inline CellWorld empty_dish() {

@@ -70,6 +70,7 @@ func _ready() -> void:
 	test_same_world_as_the_runner()
 	test_selection_and_json_reports()
 	test_setters_on_both_paths()
+	test_numbers_on_both_paths()
 	await test_speed_multiplier_in_the_frame_loop()
 	test_hostile_calls()
 	print("%d passed, %d failed" % [passed, failed])
@@ -298,6 +299,29 @@ func test_setters_on_both_paths() -> void:
 	free_in_tree(node)
 
 
+# --- a number means the same on both paths and to the engine's own methods
+
+func test_numbers_on_both_paths() -> void:
+	var node := node_in_tree(false)
+	var t: CellWorldNode = node
+	t.set_hazard(5.9)
+	check_eq(node.hazard(), 5, "typed set_hazard with a float")
+	for row in [[5.9, 5], [-5.9, -5], [true, 1], [false, 0], [1e30, int(1e30)], [NAN, int(NAN)]]:
+		node.call("set_hazard", row[0])
+		check_eq(node.hazard(), row[1], "general set_hazard(%s)" % var_to_str(row[0]))
+	for row in [[5.9, 5], [-5.9, -5], [true, 1]]:
+		node.call("set_z_index", row[0])
+		check_eq(node.z_index, row[1], "the engine's own int parameter given %s" % var_to_str(row[0]))
+	for row in [[0, false], [2, true], [0.0, false], [0.5, true], [NAN, true], [-1, true]]:
+		node.call("set_auto_step", not row[1])
+		node.call("set_auto_step", row[0])
+		check_eq(node.auto_step(), row[1], "general set_auto_step(%s)" % var_to_str(row[0]))
+		node.call("set_visible", not row[1])
+		node.call("set_visible", row[0])
+		check_eq(node.visible, row[1], "the engine's own bool parameter given %s" % var_to_str(row[0]))
+	free_in_tree(node)
+
+
 # --- the speed multiplier as the frame loop sees it (the driver fixes 60 frames a second)
 
 func ticks_over_frames(node: Node2D, frames: int) -> int:
@@ -341,12 +365,20 @@ func call_step_once_with_an_argument(node: Node2D) -> void:
 	node.call("step_once", 1)
 
 
+func call_set_hazard_with(node: Node2D, value: Variant) -> void:
+	node.call("set_hazard", value)
+
+
 func test_hostile_calls() -> void:
 	var node := node_in_tree(false)
 	node.set_hazard(3)
 	var tick: int = node.tick()
 	call_set_hazard_with_text(node)
 	check_eq(node.hazard(), 3, "set_hazard with text leaves the hazard")
+	# As the engine's own int parameters, null and an Array are refused.
+	call_set_hazard_with(node, null)
+	call_set_hazard_with(node, [7])
+	check_eq(node.hazard(), 3, "set_hazard with null or an Array leaves the hazard")
 	call_step_once_with_an_argument(node)
 	check_eq(node.tick(), tick, "step_once with an argument leaves the tick")
 	free_in_tree(node)

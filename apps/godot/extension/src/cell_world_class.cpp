@@ -125,8 +125,8 @@ void typed_call(void* userdata, ClassInstancePtr self, const ConstTypePtr* args,
 void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* args, gdx::Int argument_count,
                   gdx::VariantPtr r_return, gdx::CallError* r_error) {
   const MethodInfo& method = method_of(userdata);
-  *r_error = {gdx::CallErrorType::invalid_method, 0, 0};
-  run_at_boundary(method.name, [&]() -> std::optional<std::string> {
+  *r_error = CALL_RAN;
+  const bool ran = run_at_boundary(method.name, [&]() -> std::optional<std::string> {
     std::vector<gdx::VariantType> types(static_cast<std::size_t>(argument_count));
     for (std::size_t i = 0; i < types.size(); ++i) types[i] = engine().variant_get_type(args[i]);
     if (auto rejection = check_arguments(method, types, &engine_type_name)) {
@@ -142,9 +142,9 @@ void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* 
       return refused;
     }
     write_variant_result(result, r_return);
-    *r_error = {gdx::CallErrorType::ok, 0, 0};
     return std::nullopt;
   });
+  if (!ran && r_error->error == CALL_RAN.error) write_variant_result(default_value(method.result), r_return);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "engine_interface.hpp"
+#include "method_calls.hpp"
 
 namespace tavimor::extension {
 namespace {
@@ -29,6 +30,19 @@ Value from_variant(gdx::VariantType type, gdx::ConstVariantPtr variant) {
 template <typename Value>
 void to_variant(gdx::VariantType type, gdx::VariantPtr r_variant, Value value) {
   engine().get_variant_from_type_constructor(type)(r_variant, &value);
+}
+
+// The engine's to-type constructors read the stored value as the type asked
+// for, so a number is read as the type it holds and converted after.
+ScriptNumber read_number(gdx::ConstVariantPtr variant) {
+  switch (engine().variant_get_type(variant)) {
+    case gdx::VariantType::boolean:
+      return from_variant<gdx::Bool>(gdx::VariantType::boolean, variant) != 0;
+    case gdx::VariantType::real:
+      return from_variant<gdx::Real>(gdx::VariantType::real, variant);
+    default:
+      return from_variant<gdx::Int>(gdx::VariantType::integer, variant);
+  }
 }
 
 }  // namespace
@@ -66,9 +80,8 @@ void write_typed_result(const ScriptValue& result, gdx::TypePtr r_ret) {
 ScriptValue read_variant_argument(ValueType type, gdx::ConstVariantPtr argument) {
   switch (type) {
     case ValueType::Int:
-      return from_variant<gdx::Int>(gdx::VariantType::integer, argument);
     case ValueType::Bool:
-      return from_variant<gdx::Bool>(gdx::VariantType::boolean, argument) != 0;
+      return convert_number(type, read_number(argument));
     case ValueType::String: {
       gdx::StringStorage text{};
       engine().get_variant_to_type_constructor(gdx::VariantType::string)(

@@ -21,7 +21,8 @@ namespace tavimor::extension {
 // r_ret holds a constructed value of the result type.
 void write_typed_result(const node::ScriptValue& result, gdx::TypePtr r_ret);
 
-// General path: the argument's type has been checked against the declared one.
+// General path: the argument's type has been checked against the declared one
+// and, for a number, is converted as the engine converts.
 [[nodiscard]] node::ScriptValue read_variant_argument(node::ValueType type, gdx::ConstVariantPtr argument);
 // r_return holds a Nil variant.
 void write_variant_result(const node::ScriptValue& result, gdx::VariantPtr r_return);

@@ -1,6 +1,8 @@
 #include "method_calls.hpp"
 
 #include <cstddef>
+#include <limits>
+#include <type_traits>
 
 namespace tavimor::extension {
 
@@ -26,6 +28,59 @@ gdx::ArgumentMetadata metadata_of(ValueType type) {
   return type == ValueType::Int ? gdx::ArgumentMetadata::int_is_int64 : gdx::ArgumentMetadata::none;
 }
 
+bool accepts(ValueType parameter, VariantType given) {
+  switch (parameter) {
+    case ValueType::Int:
+    case ValueType::Bool:
+      return given == VariantType::integer || given == VariantType::boolean ||
+             given == VariantType::real;
+    case ValueType::String:
+    case ValueType::Nil:
+      break;
+  }
+  return given == variant_type_of(parameter);
+}
+
+namespace {
+
+std::int64_t int_of(double value) {
+  // 2^63 exactly; every double in [-2^63, 2^63) truncates into range.
+  constexpr double LIMIT = 9223372036854775808.0;
+  if (!(value >= -LIMIT && value < LIMIT)) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+node::ScriptValue convert_number(ValueType parameter, ScriptNumber given) {
+  if (parameter == ValueType::Bool) {
+    return std::visit([](auto number) { return number != decltype(number){}; }, given);
+  }
+  return std::visit(
+      [](auto number) -> std::int64_t {
+        if constexpr (std::is_same_v<decltype(number), double>) {
+          return int_of(number);
+        } else {
+          return static_cast<std::int64_t>(number);
+        }
+      },
+      given);
+}
+
+node::ScriptValue default_value(ValueType type) {
+  switch (type) {
+    case ValueType::Int:
+      return std::int64_t{0};
+    case ValueType::Bool:
+      return false;
+    case ValueType::String:
+      return std::string();
+    case ValueType::Nil:
+      break;
+  }
+  return std::monostate{};
+}
+
 namespace {
 
 std::string argument_count_words(std::size_t count) {
@@ -39,14 +94,13 @@ CallRejection wrong_count(std::size_t declared, std::size_t given) {
           "takes " + argument_count_words(declared) + ", got " + std::to_string(given)};
 }
 
-CallRejection wrong_type(std::size_t index, const node::ParameterInfo& parameter,
-                         VariantType given, std::string (*type_name)(VariantType)) {
+CallRejection wrong_type(std::size_t index, const node::ParameterInfo& parameter, VariantType given,
+                         std::string (*type_name)(VariantType)) {
   const VariantType wanted = variant_type_of(parameter.type);
   return {{CallErrorType::invalid_argument, static_cast<std::int32_t>(index),
            static_cast<std::int32_t>(wanted)},
           "argument " + std::to_string(index + 1) + " '" + std::string(parameter.name) +
-              "' must be " + type_name(wanted) + ", got " +
-              type_name(given)};
+              "' must be " + type_name(wanted) + ", got " + type_name(given)};
 }
 
 }  // namespace
@@ -59,7 +113,7 @@ std::optional<CallRejection> check_arguments(const node::MethodInfo& method,
     return wrong_count(parameters.size(), argument_types.size());
   }
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    if (argument_types[i] != variant_type_of(parameters[i].type)) {
+    if (!accepts(parameters[i].type, argument_types[i])) {
       return wrong_type(i, parameters[i], argument_types[i], type_name);
     }
   }

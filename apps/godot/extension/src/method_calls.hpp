@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "gdextension_abi.hpp"
 #include "tavimor/node/node_methods.hpp"
@@ -17,6 +18,28 @@ namespace tavimor::extension {
 [[nodiscard]] gdx::VariantType variant_type_of(node::ValueType type);
 // Every script int is 64 bits wide; other types carry no metadata.
 [[nodiscard]] gdx::ArgumentMetadata metadata_of(node::ValueType type);
+
+// Whether the general path takes an argument of engine type `given` for a
+// parameter: what the engine's own argument check lets through, so that a
+// value means the same on both paths. Numbers cross freely between int, bool
+// and float; a String, null or an Array for a number is refused.
+[[nodiscard]] bool accepts(node::ValueType parameter, gdx::VariantType given);
+
+// A number as the script passed it, before it meets its parameter's type.
+using ScriptNumber = std::variant<bool, std::int64_t, double>;
+
+// The engine's own conversion: a float is cut toward zero, and one beyond the
+// int range or NaN becomes the lowest int (what the engine gives here, without
+// the undefined cast); a number is true when it is not zero.
+[[nodiscard]] node::ScriptValue convert_number(node::ValueType parameter, ScriptNumber given);
+
+// A call refused or stopped after its arguments passed: the method exists and
+// was called, so the engine hears "ok" and gets the declared type's default,
+// as from the engine's own methods that refuse with an error line. Every other
+// kind would make the script report a fault that is not there (a missing
+// method, a null instance, a wrong argument).
+inline constexpr gdx::CallError CALL_RAN{gdx::CallErrorType::ok, 0, 0};
+[[nodiscard]] node::ScriptValue default_value(node::ValueType type);
 
 struct CallRejection {
   gdx::CallError error;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,6 +52,9 @@ constexpr auto INT = VariantType::integer;
 constexpr auto BOOL = VariantType::boolean;
 constexpr auto STRING = VariantType::string;
 constexpr auto FLOAT = VariantType::real;
+constexpr auto NIL = VariantType::nil;
+constexpr auto STRING_NAME = VariantType::string_name;
+constexpr auto ARRAY = static_cast<VariantType>(28);  // the engine's Array
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, ArgumentCheck,
@@ -57,22 +62,88 @@ INSTANTIATE_TEST_SUITE_P(
         CallRow{"no_arguments", "tick", {}, std::nullopt, ""},
         CallRow{"one_int", "set_hazard", {INT}, std::nullopt, ""},
         CallRow{"one_bool", "set_auto_step", {BOOL}, std::nullopt, ""},
-        CallRow{"extra_argument", "step_once", {INT},
-                gdx::CallError{CallErrorType::too_many_arguments, 0, 0}, "takes 0 arguments, got 1"},
-        CallRow{"missing_argument", "set_speed_multiplier", {},
-                gdx::CallError{CallErrorType::too_few_arguments, 0, 1}, "takes 1 argument, got 0"},
+        CallRow{"extra_argument",
+                "step_once",
+                {INT},
+                gdx::CallError{CallErrorType::too_many_arguments, 0, 0},
+                "takes 0 arguments, got 1"},
+        CallRow{"missing_argument",
+                "set_speed_multiplier",
+                {},
+                gdx::CallError{CallErrorType::too_few_arguments, 0, 1},
+                "takes 1 argument, got 0"},
         // The count is judged before any type.
-        CallRow{"two_texts", "set_hazard", {STRING, STRING},
-                gdx::CallError{CallErrorType::too_many_arguments, 0, 1}, "takes 1 argument, got 2"},
-        CallRow{"text_for_int", "set_hazard", {STRING},
+        CallRow{"two_texts",
+                "set_hazard",
+                {STRING, STRING},
+                gdx::CallError{CallErrorType::too_many_arguments, 0, 1},
+                "takes 1 argument, got 2"},
+        CallRow{"text_for_int",
+                "set_hazard",
+                {STRING},
                 gdx::CallError{CallErrorType::invalid_argument, 0, 2},
                 "argument 1 'hazard' must be T2, got T4"},
-        CallRow{"float_for_int", "set_speed_multiplier", {FLOAT},
+        // Numbers cross between int, bool and float, as the engine's own methods take them.
+        CallRow{"float_for_int", "set_speed_multiplier", {FLOAT}, std::nullopt, ""},
+        CallRow{"bool_for_int", "set_hazard", {BOOL}, std::nullopt, ""},
+        CallRow{"int_for_bool", "set_auto_step", {INT}, std::nullopt, ""},
+        CallRow{"float_for_bool", "set_auto_step", {FLOAT}, std::nullopt, ""},
+        CallRow{"null_for_int",
+                "set_hazard",
+                {NIL},
                 gdx::CallError{CallErrorType::invalid_argument, 0, 2},
-                "argument 1 'multiplier' must be T2, got T3"},
-        CallRow{"int_for_bool", "set_auto_step", {INT},
-                gdx::CallError{CallErrorType::invalid_argument, 0, 1}, "argument 1 'on' must be T1, got T2"}),
+                "argument 1 'hazard' must be T2, got T0"},
+        CallRow{"array_for_int",
+                "set_speed_multiplier",
+                {ARRAY},
+                gdx::CallError{CallErrorType::invalid_argument, 0, 2},
+                "argument 1 'multiplier' must be T2, got T28"},
+        CallRow{"text_for_bool",
+                "set_auto_step",
+                {STRING},
+                gdx::CallError{CallErrorType::invalid_argument, 0, 1},
+                "argument 1 'on' must be T1, got T4"},
+        CallRow{"name_for_bool",
+                "set_auto_step",
+                {STRING_NAME},
+                gdx::CallError{CallErrorType::invalid_argument, 0, 1},
+                "argument 1 'on' must be T1, got T21"}),
     [](const ::testing::TestParamInfo<CallRow>& row) { return row.param.name; });
+
+TEST(NumberConversion, AsTheEngineConvertsForIntAndBool) {
+  constexpr std::int64_t LOWEST = std::numeric_limits<std::int64_t>::min();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    ScriptNumber given;
+    std::int64_t as_int;
+    bool as_bool;
+  };
+  // The int column is what the engine itself gave for int(x) and set_z_index(x).
+  for (const Row& row :
+       {Row{true, 1, true}, Row{false, 0, false}, Row{std::int64_t{7}, 7, true},
+        Row{std::int64_t{0}, 0, false}, Row{LOWEST, LOWEST, true}, Row{5.9, 5, true},
+        Row{-5.9, -5, true}, Row{0.5, 0, true}, Row{0.0, 0, false}, Row{-0.0, 0, false},
+        Row{9223372036854774784.0, 9223372036854774784, true},
+        Row{-9223372036854775808.0, LOWEST, true}, Row{9223372036854775808.0, LOWEST, true},
+        Row{1e30, LOWEST, true}, Row{-1e30, LOWEST, true},
+        Row{std::numeric_limits<double>::infinity(), LOWEST, true}, Row{nan, LOWEST, true}}) {
+    const std::string given = std::visit([](auto n) { return std::to_string(n); }, row.given);
+    EXPECT_EQ(convert_number(node::ValueType::Int, row.given), node::ScriptValue(row.as_int))
+        << given;
+    EXPECT_EQ(convert_number(node::ValueType::Bool, row.given), node::ScriptValue(row.as_bool))
+        << given;
+  }
+}
+
+// A refused or stopped call tells the engine it ran, and answers the default
+// of its declared type, so a script sees one error line and goes on.
+TEST(RefusedCall, ReportsThatTheMethodRanWithTheDefaultResult) {
+  EXPECT_EQ(CALL_RAN.error, CallErrorType::ok);
+  EXPECT_EQ(default_value(node::ValueType::Int), node::ScriptValue(std::int64_t{0}));
+  EXPECT_EQ(default_value(node::ValueType::Bool), node::ScriptValue(false));
+  EXPECT_EQ(default_value(node::ValueType::String), node::ScriptValue(std::string()));
+  EXPECT_EQ(default_value(node::ValueType::Nil), node::ScriptValue(std::monostate{}));
+}
 
 TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {
   struct Row {
@@ -80,10 +151,11 @@ TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {
     VariantType variant;
     gdx::ArgumentMetadata metadata;
   };
-  for (const Row& row : {Row{node::ValueType::Nil, VariantType::nil, gdx::ArgumentMetadata::none},
-                         Row{node::ValueType::Int, VariantType::integer, gdx::ArgumentMetadata::int_is_int64},
-                         Row{node::ValueType::Bool, VariantType::boolean, gdx::ArgumentMetadata::none},
-                         Row{node::ValueType::String, VariantType::string, gdx::ArgumentMetadata::none}}) {
+  for (const Row& row :
+       {Row{node::ValueType::Nil, VariantType::nil, gdx::ArgumentMetadata::none},
+        Row{node::ValueType::Int, VariantType::integer, gdx::ArgumentMetadata::int_is_int64},
+        Row{node::ValueType::Bool, VariantType::boolean, gdx::ArgumentMetadata::none},
+        Row{node::ValueType::String, VariantType::string, gdx::ArgumentMetadata::none}}) {
     EXPECT_EQ(variant_type_of(row.type), row.variant);
     EXPECT_EQ(metadata_of(row.type), row.metadata);
   }

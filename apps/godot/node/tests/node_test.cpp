@@ -195,6 +195,22 @@ TEST_F(NodeFrameLoop, FadedDeathMarkersGoWithoutADraw) {
   EXPECT_TRUE(state().death_markers.empty());
 }
 
+// A frame without a tick due keeps the snapshot, so the cells go on sliding
+// from where the last tick took them from.
+TEST_F(NodeAdvance, AFrameWithoutATickKeepsTheSnapshot) {
+  drop_pilot();
+  node.set_speed_multiplier(1);
+  const auto start = world().positions;
+  node.process(1.0);
+  ASSERT_EQ(world().world.tick, 1U);
+  ASSERT_NE(world().positions, start) << "no cell moved, so the snapshot shows nothing";
+  const auto headings = state().previous_headings;
+  node.process(0.3);
+  ASSERT_EQ(world().world.tick, 1U);
+  for (const auto& [id, at] : start.iter()) EXPECT_EQ(state().previous_positions.at(id), at) << id;
+  EXPECT_EQ(state().previous_headings, headings);
+}
+
 class NodeDrawing : public testing::ReadyNode {};
 
 TEST(NodeDrawingWithoutAWorld, DrawsNothing) {
@@ -348,6 +364,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // 10 units are 50 pixels at zoom 10: out of reach.
                       PickCase{"radius_in_pixels", {1010, 1000}, {1000, 1006}, 10.0f, false}),
     testing::CaseName{});
+
+// The pick radius includes its boundary: at zoom 1, 52 units across are
+// exactly 26 pixels.
+TEST_F(NodeMouseInput, ACellExactlyAtThePickRadiusIsSelected) {
+  const EntityId target = world().energy.iter()[2].first;
+  for (const int x : {1052, 1053}) {
+    for (const auto& [id, energy] : world().energy.iter()) *world().positions.get_mut(id) = {0, 0};
+    *world().positions.get_mut(target) = {x, 1000};
+    state().zoom = 1.0f;
+    state().selected.reset();
+    const Vec2f click{540.0f, 440.0f};
+    testing::feed(node, {testing::left_press(click), testing::left_release(click)});
+    EXPECT_EQ(state().selected, x == 1052 ? std::optional<EntityId>(target) : std::nullopt) << x;
+  }
+}
 
 TEST_F(NodeMouseInput, NothingInReachAtHighZoomClearsTheSelection) {
   state().selected = world().energy.iter()[0].first;

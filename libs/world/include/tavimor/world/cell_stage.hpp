@@ -19,6 +19,7 @@
 #include "tavimor/sim_core/revised_store.hpp"
 #include "tavimor/sim_core/world.hpp"
 #include "tavimor/world/ancestry_log.hpp"
+#include "tavimor/world/invariants.hpp"
 
 namespace tavimor::world::cell_stage {
 
@@ -152,6 +153,9 @@ struct CellWorld {
   // entity id (0 while alive or never removed; no cell leaves at tick 0).
   TickReport last_tick;
   std::vector<std::uint64_t> death_ticks;
+#if TAVIMOR_INVARIANTS
+  InvariantMark invariant_mark;
+#endif
 
   // Genesis: founders with mutated copies of one genesis genome, 24 food
   // sources and 3 shelters, species assigned and the founders recorded.
