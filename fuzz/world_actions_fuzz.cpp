@@ -77,7 +77,7 @@ void act(FuzzInput& in, node::CellWorldNode& cell_node, node::testing::Recording
       cell_node.set_auto_step(in.below(2) == 1);
       break;
     case 13:
-      engine.calls.clear();
+      engine.frames.clear();
       cell_node.draw();
       break;
     case 14:

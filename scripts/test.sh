@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
-# Builds everything twice (sanitizers, then optimised) and runs every test of
-# both builds, then the checks that need other builds: clang against gcc, and
-# each fuzzer for a minute (all at once).
+# Builds and runs every test: the sanitizer build (with the world's invariant
+# checks), a clang build checked against gcc's, each fuzzer for a minute (all
+# at once), the lint, and last the optimised build with the in-engine tests,
+# so the last line printed is CTest's summary of the optimised build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
-for preset in asan release; do
-  echo "== $preset build" >&2
-  "$root/scripts/build.sh" "$preset"
-  echo "== $preset tests" >&2
-  ctest --preset "$preset" -j "$jobs"
-done
+echo "== release build" >&2
+"$root/scripts/build.sh" release
+echo "== asan build" >&2
+"$root/scripts/build.sh" asan
+echo "== asan tests" >&2
+ctest --preset asan -j "$jobs"
 
 echo "== clang against gcc" >&2
 "$root/scripts/cross-build-check.sh"
 echo "== fuzzers" >&2
 "$root/scripts/build.sh" fuzz
-ctest --preset fuzz -j 3
+ctest --preset fuzz -j 4
 
 # Off until the tree is clean of its findings (scripts/lint.sh lists them);
 # TAVIMOR_LINT=1 runs it now.
@@ -27,3 +28,6 @@ if [[ "${TAVIMOR_LINT:-0}" == 1 ]]; then
   echo "== lint" >&2
   "$root/scripts/lint.sh"
 fi
+
+echo "== release tests" >&2
+ctest --preset release -j "$jobs"

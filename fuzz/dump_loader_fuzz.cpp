@@ -1,0 +1,41 @@
+// The dump loader on any text: no crash and no half-loaded world. What it
+// accepts is a world the tick can run, and its own dump loads back to the
+// same dump.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "dump_loader.hpp"
+#include "fuzz_input.hpp"
+#include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/state_dump.hpp"
+
+namespace {
+
+using tavimor::sim_runner::LoadError;
+using tavimor::world::cell_stage::CellWorld;
+
+constexpr int TICKS_AFTER_LOADING = 3;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto loaded = tavimor::sim_runner::load_dump(text);
+  if (const auto* error = std::get_if<LoadError>(&loaded)) {
+    tavimor::fuzz::require(!error->message.empty(), "a refusal says what is wrong");
+    return 0;
+  }
+  CellWorld& world = std::get<CellWorld>(loaded);
+  const std::string dump = tavimor::world::cell_stage::state_dump(world);
+  auto reloaded = tavimor::sim_runner::load_dump(dump);
+  tavimor::fuzz::require(std::holds_alternative<CellWorld>(reloaded), "a world's own dump loads");
+  tavimor::fuzz::require(tavimor::world::cell_stage::state_dump(std::get<CellWorld>(reloaded)) == dump,
+                         "a world's own dump loads back to itself");
+  // The invariant checks of this build stop a world the loader should have refused.
+  for (int t = 0; t < TICKS_AFTER_LOADING; ++t) world.step();
+  return 0;
+}
