@@ -194,7 +194,7 @@ void FrameGeometry::draw_arc(Vec2f centre, float radius, float start_angle, floa
 
 void FrameGeometry::draw_line(Vec2f from, Vec2f to, Colour colour, float width) {
   if (!(width > WIDE_LINE_ABOVE)) {
-    add_thin_segment(from, to, colour);
+    add_thin_polyline(std::array{from, to}, colour);
     return;
   }
   const Vec2f half = normalized(across(from - to)) * (width * 0.5f);
@@ -207,16 +207,35 @@ void FrameGeometry::draw_polyline(std::span<const Vec2f> points, Colour colour, 
     add_wide_polyline(points, colour, width);
     return;
   }
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) add_thin_segment(points[i], points[i + 1], colour);
+  add_thin_polyline(points, colour);
 }
 
 // The engine's thin line lights one pixel per step along its longer axis. A
-// parallelogram one pixel tall (or wide) around the segment, sheared along
-// that axis, covers the same pixel centres.
-void FrameGeometry::add_thin_segment(Vec2f from, Vec2f to, Colour colour) {
-  const Vec2f d = to - from;
-  const Vec2f half = std::abs(d.x) >= std::abs(d.y) ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
-  add_quad(from - half, to - half, to + half, from + half, colour);
+// parallelogram one pixel tall (or wide) around each segment, sheared along
+// that axis, covers the same pixel centres. A segment laid out like the one
+// before it starts on that one's end corners.
+void FrameGeometry::add_thin_polyline(std::span<const Vec2f> points, Colour colour) {
+  Vec2f last_half;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const Vec2f from = points[i];
+    const Vec2f to = points[i + 1];
+    const Vec2f d = to - from;
+    const Vec2f half = std::abs(d.x) >= std::abs(d.y) ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
+    const bool joins = i > 0 && half == last_half;
+    const Room room = take(joins ? 2 : 4, colour, 6);
+    Vec2f* corner = room.points;
+    if (!joins) {
+      *corner++ = from - half;
+      *corner++ = from + half;
+    }
+    *corner++ = to - half;
+    *corner = to + half;
+    const std::int32_t from_low = joins ? room.first - 2 : room.first;
+    const std::int32_t to_low = from_low + 2;
+    std::int32_t* index = room.indices;
+    for (const std::int32_t at : {from_low, to_low, to_low + 1, from_low, to_low + 1, from_low + 1}) *index++ = at;
+    last_half = half;
+  }
 }
 
 // One strip along the points, its edges half the width to each side.

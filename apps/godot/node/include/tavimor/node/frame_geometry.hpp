@@ -64,7 +64,7 @@ class FrameGeometry final : public Canvas {
   void grow(std::size_t vertices, std::size_t indices);
   // Corners in order around the quad.
   void add_quad(Vec2f a, Vec2f b, Vec2f c, Vec2f d, Colour colour);
-  void add_thin_segment(Vec2f from, Vec2f to, Colour colour);
+  void add_thin_polyline(std::span<const Vec2f> points, Colour colour);
   void add_wide_polyline(std::span<const Vec2f> points, Colour colour, float width);
 
   struct ArcDirections {
