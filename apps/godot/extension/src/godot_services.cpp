@@ -55,14 +55,23 @@ std::uint64_t GodotServices::ticks_msec() const {
 
 void GodotServices::queue_redraw() { call(binds_->queue_redraw, owner_, {}); }
 
+node::FrameArrays GodotServices::resize(std::size_t vertices, std::size_t indices) {
+  return {points_.resize<node::Vec2f>(vertices, engine().packed_vector2_array_operator_index),
+          colours_.resize<node::Colour>(vertices, engine().packed_color_array_operator_index),
+          indices_.resize<std::int32_t>(indices, engine().packed_int32_array_operator_index)};
+}
+
 void GodotServices::draw_triangles(std::span<const node::Vec2f> points, std::span<const node::Colour> colours,
                                    std::span<const std::int32_t> indices) {
   if (indices.empty() || rendering_server_ == nullptr) return;
   gdx::Rid item{};
   call(binds_->get_canvas_item, owner_, {}, &item);
-  indices_.fill(indices, engine().packed_int32_array_operator_index);
-  points_.fill(points, engine().packed_vector2_array_operator_index);
-  colours_.fill(colours, engine().packed_color_array_operator_index);
+  // A frame written in our arrays is there already; any other is copied in.
+  if (points.data() != points_.data() || points.size() != points_.size()) {
+    indices_.fill(indices, engine().packed_int32_array_operator_index);
+    points_.fill(points, engine().packed_vector2_array_operator_index);
+    colours_.fill(colours, engine().packed_color_array_operator_index);
+  }
   const gdx::Rid no_texture{};
   const gdx::Int every_index = -1;
   call(binds_->add_triangle_array, rendering_server_,

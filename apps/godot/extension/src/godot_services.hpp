@@ -24,25 +24,41 @@ class EngineArray {
   EngineArray(const EngineArray&) = delete;
   EngineArray& operator=(const EngineArray&) = delete;
 
-  // Sized once, then written through the pointer the engine hands out for
-  // its first element: one copy instead of an append per value.
+  // Resized, keeping the values that stay, and answers the engine's pointer
+  // to its first value, which gives this array its own copy if another holds
+  // it; null when empty.
   template <typename Value, typename OperatorIndex>
-  void fill(std::span<const Value> values, OperatorIndex operator_index) {
-    const auto size = static_cast<gdx::Int>(values.size());
-    const gdx::ConstTypePtr arguments[] = {&size};
+  Value* resize(std::size_t size, OperatorIndex operator_index) {
+    const auto engine_size = static_cast<gdx::Int>(size);
+    const gdx::ConstTypePtr arguments[] = {&engine_size};
     gdx::Int error = 0;
     binds_->resize(&storage_, arguments, &error, 1);
-    if (!values.empty()) std::memcpy(operator_index(&storage_, 0), values.data(), values.size_bytes());
+    size_ = size;
+    first_ = size == 0 ? nullptr : operator_index(&storage_, 0);
+    return static_cast<Value*>(first_);
+  }
+
+  // Written through that pointer: one copy instead of an append per value.
+  template <typename Value, typename OperatorIndex>
+  void fill(std::span<const Value> values, OperatorIndex operator_index) {
+    Value* first = resize<Value>(values.size(), operator_index);
+    if (!values.empty()) std::memcpy(first, values.data(), values.size_bytes());
   }
 
   [[nodiscard]] gdx::ConstTypePtr get() const { return &storage_; }
+  // As the last resize left it.
+  [[nodiscard]] const void* data() const { return first_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
 
  private:
   const PackedArrayBinds* binds_;
   gdx::PackedArrayStorage storage_{};
+  void* first_ = nullptr;
+  std::size_t size_ = 0;
 };
 
-class GodotServices final : public node::EngineServices {
+// The frame is written straight into the engine arrays it is handed over in.
+class GodotServices final : public node::EngineServices, public node::FrameStorage {
  public:
   // The binds must outlive the services.
   GodotServices(gdx::ObjectPtr owner, const EngineBinds& binds);
@@ -52,6 +68,8 @@ class GodotServices final : public node::EngineServices {
   [[nodiscard]] std::uint64_t ticks_msec() const override;
   void queue_redraw() override;
 
+  [[nodiscard]] node::FrameStorage* frame_storage() override { return this; }
+  node::FrameArrays resize(std::size_t vertices, std::size_t indices) override;
   void draw_triangles(std::span<const node::Vec2f> points, std::span<const node::Colour> colours,
                       std::span<const std::int32_t> indices) override;
 

@@ -41,6 +41,21 @@ class LocalFrame {
 
 Vec2f scaled(Vec2f v, float factor) { return {v.x * factor, v.y * factor}; }
 
+// Cosine and sine at i / N of a turn for every i below N, worked out once:
+// every cell's outline takes the same angles.
+template <std::size_t N>
+const std::array<Vec2f, N>& turn_directions() {
+  static const std::array<Vec2f, N> directions = [] {
+    std::array<Vec2f, N> made{};
+    for (std::size_t i = 0; i < N; ++i) {
+      const float angle = static_cast<float>(i) / static_cast<float>(N) * TAU;
+      made[i] = {std::cos(angle), std::sin(angle)};
+    }
+    return made;
+  }();
+  return directions;
+}
+
 // Values every part of one cell shares.
 struct CellShape {
   LocalFrame frame;
@@ -84,23 +99,24 @@ std::array<float, 8> outline_noise(std::uint32_t pattern_seed, std::uint8_t symm
 void draw_amoeboid_body(Canvas& canvas, const CellShape& shape, const CellLook& look) {
   const std::array<float, 8> noise = outline_noise(look.pattern_seed, look.symmetry);
   std::array<Vec2f, 8> outline{};
+  // k / 8 of a turn: scaling by a power of two is exact in either order.
+  const std::array<Vec2f, 8>& directions = turn_directions<8>();
   for (std::size_t k = 0; k < outline.size(); ++k) {
     const float kf = static_cast<float>(k);
-    const float angle = kf * TAU / 8.0f;
     const float rho =
         shape.radius * (1.0f + noise[k] + 0.06f * std::sin(0.15f * shape.clock + shape.phase + kf));
     outline[k] = shape.frame.place(
-        {rho * shape.breathing * std::cos(angle), rho * shape.breathing * std::sin(angle)});
+        {rho * shape.breathing * directions[k].x, rho * shape.breathing * directions[k].y});
   }
   canvas.draw_colored_polygon(outline, shape.body);
 }
 
 void draw_ellipse_body(Canvas& canvas, const CellShape& shape) {
   std::array<Vec2f, 22> outline{};
+  const std::array<Vec2f, 22>& directions = turn_directions<22>();
   for (std::size_t j = 0; j < outline.size(); ++j) {
-    const float angle = static_cast<float>(j) / 22.0f * TAU;
-    outline[j] = shape.frame.place({std::cos(angle) * shape.radius * 1.3f * shape.breathing,
-                                    std::sin(angle) * shape.radius * 0.78f * shape.breathing});
+    outline[j] = shape.frame.place({directions[j].x * shape.radius * 1.3f * shape.breathing,
+                                    directions[j].y * shape.radius * 0.78f * shape.breathing});
   }
   canvas.draw_colored_polygon(outline, shape.body);
 }

@@ -140,6 +140,8 @@ void CellWorldNode::draw() {
   draw_shelters(frame_, view, world.shelter_points);
   draw_cells(frame_, state_, view, looks);
   draw_death_markers(frame_, view, state_.death_markers, engine_->ticks_msec());
+  frame_.finish();
+  if (frame_.empty()) return;
   engine_->draw_triangles(frame_.points(), frame_.colours(), frame_.indices());
 }
 

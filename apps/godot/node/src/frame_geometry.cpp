@@ -9,12 +9,15 @@ namespace tavimor::node {
 namespace {
 
 // The engine cuts every filled circle into this many rim points.
-constexpr int CIRCLE_POINTS = 64;
+constexpr std::size_t CIRCLE_POINTS = 64;
 // Above this width a line is a quad; at or below it, the engine's thin line.
 constexpr float WIDE_LINE_ABOVE = THIN_LINE_LIMIT;
 // A miter never reaches farther than this many half-widths from its point.
 constexpr float MITER_LIMIT = 3.0f;
 constexpr float NEARLY_ZERO = 1e-5f;
+// A frame asks for this much more room than the last one held, in parts.
+constexpr std::size_t FRAME_SLACK = 8;
+constexpr std::size_t FIRST_ROOM = 1024;
 
 Vec2f operator+(Vec2f a, Vec2f b) { return {a.x + b.x, a.y + b.y}; }
 Vec2f operator-(Vec2f a, Vec2f b) { return {a.x - b.x, a.y - b.y}; }
@@ -62,14 +65,25 @@ const std::array<Vec2f, CIRCLE_POINTS>& unit_circle() {
   static const std::array<Vec2f, CIRCLE_POINTS> rim = [] {
     std::array<Vec2f, CIRCLE_POINTS> points{};
     const auto step = static_cast<float>(2.0 * std::numbers::pi / CIRCLE_POINTS);
-    for (int i = 0; i < CIRCLE_POINTS; ++i) {
+    for (std::size_t i = 0; i < CIRCLE_POINTS; ++i) {
       const float angle = static_cast<float>(i) * step;
-      points[static_cast<std::size_t>(i)] = {std::cos(angle), std::sin(angle)};
+      points[i] = {std::cos(angle), std::sin(angle)};
     }
     return points;
   }();
   return rim;
 }
+
+// The fan's corners, counted from the rim's first point.
+constexpr std::array<std::int32_t, 3 * (CIRCLE_POINTS - 2)> CIRCLE_FAN = [] {
+  std::array<std::int32_t, 3 * (CIRCLE_POINTS - 2)> fan{};
+  for (std::size_t i = 0; i + 2 < CIRCLE_POINTS; ++i) {
+    fan[3 * i] = 0;
+    fan[3 * i + 1] = static_cast<std::int32_t>(i + 1);
+    fan[3 * i + 2] = static_cast<std::int32_t>(i + 2);
+  }
+  return fan;
+}();
 
 bool inside_triangle(Vec2f p, Vec2f a, Vec2f b, Vec2f c, float turn) {
   return cross(b - a, p - a) * turn >= 0.0f && cross(c - b, p - b) * turn >= 0.0f &&
@@ -78,43 +92,60 @@ bool inside_triangle(Vec2f p, Vec2f a, Vec2f b, Vec2f c, float turn) {
 
 }  // namespace
 
+FrameArrays VectorFrameStorage::resize(std::size_t vertices, std::size_t indices) {
+  points_.resize(vertices);
+  colours_.resize(vertices);
+  indices_.resize(indices);
+  return {points_.data(), colours_.data(), indices_.data()};
+}
+
+// The arrays are asked for again each frame: the engine may still hold the
+// last frame's, and asking gives this frame arrays of its own.
 void FrameGeometry::clear() {
-  points_.clear();
-  colours_.clear();
-  indices_.clear();
+  vertex_count_ = 0;
+  index_count_ = 0;
+  vertex_room_ += vertex_room_ / FRAME_SLACK;
+  index_room_ += index_room_ / FRAME_SLACK;
+  arrays_ = storage_->resize(vertex_room_, index_room_);
 }
 
-std::int32_t FrameGeometry::add_vertex(Vec2f point, Colour colour) {
-  points_.push_back(point);
-  colours_.push_back(colour);
-  return static_cast<std::int32_t>(points_.size() - 1);
+void FrameGeometry::finish() {
+  vertex_room_ = vertex_count_;
+  index_room_ = index_count_;
+  arrays_ = storage_->resize(vertex_room_, index_room_);
 }
 
-void FrameGeometry::add_triangle(std::int32_t a, std::int32_t b, std::int32_t c) {
-  indices_.push_back(a);
-  indices_.push_back(b);
-  indices_.push_back(c);
+void FrameGeometry::grow(std::size_t vertices, std::size_t indices) {
+  vertex_room_ = std::max({vertices, 2 * vertex_room_, FIRST_ROOM});
+  index_room_ = std::max({indices, 2 * index_room_, FIRST_ROOM});
+  arrays_ = storage_->resize(vertex_room_, index_room_);
+}
+
+FrameGeometry::Room FrameGeometry::take(std::size_t vertices, Colour colour, std::size_t indices) {
+  if (vertex_count_ + vertices > vertex_room_ || index_count_ + indices > index_room_) {
+    grow(vertex_count_ + vertices, index_count_ + indices);
+  }
+  const Room room{arrays_.points + vertex_count_, arrays_.colours + vertex_count_, arrays_.indices + index_count_,
+                  static_cast<std::int32_t>(vertex_count_)};
+  std::fill_n(room.colours, vertices, colour);
+  vertex_count_ += vertices;
+  index_count_ += indices;
+  return room;
 }
 
 void FrameGeometry::add_quad(Vec2f a, Vec2f b, Vec2f c, Vec2f d, Colour colour) {
-  const std::size_t first = points_.size();
-  points_.resize(first + 4);
-  Vec2f* corner = points_.data() + first;
-  corner[0] = a;
-  corner[1] = b;
-  corner[2] = c;
-  corner[3] = d;
-  colours_.resize(first + 4, colour);
-  const std::size_t first_index = indices_.size();
-  indices_.resize(first_index + 6);
-  std::int32_t* index = indices_.data() + first_index;
-  const auto at = static_cast<std::int32_t>(first);
-  index[0] = at;
-  index[1] = at + 1;
-  index[2] = at + 2;
-  index[3] = at;
-  index[4] = at + 2;
-  index[5] = at + 3;
+  const Room room = take(4, colour, 6);
+  room.points[0] = a;
+  room.points[1] = b;
+  room.points[2] = c;
+  room.points[3] = d;
+  const std::int32_t at = room.first;
+  room.indices[0] = at;
+  room.indices[1] = at + 1;
+  room.indices[2] = at + 2;
+  room.indices[3] = at;
+  room.indices[4] = at + 2;
+  room.indices[5] = at + 3;
 }
 
 void FrameGeometry::draw_rect(Vec2f position, Vec2f size, Colour colour) {
@@ -143,20 +174,11 @@ const std::vector<Vec2f>& FrameGeometry::arc_directions(float start_angle, float
 
 // A fan over the rim from its first point, as the engine fills a circle.
 void FrameGeometry::draw_circle(Vec2f centre, float radius, Colour colour) {
-  const std::size_t first = points_.size();
-  points_.resize(first + CIRCLE_POINTS);
-  Vec2f* rim = points_.data() + first;
+  const Room room = take(CIRCLE_POINTS, colour, CIRCLE_FAN.size());
+  Vec2f* rim = room.points;
   for (const Vec2f unit : unit_circle()) *rim++ = {unit.x * radius + centre.x, unit.y * radius + centre.y};
-  colours_.resize(points_.size(), colour);
-  const std::size_t first_index = indices_.size();
-  indices_.resize(first_index + 3 * (CIRCLE_POINTS - 2));
-  std::int32_t* fan = indices_.data() + first_index;
-  const auto start = static_cast<std::int32_t>(first);
-  for (std::int32_t i = 0; i + 2 < CIRCLE_POINTS; ++i) {
-    *fan++ = start;
-    *fan++ = start + i + 1;
-    *fan++ = start + i + 2;
-  }
+  std::int32_t* fan = room.indices;
+  for (const std::int32_t corner : CIRCLE_FAN) *fan++ = room.first + corner;
 }
 
 // Points spread evenly from the start angle to the end one, both included.
@@ -172,7 +194,7 @@ void FrameGeometry::draw_arc(Vec2f centre, float radius, float start_angle, floa
 
 void FrameGeometry::draw_line(Vec2f from, Vec2f to, Colour colour, float width) {
   if (!(width > WIDE_LINE_ABOVE)) {
-    add_thin_segment(from, to, colour);
+    add_thin_polyline(std::array{from, to}, colour);
     return;
   }
   const Vec2f half = normalized(across(from - to)) * (width * 0.5f);
@@ -185,16 +207,35 @@ void FrameGeometry::draw_polyline(std::span<const Vec2f> points, Colour colour, 
     add_wide_polyline(points, colour, width);
     return;
   }
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) add_thin_segment(points[i], points[i + 1], colour);
+  add_thin_polyline(points, colour);
 }
 
 // The engine's thin line lights one pixel per step along its longer axis. A
-// parallelogram one pixel tall (or wide) around the segment, sheared along
-// that axis, covers the same pixel centres.
-void FrameGeometry::add_thin_segment(Vec2f from, Vec2f to, Colour colour) {
-  const Vec2f d = to - from;
-  const Vec2f half = std::abs(d.x) >= std::abs(d.y) ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
-  add_quad(from - half, to - half, to + half, from + half, colour);
+// parallelogram one pixel tall (or wide) around each segment, sheared along
+// that axis, covers the same pixel centres. A segment laid out like the one
+// before it starts on that one's end corners.
+void FrameGeometry::add_thin_polyline(std::span<const Vec2f> points, Colour colour) {
+  Vec2f last_half;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const Vec2f from = points[i];
+    const Vec2f to = points[i + 1];
+    const Vec2f d = to - from;
+    const Vec2f half = std::abs(d.x) >= std::abs(d.y) ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
+    const bool joins = i > 0 && half == last_half;
+    const Room room = take(joins ? 2 : 4, colour, 6);
+    Vec2f* corner = room.points;
+    if (!joins) {
+      *corner++ = from - half;
+      *corner++ = from + half;
+    }
+    *corner++ = to - half;
+    *corner = to + half;
+    const std::int32_t from_low = joins ? room.first - 2 : room.first;
+    const std::int32_t to_low = from_low + 2;
+    std::int32_t* index = room.indices;
+    for (const std::int32_t at : {from_low, to_low, to_low + 1, from_low, to_low + 1, from_low + 1}) *index++ = at;
+    last_half = half;
+  }
 }
 
 // One strip along the points, its edges half the width to each side.
@@ -210,7 +251,8 @@ void FrameGeometry::add_wide_polyline(std::span<const Vec2f> points, Colour colo
   for (std::size_t i = count - 1; i >= 1 && is_nearly_zero(last_direction); --i) {
     last_direction = normalized(points[i] - points[i - 1]);
   }
-  const auto first = static_cast<std::int32_t>(points_.size());
+  const Room room = take(2 * count, colour, 6 * (count - 1));
+  Vec2f* edges = room.points;
   Vec2f before;
   for (std::size_t i = 0; i < count; ++i) {
     const bool is_first = i == 0;
@@ -227,56 +269,56 @@ void FrameGeometry::add_wide_polyline(std::span<const Vec2f> points, Colour colo
       offset = miter_offset(direction, before);
     }
     const Vec2f edge = offset * (width * 0.5f);
-    add_vertex(points[i] + edge, colour);
-    add_vertex(points[i] - edge, colour);
+    *edges++ = points[i] + edge;
+    *edges++ = points[i] - edge;
     before = direction;
   }
+  std::int32_t* index = room.indices;
   for (std::int32_t i = 0; i + 1 < static_cast<std::int32_t>(count); ++i) {
-    const std::int32_t at = first + 2 * i;
-    add_triangle(at, at + 1, at + 2);
-    add_triangle(at + 1, at + 3, at + 2);
+    const std::int32_t at = room.first + 2 * i;
+    for (const std::int32_t corner : {at, at + 1, at + 2, at + 1, at + 3, at + 2}) *index++ = corner;
   }
 }
 
 // Ear clipping: any simple polygon, convex or not, covers the same pixels
-// whichever way it is cut.
+// whichever way it is cut. Every way cuts n corners into n - 2 triangles.
 void FrameGeometry::draw_colored_polygon(std::span<const Vec2f> points, Colour colour) {
   if (points.size() < 3) return;
-  const auto first = static_cast<std::int32_t>(points_.size());
-  float area = 0.0f;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    add_vertex(points[i], colour);
-    area += cross(points[i], points[(i + 1) % points.size()]);
-  }
-  const float turn = area < 0.0f ? -1.0f : 1.0f;
   const std::size_t n = points.size();
+  const Room room = take(n, colour, 3 * (n - 2));
+  std::copy(points.begin(), points.end(), room.points);
+  std::int32_t* index = room.indices;
+  const auto add_triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
+    for (const std::size_t corner : {a, b, c}) *index++ = room.first + static_cast<std::int32_t>(corner);
+  };
+  float area = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) area += cross(points[i], points[(i + 1) % n]);
+  const float turn = area < 0.0f ? -1.0f : 1.0f;
   bool convex = true;
   for (std::size_t i = 0; i < n && convex; ++i) {
     convex = cross(points[(i + 1) % n] - points[i], points[(i + 2) % n] - points[(i + 1) % n]) * turn >= 0.0f;
   }
   // A convex outline is every ear at once: a fan from its first corner.
   if (convex) {
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-      add_triangle(first, first + static_cast<std::int32_t>(i), first + static_cast<std::int32_t>(i + 1));
-    }
+    for (std::size_t i = 1; i + 1 < n; ++i) add_triangle(0, i, i + 1);
     return;
   }
   polygon_corners_.clear();
-  for (std::size_t i = 0; i < points.size(); ++i) polygon_corners_.push_back(static_cast<std::int32_t>(i));
-  const auto at = [&](std::int32_t corner) { return points[static_cast<std::size_t>(corner)]; };
+  for (std::size_t i = 0; i < n; ++i) polygon_corners_.push_back(i);
   while (polygon_corners_.size() > 3) {
     const std::size_t left = polygon_corners_.size();
     bool clipped = false;
     for (std::size_t i = 0; i < left && !clipped; ++i) {
-      const std::int32_t a = polygon_corners_[(i + left - 1) % left];
-      const std::int32_t b = polygon_corners_[i];
-      const std::int32_t c = polygon_corners_[(i + 1) % left];
-      if (cross(at(b) - at(a), at(c) - at(b)) * turn <= 0.0f) continue;
-      const bool holds_another = std::any_of(polygon_corners_.begin(), polygon_corners_.end(), [&](std::int32_t other) {
-        return other != a && other != b && other != c && inside_triangle(at(other), at(a), at(b), at(c), turn);
+      const std::size_t a = polygon_corners_[(i + left - 1) % left];
+      const std::size_t b = polygon_corners_[i];
+      const std::size_t c = polygon_corners_[(i + 1) % left];
+      if (cross(points[b] - points[a], points[c] - points[b]) * turn <= 0.0f) continue;
+      const bool holds_another = std::any_of(polygon_corners_.begin(), polygon_corners_.end(), [&](std::size_t other) {
+        return other != a && other != b && other != c &&
+               inside_triangle(points[other], points[a], points[b], points[c], turn);
       });
       if (holds_another) continue;
-      add_triangle(first + a, first + b, first + c);
+      add_triangle(a, b, c);
       polygon_corners_.erase(polygon_corners_.begin() + static_cast<std::ptrdiff_t>(i));
       clipped = true;
     }
@@ -284,7 +326,7 @@ void FrameGeometry::draw_colored_polygon(std::span<const Vec2f> points, Colour c
     if (!clipped) break;
   }
   for (std::size_t i = 1; i + 1 < polygon_corners_.size(); ++i) {
-    add_triangle(first + polygon_corners_[0], first + polygon_corners_[i], first + polygon_corners_[i + 1]);
+    add_triangle(polygon_corners_[0], polygon_corners_[i], polygon_corners_[i + 1]);
   }
 }
 

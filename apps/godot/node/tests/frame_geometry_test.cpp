@@ -158,6 +158,51 @@ TEST(FrameGeometry, KeepsCallOrderAndStartsEmptyAfterClear) {
   EXPECT_TRUE(geometry.points().empty());
 }
 
+// Lent storage that moves its arrays on every resize, as an engine array may,
+// and remembers the sizes it was last given.
+class MovingStorage final : public FrameStorage {
+ public:
+  FrameArrays resize(std::size_t vertices, std::size_t indices) override {
+    moved_ = VectorFrameStorage{};
+    const FrameArrays from = current_.resize(vertices, indices);
+    const FrameArrays to = moved_.resize(vertices, indices);
+    std::copy_n(from.points, vertices, to.points);
+    std::copy_n(from.colours, vertices, to.colours);
+    std::copy_n(from.indices, indices, to.indices);
+    std::swap(current_, moved_);
+    sizes = {vertices, indices};
+    return to;
+  }
+  std::pair<std::size_t, std::size_t> sizes;
+
+ private:
+  VectorFrameStorage current_;
+  VectorFrameStorage moved_;
+};
+
+TEST(FrameGeometry, AFrameGrownInLentStorageIsTheSameFrameTrimmedToFit) {
+  MovingStorage storage;
+  FrameGeometry lent(&storage);
+  FrameGeometry own;
+  for (FrameGeometry* geometry : {&lent, &own}) {
+    for (int frame = 0; frame < 2; ++frame) {
+      geometry->clear();
+      // Far more than the first room holds, so the frame grows on its way.
+      for (int i = 0; i < 60; ++i) {
+        geometry->draw_circle({static_cast<float>(i), 1.0f}, 3.0f, i % 2 == 0 ? RED : BLUE);
+        geometry->draw_line({0.0f, 0.0f}, {static_cast<float>(i), 9.0f}, BLUE, THIN_LINE);
+      }
+      geometry->finish();
+    }
+  }
+  const Frame got = frame_of(lent);
+  const Frame expected = frame_of(own);
+  EXPECT_EQ(got.points, expected.points);
+  EXPECT_EQ(got.colours, expected.colours);
+  EXPECT_EQ(got.indices, expected.indices);
+  EXPECT_EQ(storage.sizes, (std::pair<std::size_t, std::size_t>{got.points.size(), got.indices.size()}));
+}
+
 struct HsvCase {
   const char* name;
   float h, s, v;

@@ -3,6 +3,7 @@
 // own. The binding implements it over the engine object and converts types;
 // nothing on this side knows the engine.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,23 @@ struct MouseButton {
 // Events of other kinds never reach the node; the binding drops them.
 using InputEvent = std::variant<MouseMotion, MouseButton>;
 
+// Where a frame is written in place, so it reaches the engine without a
+// copy: points and colours (one each per vertex) and triangle indices.
+struct FrameArrays {
+  Vec2f* points = nullptr;
+  Colour* colours = nullptr;
+  std::int32_t* indices = nullptr;
+};
+
+class FrameStorage {
+ public:
+  virtual ~FrameStorage() = default;
+  // Makes the arrays exactly this long, keeping the values written in the
+  // part that stays, and answers where they start now (they may move; an
+  // empty array may answer null). Earlier answers are void afterwards.
+  virtual FrameArrays resize(std::size_t vertices, std::size_t indices) = 0;
+};
+
 class EngineServices {
  public:
   virtual ~EngineServices() = default;
@@ -42,6 +60,9 @@ class EngineServices {
   [[nodiscard]] virtual std::uint64_t ticks_msec() const = 0;
   virtual void queue_redraw() = 0;
 
+  // Storage the engine lends for the frames it is handed in draw_triangles;
+  // null when the frame is kept in our own memory.
+  [[nodiscard]] virtual FrameStorage* frame_storage() { return nullptr; }
   // A whole frame at once: triangles (indices in threes) over vertices that
   // each carry their colour, painted in index order in the node's own pixel
   // coordinates and blended by alpha. Not called for an empty frame.
