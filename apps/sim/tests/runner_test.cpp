@@ -161,7 +161,7 @@ TEST(SimRunner, ABadArgumentIsNamedOnOneLineAndNothingRuns) {
     const Outcome o = run_sim("--ticks 1 " + flag + " " + unwritable);
     EXPECT_EQ(o.status, 2) << flag;
     EXPECT_EQ(o.out, "") << flag;
-    EXPECT_NE(o.err.find(flag + ": cannot write"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string(flag).append(": cannot write")), std::string::npos) << o.err;
   }
 }
 

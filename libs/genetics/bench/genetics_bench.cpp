@@ -61,8 +61,7 @@ Genome genesis_genome() {
     std::array<std::uint8_t, 19> message{};
     hash::put_big_endian(message.data(), SEED, 8);
     const char* word = "genesis";
-    for (int i = 0; i < 7; ++i)
-      message[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(word[i]);
+    for (std::size_t i = 0; i < 7; ++i) message[8 + i] = static_cast<std::uint8_t>(word[i]);
     hash::put_big_endian(message.data() + 15, j, 4);
     gene.id = hash::leading_u64(hash::keccak256(message));
     g.chromosome_sets[0][0].genes.push_back(std::move(gene));

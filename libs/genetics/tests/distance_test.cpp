@@ -12,7 +12,6 @@ namespace {
 
 using namespace tavimor::genome;
 using tavimor::genetics::genetic_distance;
-using tavimor::genetics::testing::bases;
 using tavimor::genetics::testing::gene;
 using tavimor::genetics::testing::genome_of;
 

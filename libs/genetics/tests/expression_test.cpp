@@ -117,6 +117,7 @@ Regulated regulate(const std::vector<const char*>& regulators, std::int32_t targ
                    const char* target_coding = TARGET) {
   const std::uint16_t motif = motif_of(regulators.front());
   std::vector<Gene> genes;
+  genes.reserve(regulators.size() + 1);
   std::uint64_t id = 100;
   for (const char* r : regulators) genes.push_back(gene(r, "", id++));
   genes.push_back(with_promoter(target_coding, promoter_with(motif, target_base), 1));
@@ -201,7 +202,7 @@ TEST(Express, IntoReusesTheBuffer) {
 
 // ---- develop
 
-Protein made(std::vector<TargetTag> targets, std::int32_t size = 500, std::int32_t stability = 1000,
+Protein made(const std::vector<TargetTag>& targets, std::int32_t size = 500, std::int32_t stability = 1000,
              std::int32_t expression = 1000, std::uint64_t id = 1) {
   Protein p;
   for (const TargetTag& t : targets) p.targets.push_back(t);

@@ -1,7 +1,8 @@
 #include "engine_binds.hpp"
 
 #include <array>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -95,7 +96,8 @@ std::optional<std::string> first_hsv_difference(gdx::PtrBuiltInMethod from_hsv) 
         gdx::Color engine_colour{};
         from_hsv(nullptr, arguments, &engine_colour, 4);
         const node::Colour ours = node::hsv_colour(hue, saturation, value);
-        if (std::memcmp(&engine_colour, &ours, sizeof ours) != 0) {
+        using Bits = std::array<std::uint32_t, 4>;
+        if (std::bit_cast<Bits>(engine_colour) != std::bit_cast<Bits>(ours)) {
           return "Color.from_hsv equal to our own at h " + std::to_string(hue) + ", s " +
                  std::to_string(saturation) + ", v " + std::to_string(value);
         }

@@ -61,9 +61,8 @@ std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc
 
 const EngineInterface& engine() { return interface_table; }
 
-void report_error(const std::string& description, const char* function, std::source_location where) {
-  engine().print_error(description.c_str(), function, where.file_name(),
-                       static_cast<std::int32_t>(where.line()), 0);
+void report_error(const std::string& description, const char* function, const char* file, int line) {
+  engine().print_error(description.c_str(), function, file, line, 0);
 }
 
 OwnedStringName::OwnedStringName(std::string_view text) {

@@ -2,7 +2,6 @@
 // The engine's interface functions this library calls, looked up once when the
 // engine opens the library, and the few engine values that we own.
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +43,10 @@ std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc
 const EngineInterface& engine();
 
 // One line on the engine's error output; `function` is shown on the line after it.
+// The builtins name the caller's file and line (clang 14, which the lint runs,
+// has no std::source_location).
 void report_error(const std::string& description, const char* function = "tavimor",
-                  std::source_location where = std::source_location::current());
+                  const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Engine values that we create and therefore destroy; the engine copies what
 // it keeps, so each lives only as long as its owner here.

@@ -21,7 +21,7 @@ namespace {
 // Everything the library holds from the engine, alive from Scene
 // initialisation to Scene deinitialisation.
 struct SceneLevel {
-  explicit SceneLevel(gdx::LibraryPtr library, LookedUpBinds found)
+  explicit SceneLevel(gdx::LibraryPtr library, const LookedUpBinds& found)
       : binds(found.binds), cell_world_class(library, binds) {}
 
   EngineBinds binds;
