@@ -123,6 +123,8 @@ class JsonLine {
   bool after_key_ = false;
 };
 
+// Each key stands with its value on a line, in the order of the dump.
+// clang-format off
 template <typename Json>
 void write_genome(Json& json, const genome::Genome& g) {
   json.open_object().key("seed").number(g.seed).key("ploidy").number(unsigned{g.ploidy});
@@ -279,6 +281,7 @@ void write_state(Out& out, const CellWorld& world) {
   });
   json.close_object();
 }
+// clang-format on
 
 std::string leading_hex(const hash::Digest& digest) {
   static constexpr std::string_view HEX = "0123456789abcdef";

@@ -18,11 +18,13 @@ enum class Base : std::uint8_t { A = 0, C = 1, G = 2, U = 3 };
 using Sequence = std::vector<Base>;
 
 // Alphabetical by three-letter name, then the stop signal.
+// clang-format off
 enum class AminoAcid : std::uint8_t {
   Ala, Arg, Asn, Asp, Cys, Gln, Glu, Gly, His, Ile,
   Leu, Lys, Met, Phe, Pro, Ser, Thr, Trp, Tyr, Val,
   Stop,
 };
+// clang-format on
 
 struct Gene {
   Sequence promoter;
@@ -46,9 +48,11 @@ struct Genome {
   friend bool operator==(const Genome&, const Genome&) = default;
 };
 
+// clang-format off
 enum class ProteinClass : std::uint8_t {
   Structural, Enzyme, Receptor, Motor, Transport, Pigment, Regulator, Defense,
 };
+// clang-format on
 
 inline constexpr std::size_t PROTEIN_CLASS_COUNT = 8;
 
@@ -64,9 +68,11 @@ constexpr std::string_view class_colour(ProteinClass c) {
   return colours[static_cast<std::size_t>(c) % PROTEIN_CLASS_COUNT];
 }
 
+// clang-format off
 enum class TargetKind : std::uint8_t {
   Metabolism, Sensing, Body, Movement, Coloration, ToxinDefense, Armor,
 };
+// clang-format on
 
 enum class ResourceType : std::uint8_t { Sugar, Lipid, Sulfur, Iron, Ammonia, Light };
 enum class SenseKind : std::uint8_t { LightGradient, ChemicalGradient, Touch, Temperature };
