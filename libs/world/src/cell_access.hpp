@@ -2,6 +2,7 @@
 // Reads of per-cell stores with the fixed answers for a missing entry, and the
 // entry of a new genome.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -34,9 +35,11 @@ ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision
 
 // The cell's cached expression if it was made from its genome as it is now.
 // Revision 0 means a genome outside the store, which no entry vouches for.
-inline ExpressedGenome* current_expression(CellWorld& world, EntityId id) {
-  ExpressedGenome* expressed = world.expression_cache.get_mut(id);
-  const std::uint64_t revision = world.genomes.revision(id);
+// `hint`: where the id is expected in the stores (see ComponentStore::get_near).
+inline ExpressedGenome* current_expression(CellWorld& world, EntityId id,
+                                           std::size_t hint = sim::NO_HINT) {
+  ExpressedGenome* expressed = world.expression_cache.get_mut_near(id, hint);
+  const std::uint64_t revision = world.genomes.revision_near(id, hint);
   if (expressed == nullptr || revision == 0 || expressed->genome_revision != revision) return nullptr;
   return expressed;
 }

@@ -36,16 +36,17 @@ void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, En
 void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId id) {
   // Births wait until every cell has moved, so the genome store keeps its
   // layout and this reference stays valid through the update.
-  const genome::Genome* cell_genome = world.genomes.get(id);
+  const std::size_t listed = values.listed_position(id);
+  const genome::Genome* cell_genome = world.genomes.get_near(id, listed);
   // Each of the cell's entries is found once and written in place; nothing
   // inserts into these stores for another cell during the update.
-  std::int64_t* stored_energy = world.energy.get_mut(id);
+  std::int64_t* stored_energy = world.energy.get_mut_near(id, listed);
   if (cell_genome == nullptr || stored_energy == nullptr) {
     invariant_failed("id came from genomes.iter()", __FILE__, __LINE__);
   }
-  Vec2i* stored_position = world.positions.get_mut(id);
-  Vec2i* stored_velocity = world.velocities.get_mut(id);
-  std::int64_t* stored_surplus = world.surplus.get_mut(id);
+  Vec2i* stored_position = world.positions.get_mut_near(id, listed);
+  Vec2i* stored_velocity = world.velocities.get_mut_near(id, listed);
+  std::int64_t* stored_surplus = world.surplus.get_mut_near(id, listed);
   const Vec2i position = stored_position != nullptr ? *stored_position : UNPLACED_POSITION;
   const std::int64_t surplus = stored_surplus != nullptr ? *stored_surplus : 0;
 
@@ -56,10 +57,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
                seen.phenotype.speed, surplus, seen.crowd_count >= CROWD_THRESHOLD && !seen.piloted);
   write_entry(world.velocities, stored_velocity, id, motion.velocity);
   write_entry(world.positions, stored_position, id, motion.position);
-  const auto listed = std::lower_bound(values.cells.begin(), values.cells.end(), id);
-  if (listed != values.cells.end() && *listed == id) {
-    values.crowd.move(static_cast<std::size_t>(listed - values.cells.begin()), motion.position);
-  }
+  if (listed < values.cells.size()) values.crowd.move(listed, motion.position);
 
   BudgetTerms terms;
   terms.uptake_sum = seen.uptake_sum;
@@ -68,7 +66,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   terms.crowding_cost = values.crowding_cost;
   terms.hazard = world.hazard;
   terms.sheltered_now = seen.sheltered_now;
-  write_entry(world.phenotypes, world.phenotypes.get_mut(id), id, seen.phenotype);
+  write_entry(world.phenotypes, world.phenotypes.get_mut_near(id, listed), id, seen.phenotype);
   const EnergyBalance balance =
       settle_energy(*stored_energy, surplus, net_energy_change(terms, seen.phenotype),
                     seen.phenotype.temperature_sense);

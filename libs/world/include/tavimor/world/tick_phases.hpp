@@ -3,6 +3,7 @@
 // calls in a fixed order. They are public so that each can be driven on a
 // small hand-built world and timed on its own.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,15 @@ struct TickValues {
   // mutable.
   DishGrid food;
   mutable DishGrid crowd;
+
+  // The place of a cell in `cells`, or cells.size() for one not listed. The
+  // per-cell stores hold the same ids in the same order, so it is also where
+  // their lookups look first.
+  [[nodiscard]] std::size_t listed_position(EntityId id) const {
+    const auto it = std::lower_bound(cells.begin(), cells.end(), id);
+    return it != cells.end() && *it == id ? static_cast<std::size_t>(it - cells.begin())
+                                          : cells.size();
+  }
 };
 
 struct Birth {
