@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "cell_access.hpp"
 #include "streams.hpp"
@@ -21,14 +23,20 @@ constexpr std::int64_t DIVISION_ENERGY = 60000;
 constexpr std::int64_t DIVISION_COST = 30000;
 
 void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId parent,
-            const genome::Genome& parent_genome, Vec2i parent_position) {
-  *world.energy.get_mut(parent) -= DIVISION_COST;
+            std::size_t listed, const genome::Genome& parent_genome, Vec2i parent_position) {
+  *world.energy.get_mut_near(parent, listed) -= DIVISION_COST;
   genome::Genome child_genome =
       genetics::mutate(parent_genome, streams::tick_key(world, values.tick, parent, 0,
                                                         streams::OFFSPRING_MUTATION))
           .genome;
+  const ExpressedGenome* parent_expression = current_expression(world, parent, listed);
+  std::vector<genetics::GeneReading> readings =
+      parent_expression != nullptr
+          ? inherited_readings(child_genome, parent_genome, parent_expression->readings)
+          : std::vector<genetics::GeneReading>{};
   const EntityId child = world.world.spawn();
-  outcome.births.push_back({child, std::move(child_genome), parent_position, parent});
+  outcome.births.push_back(
+      {child, std::move(child_genome), parent_position, parent, std::move(readings)});
 }
 
 }  // namespace
@@ -76,7 +84,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   if (balance.energy <= 0) {
     outcome.deaths.push_back(id);
   } else if (balance.energy >= DIVISION_ENERGY) {
-    divide(world, values, outcome, id, *cell_genome, motion.position);
+    divide(world, values, outcome, id, listed, *cell_genome, motion.position);
   }
 }
 

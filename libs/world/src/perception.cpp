@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -158,14 +159,35 @@ namespace {
 
 }  // namespace
 
-ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision) {
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
+                                 std::vector<genetics::GeneReading> readings) {
   ExpressedGenome expressed;
-  expressed.readings.reserve(genome::gene_count(g));
-  for (const genome::Gene& gene : genome::genome_genes(g)) {
-    expressed.readings.push_back(genetics::read_gene(gene));
+  if (readings.size() == genome::gene_count(g)) {
+    expressed.readings = std::move(readings);
+  } else {
+    expressed.readings.reserve(genome::gene_count(g));
+    for (const genome::Gene& gene : genome::genome_genes(g)) {
+      expressed.readings.push_back(genetics::read_gene(gene));
+    }
   }
   regulate_again(expressed, g, revision);
   return expressed;
+}
+
+std::vector<genetics::GeneReading> inherited_readings(
+    const genome::Genome& child, const genome::Genome& parent,
+    std::span<const genetics::GeneReading> parent_readings) {
+  std::vector<genetics::GeneReading> readings;
+  readings.reserve(genome::gene_count(child));
+  auto parent_gene = genome::genome_genes(parent).begin();
+  const auto parent_end = genome::genome_genes(parent).end();
+  for (const genome::Gene& gene : genome::genome_genes(child)) {
+    const std::size_t k = readings.size();
+    const bool same = parent_gene != parent_end && k < parent_readings.size() && *parent_gene == gene;
+    readings.push_back(same ? parent_readings[k] : genetics::read_gene(gene));
+    if (parent_gene != parent_end) ++parent_gene;
+  }
+  return readings;
 }
 
 void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {

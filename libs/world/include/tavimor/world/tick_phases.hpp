@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tavimor/domain/genome.hpp"
+#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/dish_grid.hpp"
 #include "tavimor/world/wide_int.hpp"
@@ -53,6 +54,9 @@ struct Birth {
   genome::Genome genome;
   Vec2i parent_position;
   EntityId parent = 0;
+  // One per gene of `genome` when known at division (the genes it shares
+  // with the parent read as the parent's do); empty to read every gene.
+  std::vector<genetics::GeneReading> readings;
 };
 
 // Filled by the per-cell update and acted on once every cell has moved.
@@ -68,7 +72,8 @@ void exchange_genes(CellWorld& world, std::uint64_t tick);
 void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId id);
 void dawn_check(CellWorld& world, const TickValues& values, const TickOutcome& outcome);
 void remove_dead(CellWorld& world, const TickOutcome& outcome);
-void create_newborns(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick);
+// Moves each birth's genome and readings into the world.
+void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick);
 void record_births(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick);
 void cap_population(CellWorld& world);
 void regrow_food(std::vector<ResourcePoint>& points);
