@@ -2,7 +2,10 @@
 // Reads of per-cell stores with the fixed answers for a missing entry, and the
 // entry of a new genome.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 #include <utility>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -29,14 +32,24 @@ inline std::uint64_t species_or_none(const CellWorld& world, EntityId id) {
   return value_or<std::uint64_t>(world.species, id, 0);
 }
 
-// Expresses and develops a genome and surveys its proteins (perception.cpp).
-ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision);
+// Expresses and develops a genome and surveys its proteins (perception.cpp);
+// `readings` are the genes' readings if known (one per gene), else empty.
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
+                                 std::vector<genetics::GeneReading> readings = {});
+
+// The readings of a child's genes: a gene equal to the parent's gene at the
+// same place reads the same, the others are read anew.
+std::vector<genetics::GeneReading> inherited_readings(
+    const genome::Genome& child, const genome::Genome& parent,
+    std::span<const genetics::GeneReading> parent_readings);
 
 // The cell's cached expression if it was made from its genome as it is now.
 // Revision 0 means a genome outside the store, which no entry vouches for.
-inline ExpressedGenome* current_expression(CellWorld& world, EntityId id) {
-  ExpressedGenome* expressed = world.expression_cache.get_mut(id);
-  const std::uint64_t revision = world.genomes.revision(id);
+// `hint`: where the id is expected in the stores (see ComponentStore::get_near).
+inline ExpressedGenome* current_expression(CellWorld& world, EntityId id,
+                                           std::size_t hint = sim::NO_HINT) {
+  ExpressedGenome* expressed = world.expression_cache.get_mut_near(id, hint);
+  const std::uint64_t revision = world.genomes.revision_near(id, hint);
   if (expressed == nullptr || revision == 0 || expressed->genome_revision != revision) return nullptr;
   return expressed;
 }
@@ -45,8 +58,9 @@ inline ExpressedGenome* current_expression(CellWorld& world, EntityId id) {
 void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision);
 
 // A new cell's genome, with its phenotype and the expression its first tick reuses.
-inline void enter_genome(CellWorld& world, EntityId id, genome::Genome g) {
-  ExpressedGenome expressed = expressed_genome(g, 0);
+inline void enter_genome(CellWorld& world, EntityId id, genome::Genome g,
+                         std::vector<genetics::GeneReading> readings = {}) {
+  ExpressedGenome expressed = expressed_genome(g, 0, std::move(readings));
   world.genomes.insert(id, std::move(g));
   expressed.genome_revision = world.genomes.revision(id);
   world.phenotypes.insert(id, expressed.phenotype);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "cell_access.hpp"
 #include "streams.hpp"
@@ -21,14 +23,20 @@ constexpr std::int64_t DIVISION_ENERGY = 60000;
 constexpr std::int64_t DIVISION_COST = 30000;
 
 void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId parent,
-            const genome::Genome& parent_genome, Vec2i parent_position) {
-  *world.energy.get_mut(parent) -= DIVISION_COST;
+            std::size_t listed, const genome::Genome& parent_genome, Vec2i parent_position) {
+  *world.energy.get_mut_near(parent, listed) -= DIVISION_COST;
   genome::Genome child_genome =
       genetics::mutate(parent_genome, streams::tick_key(world, values.tick, parent, 0,
                                                         streams::OFFSPRING_MUTATION))
           .genome;
+  const ExpressedGenome* parent_expression = current_expression(world, parent, listed);
+  std::vector<genetics::GeneReading> readings =
+      parent_expression != nullptr
+          ? inherited_readings(child_genome, parent_genome, parent_expression->readings)
+          : std::vector<genetics::GeneReading>{};
   const EntityId child = world.world.spawn();
-  outcome.births.push_back({child, std::move(child_genome), parent_position, parent});
+  outcome.births.push_back(
+      {child, std::move(child_genome), parent_position, parent, std::move(readings)});
 }
 
 }  // namespace
@@ -36,16 +44,17 @@ void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, En
 void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId id) {
   // Births wait until every cell has moved, so the genome store keeps its
   // layout and this reference stays valid through the update.
-  const genome::Genome* cell_genome = world.genomes.get(id);
+  const std::size_t listed = values.listed_position(id);
+  const genome::Genome* cell_genome = world.genomes.get_near(id, listed);
   // Each of the cell's entries is found once and written in place; nothing
   // inserts into these stores for another cell during the update.
-  std::int64_t* stored_energy = world.energy.get_mut(id);
+  std::int64_t* stored_energy = world.energy.get_mut_near(id, listed);
   if (cell_genome == nullptr || stored_energy == nullptr) {
     invariant_failed("id came from genomes.iter()", __FILE__, __LINE__);
   }
-  Vec2i* stored_position = world.positions.get_mut(id);
-  Vec2i* stored_velocity = world.velocities.get_mut(id);
-  std::int64_t* stored_surplus = world.surplus.get_mut(id);
+  Vec2i* stored_position = world.positions.get_mut_near(id, listed);
+  Vec2i* stored_velocity = world.velocities.get_mut_near(id, listed);
+  std::int64_t* stored_surplus = world.surplus.get_mut_near(id, listed);
   const Vec2i position = stored_position != nullptr ? *stored_position : UNPLACED_POSITION;
   const std::int64_t surplus = stored_surplus != nullptr ? *stored_surplus : 0;
 
@@ -56,10 +65,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
                seen.phenotype.speed, surplus, seen.crowd_count >= CROWD_THRESHOLD && !seen.piloted);
   write_entry(world.velocities, stored_velocity, id, motion.velocity);
   write_entry(world.positions, stored_position, id, motion.position);
-  const auto listed = std::lower_bound(values.cells.begin(), values.cells.end(), id);
-  if (listed != values.cells.end() && *listed == id) {
-    values.crowd.move(static_cast<std::size_t>(listed - values.cells.begin()), motion.position);
-  }
+  if (listed < values.cells.size()) values.crowd.move(listed, motion.position);
 
   BudgetTerms terms;
   terms.uptake_sum = seen.uptake_sum;
@@ -68,7 +74,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   terms.crowding_cost = values.crowding_cost;
   terms.hazard = world.hazard;
   terms.sheltered_now = seen.sheltered_now;
-  write_entry(world.phenotypes, world.phenotypes.get_mut(id), id, seen.phenotype);
+  write_entry(world.phenotypes, world.phenotypes.get_mut_near(id, listed), id, seen.phenotype);
   const EnergyBalance balance =
       settle_energy(*stored_energy, surplus, net_energy_change(terms, seen.phenotype),
                     seen.phenotype.temperature_sense);
@@ -78,7 +84,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   if (balance.energy <= 0) {
     outcome.deaths.push_back(id);
   } else if (balance.energy >= DIVISION_ENERGY) {
-    divide(world, values, outcome, id, *cell_genome, motion.position);
+    divide(world, values, outcome, id, listed, *cell_genome, motion.position);
   }
 }
 

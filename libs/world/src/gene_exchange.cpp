@@ -29,17 +29,20 @@ struct Candidate {
   std::optional<std::uint64_t> species;
 };
 
+// `hint`: the id's place in the energy store, where the others hold it too.
 template <typename T>
-std::optional<T> entry_of(const ComponentStore<T>& store, EntityId id) {
-  const T* value = store.get(id);
+std::optional<T> entry_of(const ComponentStore<T>& store, EntityId id, std::size_t hint) {
+  const T* value = store.get_near(id, hint);
   return value != nullptr ? std::optional<T>(*value) : std::nullopt;
 }
 
 std::vector<Candidate> exchange_candidates(const CellWorld& world) {
   std::vector<Candidate> candidates;
-  for (const auto& [id, energy] : world.energy.iter()) {
+  const auto cells = world.energy.iter();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const auto& [id, energy] = cells[i];
     if (energy < EXCHANGE_ENERGY) continue;
-    candidates.push_back({id, entry_of(world.positions, id), entry_of(world.species, id)});
+    candidates.push_back({id, entry_of(world.positions, id, i), entry_of(world.species, id, i)});
   }
   return candidates;
 }

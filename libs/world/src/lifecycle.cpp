@@ -60,14 +60,14 @@ void remove_dead(CellWorld& world, const TickOutcome& outcome) {
   for (const EntityId id : outcome.deaths) remove_cell(world, id);
 }
 
-void create_newborns(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick) {
-  for (const Birth& birth : outcome.births) {
+void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick) {
+  for (Birth& birth : outcome.births) {
     world.positions.insert(birth.child, birth_position(world, tick, birth));
     world.velocities.insert(birth.child, Vec2i{});
     world.birth_ticks.insert(birth.child, tick);
     const std::uint32_t* parent_generation = world.generations.get(birth.parent);
     world.generations.insert(birth.child, parent_generation != nullptr ? *parent_generation + 1 : 1);
-    enter_genome(world, birth.child, birth.genome);
+    enter_genome(world, birth.child, std::move(birth.genome), std::move(birth.readings));
     world.energy.insert(birth.child, NEWBORN_ENERGY);
   }
 }

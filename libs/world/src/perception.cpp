@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -77,10 +78,23 @@ std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& po
   });
 }
 
-std::optional<std::size_t> nearest_shelter(const std::vector<Vec2i>& shelters, Vec2i position,
-                                           std::int64_t radius) {
-  return nearest_within(shelters.size(), position, square(radius),
-                        [&](std::size_t i) { return std::optional<Vec2i>(shelters[i]); });
+// The nearest shelter at any distance, earlier ones winning ties: within any
+// radius, the nearest shelter is this one or none.
+struct NearestShelter {
+  std::size_t index = 0;
+  std::int64_t squared_distance = 0;
+  [[nodiscard]] std::optional<std::size_t> within(std::int64_t radius) const {
+    return squared_distance <= square(radius) ? std::optional<std::size_t>(index) : std::nullopt;
+  }
+};
+
+std::optional<NearestShelter> nearest_shelter(const std::vector<Vec2i>& shelters, Vec2i position) {
+  std::optional<NearestShelter> best;
+  for (std::size_t i = 0; i < shelters.size(); ++i) {
+    const std::int64_t d = squared_distance(position, shelters[i]);
+    if (!best || d < best->squared_distance) best = NearestShelter{i, d};
+  }
+  return best;
 }
 
 struct Crowd {
@@ -91,15 +105,19 @@ struct Crowd {
 
 // Neighbours are read where they stand now: cells updated earlier in this
 // tick have already moved, and the crowd grid follows them.
-Crowd sense_crowd(const TickValues& values, EntityId self, Vec2i position, std::int64_t radius) {
+// `self`: the cell's place in values.cells. About a third of the candidates
+// lie inside the radius, so they are counted without a branch on it.
+Crowd sense_crowd(const TickValues& values, std::size_t self, Vec2i position, std::int64_t radius) {
   Crowd crowd;
-  const DishGrid& cells = values.crowd;
-  cells.for_each_near(position, radius, [&](std::size_t other, Vec2i at) {
-    if (values.cells[other] == self) return;
-    if (squared_distance(position, at) > square(radius)) return;
-    ++crowd.count;
-    crowd.repulsion_x += static_cast<std::int64_t>(position.x) - at.x;
-    crowd.repulsion_y += static_cast<std::int64_t>(position.y) - at.y;
+  const std::int64_t limit = square(radius);
+  values.crowd.for_each_near(position, radius, [&](std::size_t other, Vec2i at) {
+    const std::int64_t dx = static_cast<std::int64_t>(position.x) - at.x;
+    const std::int64_t dy = static_cast<std::int64_t>(position.y) - at.y;
+    const bool counted = (other != self) & (squared_distance(position, at) <= limit);
+    const std::int64_t mask = -static_cast<std::int64_t>(counted);
+    crowd.count += static_cast<std::uint32_t>(counted);
+    crowd.repulsion_x += dx & mask;
+    crowd.repulsion_y += dy & mask;
   });
   return crowd;
 }
@@ -141,14 +159,35 @@ namespace {
 
 }  // namespace
 
-ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision) {
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
+                                 std::vector<genetics::GeneReading> readings) {
   ExpressedGenome expressed;
-  expressed.readings.reserve(genome::gene_count(g));
-  for (const genome::Gene& gene : genome::genome_genes(g)) {
-    expressed.readings.push_back(genetics::read_gene(gene));
+  if (readings.size() == genome::gene_count(g)) {
+    expressed.readings = std::move(readings);
+  } else {
+    expressed.readings.reserve(genome::gene_count(g));
+    for (const genome::Gene& gene : genome::genome_genes(g)) {
+      expressed.readings.push_back(genetics::read_gene(gene));
+    }
   }
   regulate_again(expressed, g, revision);
   return expressed;
+}
+
+std::vector<genetics::GeneReading> inherited_readings(
+    const genome::Genome& child, const genome::Genome& parent,
+    std::span<const genetics::GeneReading> parent_readings) {
+  std::vector<genetics::GeneReading> readings;
+  readings.reserve(genome::gene_count(child));
+  auto parent_gene = genome::genome_genes(parent).begin();
+  const auto parent_end = genome::genome_genes(parent).end();
+  for (const genome::Gene& gene : genome::genome_genes(child)) {
+    const std::size_t k = readings.size();
+    const bool same = parent_gene != parent_end && k < parent_readings.size() && *parent_gene == gene;
+    readings.push_back(same ? parent_readings[k] : genetics::read_gene(gene));
+    if (parent_gene != parent_end) ++parent_gene;
+  }
+  return readings;
 }
 
 void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {
@@ -163,8 +202,9 @@ void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::ui
 
 namespace {
 
-const ExpressedGenome& expressed(CellWorld& world, EntityId id, const genome::Genome& cell_genome) {
-  if (const ExpressedGenome* current = current_expression(world, id)) return *current;
+const ExpressedGenome& expressed(CellWorld& world, EntityId id, std::size_t listed,
+                                 const genome::Genome& cell_genome) {
+  if (const ExpressedGenome* current = current_expression(world, id, listed)) return *current;
   world.expression_cache.insert(id, expressed_genome(cell_genome, world.genomes.revision(id)));
   return *world.expression_cache.get(id);
 }
@@ -174,7 +214,8 @@ const ExpressedGenome& expressed(CellWorld& world, EntityId id, const genome::Ge
 Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
                     const genome::Genome& cell_genome, Vec2i position) {
   Perception seen;
-  const ExpressedGenome& expression = expressed(world, id, cell_genome);
+  const std::size_t listed = values.listed_position(id);
+  const ExpressedGenome& expression = expressed(world, id, listed, cell_genome);
   seen.phenotype = expression.phenotype;
   seen.uptake_sum = uptake_sum(expression, values.food_pool);
   seen.expression_load = expression.expression_load;
@@ -186,14 +227,15 @@ Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
   seen.food_target = find_food_target(world.resource_points, values.food, expression.edible_kinds,
                                       values.night, position, food_radius);
 
-  seen.sheltered_now = nearest_shelter(world.shelter_points, position, SHELTER_RADIUS).has_value();
+  const std::optional<NearestShelter> shelter = nearest_shelter(world.shelter_points, position);
+  seen.sheltered_now = shelter && shelter->within(SHELTER_RADIUS);
   const std::optional<std::size_t> shelter_target =
-      nearest_shelter(world.shelter_points, position, sense_radius);
+      shelter ? shelter->within(sense_radius) : std::nullopt;
   if (seen.sheltered_now && values.night) world.sheltered.insert(id);
   const bool seeks_shelter =
       !seen.sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
 
-  const Crowd crowd = sense_crowd(values, id, position, crowd_radius);
+  const Crowd crowd = sense_crowd(values, listed, position, crowd_radius);
   seen.crowd_count = crowd.count;
 
   seen.piloted = world.has_pilot() && world.pilot_id == id;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tavimor/genetics/expression.hpp"
 #include "tavimor/genetics/mutation.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/state_dump.hpp"
@@ -46,6 +48,36 @@ TEST(WorldLifecycle, ACellDividesAtSixtyThousandAndNotBelow) {
   EXPECT_EQ(expression->phenotype, *w.phenotypes.get(child));
 }
 
+// A newborn keeps the readings of the genes it shares with its parent and
+// reads its mutated ones: its kept expression is what its genome expresses.
+TEST(WorldLifecycle, NewbornsExpressTheirOwnGenomesWhatTheyInherit) {
+  CellWorld w = empty_dish();
+  std::vector<EntityId> parents;
+  for (std::int32_t i = 0; i < 40; ++i) {
+    CellSpec spec;
+    spec.position = {40 + 45 * i, 40 + 45 * i};
+    spec.energy = 200000;
+    spec.genome = genesis_genome(TEST_SEED + static_cast<std::uint64_t>(i % 4));
+    parents.push_back(add_cell(w, spec));
+  }
+  w.step();
+  std::size_t mutated = 0;
+  for (std::size_t i = 0; i < w.ancestry.size(); ++i) {
+    const AncestryRecord birth = w.ancestry[i];
+    ASSERT_TRUE(birth.parent.has_value());
+    const genome::Genome& child = *w.genomes.get(birth.id);
+    if (!(child == *w.genomes.get(*birth.parent))) ++mutated;
+    const ExpressedGenome& kept = *w.expression_cache.get(birth.id);
+    const std::vector<genome::Protein> fresh = genetics::express(child);
+    EXPECT_EQ(kept.proteins, fresh);
+    EXPECT_EQ(kept.phenotype, genetics::develop(fresh));
+    EXPECT_EQ(kept.readings.size(), genome::gene_count(child));
+  }
+  EXPECT_EQ(w.ancestry.size(), parents.size());
+  EXPECT_GT(mutated, 0u);
+  EXPECT_LT(mutated, parents.size());
+}
+
 TEST(WorldLifecycle, ChildrenOfOneTickGetConsecutiveIdsInParentOrder) {
   CellWorld w = empty_dish();
   for (int i = 0; i < 10; ++i) {
@@ -63,7 +95,7 @@ TEST(WorldLifecycle, NewbornsArePlacedNearTheParentInsideTheDish) {
   TickOutcome outcome;
   for (EntityId child = 0; child < 40; ++child) {
     w.world.spawn();
-    outcome.births.push_back({child, genome_of({}), {5, 1995}, 99});
+    outcome.births.push_back({child, genome_of({}), {5, 1995}, 99, {}});
   }
   create_newborns(w, outcome, 7);
   bool clamped = false;

@@ -28,9 +28,14 @@ class RevisedStore {
   [[nodiscard]] const T* get(EntityId id) const { return values_.get(id); }
 
   // The caller may change the value through the pointer, so it counts as a change.
-  [[nodiscard]] T* get_mut(EntityId id) {
-    T* value = values_.get_mut(id);
-    if (value != nullptr) *revisions_.get_mut(id) = ++last_revision_;
+  [[nodiscard]] T* get_mut(EntityId id) { return get_mut_near(id, NO_HINT); }
+
+  [[nodiscard]] const T* get_near(EntityId id, std::size_t hint) const {
+    return values_.get_near(id, hint);
+  }
+  [[nodiscard]] T* get_mut_near(EntityId id, std::size_t hint) {
+    T* value = values_.get_mut_near(id, hint);
+    if (value != nullptr) *revisions_.get_mut_near(id, hint) = ++last_revision_;
     return value;
   }
 
@@ -52,7 +57,10 @@ class RevisedStore {
 
   // 0 for an id without an entry; entries have revisions from 1 up.
   [[nodiscard]] std::uint64_t revision(EntityId id) const {
-    const std::uint64_t* r = revisions_.get(id);
+    return revision_near(id, NO_HINT);
+  }
+  [[nodiscard]] std::uint64_t revision_near(EntityId id, std::size_t hint) const {
+    const std::uint64_t* r = revisions_.get_near(id, hint);
     return r != nullptr ? *r : 0;
   }
 

@@ -3,12 +3,14 @@
 // calls in a fixed order. They are public so that each can be driven on a
 // small hand-built world and timed on its own.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "tavimor/domain/genome.hpp"
+#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/dish_grid.hpp"
 #include "tavimor/world/wide_int.hpp"
@@ -36,6 +38,15 @@ struct TickValues {
   // mutable.
   DishGrid food;
   mutable DishGrid crowd;
+
+  // The place of a cell in `cells`, or cells.size() for one not listed. The
+  // per-cell stores hold the same ids in the same order, so it is also where
+  // their lookups look first.
+  [[nodiscard]] std::size_t listed_position(EntityId id) const {
+    const auto it = std::lower_bound(cells.begin(), cells.end(), id);
+    return it != cells.end() && *it == id ? static_cast<std::size_t>(it - cells.begin())
+                                          : cells.size();
+  }
 };
 
 struct Birth {
@@ -43,6 +54,9 @@ struct Birth {
   genome::Genome genome;
   Vec2i parent_position;
   EntityId parent = 0;
+  // One per gene of `genome` when known at division (the genes it shares
+  // with the parent read as the parent's do); empty to read every gene.
+  std::vector<genetics::GeneReading> readings;
 };
 
 // Filled by the per-cell update and acted on once every cell has moved.
@@ -58,7 +72,8 @@ void exchange_genes(CellWorld& world, std::uint64_t tick);
 void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId id);
 void dawn_check(CellWorld& world, const TickValues& values, const TickOutcome& outcome);
 void remove_dead(CellWorld& world, const TickOutcome& outcome);
-void create_newborns(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick);
+// Moves each birth's genome and readings into the world.
+void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick);
 void record_births(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick);
 void cap_population(CellWorld& world);
 void regrow_food(std::vector<ResourcePoint>& points);
