@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string dump = tavimor::world::cell_stage::state_dump(world);
   auto reloaded = tavimor::sim_runner::load_dump(dump);
   tavimor::fuzz::require(std::holds_alternative<CellWorld>(reloaded), "a world's own dump loads");
-  tavimor::fuzz::require(tavimor::world::cell_stage::state_dump(std::get<CellWorld>(reloaded)) == dump,
+  tavimor::fuzz::require(tavimor::world::cell_stage::state_dump(std::get<CellWorld>(reloaded)) ==
+                             dump,
                          "a world's own dump loads back to itself");
   // The invariant checks of this build stop a world the loader should have refused.
   for (int t = 0; t < TICKS_AFTER_LOADING; ++t) world.step();

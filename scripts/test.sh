@@ -22,12 +22,8 @@ echo "== fuzzers" >&2
 "$root/scripts/build.sh" fuzz
 ctest --preset fuzz -j 4
 
-# Off until the tree is clean of its findings (scripts/lint.sh lists them);
-# TAVIMOR_LINT=1 runs it now.
-if [[ "${TAVIMOR_LINT:-0}" == 1 ]]; then
-  echo "== lint" >&2
-  "$root/scripts/lint.sh"
-fi
+echo "== lint" >&2
+"$root/scripts/lint.sh"
 
 echo "== release tests" >&2
 ctest --preset release -j "$jobs"

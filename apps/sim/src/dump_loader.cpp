@@ -130,11 +130,20 @@ genome::Sequence read_bases(const Field& f) {
   bases.reserve(f.string().size());
   for (const char letter : f.string()) {
     switch (letter) {
-      case 'A': bases.push_back(genome::Base::A); break;
-      case 'C': bases.push_back(genome::Base::C); break;
-      case 'G': bases.push_back(genome::Base::G); break;
-      case 'U': bases.push_back(genome::Base::U); break;
-      default: f.refuse("holds a letter other than A, C, G and U");
+      case 'A':
+        bases.push_back(genome::Base::A);
+        break;
+      case 'C':
+        bases.push_back(genome::Base::C);
+        break;
+      case 'G':
+        bases.push_back(genome::Base::G);
+        break;
+      case 'U':
+        bases.push_back(genome::Base::U);
+        break;
+      default:
+        f.refuse("holds a letter other than A, C, G and U");
     }
   }
   return bases;
@@ -163,7 +172,8 @@ genome::Genome read_genome(const Field& f) {
 
 genome::Phenotype read_phenotype(const Field& f) {
   f.expect_members({"metabolic_shortfall", "temperature_sense", "pigment", "pattern_seed", "body",
-                    "organelles", "limbs", "symmetry", "vision", "hearing", "smell", "speed", "mode"});
+                    "organelles", "limbs", "symmetry", "vision", "hearing", "smell", "speed",
+                    "mode"});
   genome::Phenotype p;
   p.metabolic_shortfall = f.member("metabolic_shortfall").integer<std::uint64_t>();
   p.temperature_sense = f.member("temperature_sense").integer<std::int32_t>();
@@ -236,7 +246,8 @@ world::cell_stage::PilotIntent read_pilot(const Field& f, EntityId& pilot_id) {
   }
   if (intent != "move") f.member("intent").refuse("is neither \"idle\" nor \"move\"");
   f.expect_members({"id", "intent", "dx", "dy"});
-  const Vec2i direction{f.member("dx").integer<std::int32_t>(), f.member("dy").integer<std::int32_t>()};
+  const Vec2i direction{f.member("dx").integer<std::int32_t>(),
+                        f.member("dy").integer<std::int32_t>()};
   const auto& directions = world::cell_stage::MOVE_DIRECTIONS;
   if (std::find(directions.begin(), directions.end(), direction) == directions.end()) {
     f.refuse("moves along a direction that is not one of the 16 steering directions");
@@ -324,7 +335,8 @@ class Streamer {
       }
       return true;
     }
-    const bool element_done = event == Event::object_end || event == Event::array_end || event == Event::value;
+    const bool element_done =
+        event == Event::object_end || event == Event::array_end || event == Event::value;
     if (depth != 2 || !in_array_ || !element_done) return true;
     take(Field(parsed, member_ + "[" + std::to_string(index_) + "]"));
     ++index_;
@@ -369,7 +381,8 @@ void expect_ascending_ids(std::string_view array, const std::vector<T>& items, I
                           std::uint64_t next_id) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const EntityId id = id_of(items[i]);
-    if (i > 0 && id <= id_of(items[i - 1])) refuse(element_path(array, i), "is not above the id before it");
+    if (i > 0 && id <= id_of(items[i - 1]))
+      refuse(element_path(array, i), "is not above the id before it");
     if (id >= next_id) refuse(element_path(array, i), "is not below next_id");
   }
 }
@@ -382,28 +395,35 @@ bool is_living(const std::vector<LoadedCell>& cells, EntityId id) {
 // species and ticks that the counters have reached.
 void check_references(const Parts& parts, std::uint64_t tick, EntityId next_id,
                       std::uint64_t next_species_id) {
-  expect_ascending_ids("cells", parts.cells, [](const LoadedCell& c) { return c.id; }, next_id);
+  expect_ascending_ids(
+      "cells", parts.cells, [](const LoadedCell& c) { return c.id; }, next_id);
   for (std::size_t i = 0; i < parts.cells.size(); ++i) {
     const LoadedCell& c = parts.cells[i];
-    expect_range(element_path("cells", i) + ".species", c.species, std::uint64_t{1}, next_species_id - 1);
+    expect_range(element_path("cells", i) + ".species", c.species, std::uint64_t{1},
+                 next_species_id - 1);
     expect_range(element_path("cells", i) + ".birth_tick", c.birth_tick, std::uint64_t{0}, tick);
   }
   // A cell that died since it was last sheltered stays in the set until dawn.
-  expect_ascending_ids("sheltered", parts.sheltered, [](EntityId id) { return id; }, next_id);
-  expect_ascending_ids("ancestry", parts.ancestry,
-                       [](const world::cell_stage::AncestryRecord& r) { return r.id; }, next_id);
+  expect_ascending_ids(
+      "sheltered", parts.sheltered, [](EntityId id) { return id; }, next_id);
+  expect_ascending_ids(
+      "ancestry", parts.ancestry, [](const world::cell_stage::AncestryRecord& r) { return r.id; },
+      next_id);
   for (std::size_t i = 0; i < parts.ancestry.size(); ++i) {
     const world::cell_stage::AncestryRecord& r = parts.ancestry[i];
-    expect_range(element_path("ancestry", i) + ".species", r.species, std::uint64_t{0}, next_species_id - 1);
+    expect_range(element_path("ancestry", i) + ".species", r.species, std::uint64_t{0},
+                 next_species_id - 1);
     expect_range(element_path("ancestry", i) + ".birth_tick", r.birth_tick, std::uint64_t{0}, tick);
   }
   for (const LoadedCell& c : parts.cells) {
-    if (!std::ranges::binary_search(parts.ancestry, c.id, {}, &world::cell_stage::AncestryRecord::id)) {
+    if (!std::ranges::binary_search(parts.ancestry, c.id, {},
+                                    &world::cell_stage::AncestryRecord::id)) {
       refuse("ancestry", "has no record of the living cell " + std::to_string(c.id));
     }
   }
   if (parts.representatives.size() != next_species_id - 1) {
-    refuse("representatives", "does not hold one genome for each of species 1 to next_species_id - 1");
+    refuse("representatives",
+           "does not hold one genome for each of species 1 to next_species_id - 1");
   }
   for (std::size_t i = 0; i < parts.speciation_events.size(); ++i) {
     const world::cell_stage::SpeciationEvent& e = parts.speciation_events[i];
@@ -425,10 +445,11 @@ CellWorld build_world(const json& document, Parts parts) {
   const auto tick = root.member("tick").integer<std::uint64_t>();
   const auto seed = root.member("seed").integer<std::uint64_t>();
   const auto next_id = root.member("next_id").integer<EntityId>(0, MAX_COUNTER);
-  const auto next_species_id = root.member("next_species_id").integer<std::uint64_t>(1, MAX_COUNTER);
+  const auto next_species_id =
+      root.member("next_species_id").integer<std::uint64_t>(1, MAX_COUNTER);
   const auto hazard = root.member("hazard").integer<std::int64_t>();
-  for (const std::string_view array : {"cells", "resource_points", "shelters", "sheltered", "ancestry",
-                                       "representatives", "speciation_events"}) {
+  for (const std::string_view array : {"cells", "resource_points", "shelters", "sheltered",
+                                       "ancestry", "representatives", "speciation_events"}) {
     (void)root.member(array).size();  // an array, emptied while parsing
   }
   check_references(parts, tick, next_id, next_species_id);
@@ -454,7 +475,8 @@ CellWorld build_world(const json& document, Parts parts) {
   world.sheltered = {parts.sheltered.begin(), parts.sheltered.end()};
   for (std::size_t i = 0; i < parts.ancestry.size(); ++i) {
     if (!world.ancestry.try_push_back(parts.ancestry[i])) {
-      refuse(element_path("ancestry", i), "does not fit the birth log (ids and species below 2^40, ticks below 2^48)");
+      refuse(element_path("ancestry", i),
+             "does not fit the birth log (ids and species below 2^40, ticks below 2^48)");
     }
   }
   world.representatives = std::move(parts.representatives);
@@ -505,7 +527,8 @@ std::variant<CellWorld, LoadError> load_dump(std::string_view text) {
 }
 
 std::variant<std::string, LoadError> read_dump_file(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             std::fclose);
   if (!file) return LoadError{std::string("cannot read it: ") + std::strerror(errno)};
   std::string text;
   char buffer[1 << 16];
@@ -513,7 +536,8 @@ std::variant<std::string, LoadError> read_dump_file(const std::string& path) {
     if (text.size() + n > MAX_DUMP_BYTES) return too_large();
     text.append(buffer, n);
   }
-  if (std::ferror(file.get())) return LoadError{std::string("reading it failed: ") + std::strerror(errno)};
+  if (std::ferror(file.get()))
+    return LoadError{std::string("reading it failed: ") + std::strerror(errno)};
   return text;
 }
 

@@ -23,7 +23,8 @@ struct LoadError {
 // ancestry records (one per birth); a larger text is refused unread.
 inline constexpr std::size_t MAX_DUMP_BYTES = std::size_t{128} << 20;
 
-[[nodiscard]] std::variant<world::cell_stage::CellWorld, LoadError> load_dump(std::string_view text);
+[[nodiscard]] std::variant<world::cell_stage::CellWorld, LoadError> load_dump(
+    std::string_view text);
 
 // The file's text, refused beyond MAX_DUMP_BYTES without reading further.
 [[nodiscard]] std::variant<std::string, LoadError> read_dump_file(const std::string& path);

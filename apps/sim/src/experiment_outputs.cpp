@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <ios>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "phylogeny.hpp"
 

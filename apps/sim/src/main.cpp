@@ -152,7 +152,8 @@ std::variant<CellWorld, LoadError> load_world(const std::string& path) {
 std::variant<CellWorld, LoadError> start_world(const RunOptions& options) {
   std::variant<CellWorld, LoadError> started =
       options.load ? load_world(*options.load) : CellWorld(options.seed, options.founders);
-  if (auto* world = std::get_if<CellWorld>(&started); world && options.pilot && world->world.tick == 0) {
+  if (auto* world = std::get_if<CellWorld>(&started);
+      world && options.pilot && world->world.tick == 0) {
     tavimor::world::cell_stage::designate_pilot(*world);
   }
   return started;
@@ -183,14 +184,16 @@ int run_main(const RunOptions& options) {
 
   std::variant<CellWorld, LoadError> started = start_world(options);
   if (const auto* error = std::get_if<LoadError>(&started)) {
-    std::fprintf(stderr, "tavimor-sim: --load '%s': %s\n", options.load->c_str(), error->message.c_str());
+    std::fprintf(stderr, "tavimor-sim: --load '%s': %s\n", options.load->c_str(),
+                 error->message.c_str());
     return BAD_ARGUMENTS;
   }
   CellWorld& world = std::get<CellWorld>(started);
   const std::uint64_t first = world.world.tick;
   if (options.ticks < first) {
     std::fprintf(stderr, "tavimor-sim: --ticks: %llu is before the loaded dump's tick %llu\n",
-                 static_cast<unsigned long long>(options.ticks), static_cast<unsigned long long>(first));
+                 static_cast<unsigned long long>(options.ticks),
+                 static_cast<unsigned long long>(first));
     return BAD_ARGUMENTS;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -201,8 +204,8 @@ int run_main(const RunOptions& options) {
   if (options.dump) {
     const std::string line = *dump + '\n';
     const bool to_stdout = *options.dump == "-";
-    const int error = to_stdout ? tavimor::sim_runner::write_all(STDOUT_FILENO, line)
-                                : dump_file.commit(line);
+    const int error =
+        to_stdout ? tavimor::sim_runner::write_all(STDOUT_FILENO, line) : dump_file.commit(line);
     if (error != 0) {
       report_write_failure("--dump", to_stdout ? "standard output" : options.dump->c_str(), error);
       return RUN_FAILED;

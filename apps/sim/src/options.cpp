@@ -144,7 +144,8 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
     if (problem) return ArgumentError{std::string(flag) + ": " + quoted(value) + " " + *problem};
   }
   if (options.load && genesis_given) {
-    return ArgumentError{"--load: the seed and the founders come from the dump; drop --seed and --founders"};
+    return ArgumentError{
+        "--load: the seed and the founders come from the dump; drop --seed and --founders"};
   }
   return options;
 }

@@ -43,7 +43,8 @@ inline constexpr std::string_view HELP =
     "  --series FILE    a CSV row per traced tick: population, species, births,\n"
     "                   deaths and culls since the previous row, trait means\n"
     "  --phylogeny FILE every cell that ever lived, as a phylogeny CSV, at the end\n"
-    "  --newick FILE    the same tree in Newick, branch lengths in ticks\n"    "  -h, --help       this text\n"
+    "  --newick FILE    the same tree in Newick, branch lengths in ticks\n"
+    "  -h, --help       this text\n"
     "Exit status: 0 done, 1 an output could not be written or memory ran out,\n"
     "2 bad arguments or a dump that cannot be loaded.\n";
 
@@ -51,13 +52,13 @@ struct RunOptions {
   std::uint64_t seed = 0xC0FFEE5EED;
   std::uint32_t founders = 6;
   std::uint64_t ticks = 432000;
-  std::uint64_t every = 18000;  // 0: only the first and the last trace line
+  std::uint64_t every = 18000;                      // 0: only the first and the last trace line
   std::map<std::uint64_t, std::int64_t> hazard_at;  // tick -> hazard; later flags overwrite
   bool pilot = false;
   std::optional<std::string> load;
   std::optional<std::string> dump;  // "-" is stdout
   bool quiet = false;
-  bool help = false;  // the rest is not read
+  bool help = false;                     // the rest is not read
   std::optional<std::string> series;     // CSV, one row per traced tick
   std::optional<std::string> phylogeny;  // CSV of every cell that ever lived, at the end
   std::optional<std::string> newick;     // the same tree in Newick, at the end

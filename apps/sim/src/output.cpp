@@ -26,7 +26,8 @@ extern "C" void remove_pending_and_reraise(int signal_number) {
 void remove_pending_on_fatal_signals() {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+      continue;
     struct sigaction handler {};
     handler.sa_handler = remove_pending_and_reraise;
     sigemptyset(&handler.sa_mask);

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -49,7 +49,9 @@ std::string mean_text(const Spread& s) {
   return text;
 }
 
-std::string max_text(const Spread& s) { return s.count == 0 ? std::string() : world::to_decimal(s.max); }
+std::string max_text(const Spread& s) {
+  return s.count == 0 ? std::string() : world::to_decimal(s.max);
+}
 
 constexpr std::array<std::string_view, 4> TRAITS = {"vision", "hearing", "smell", "speed"};
 // The three locomotion modes, then cells without one.
@@ -75,11 +77,10 @@ void SeriesTally::add(const world::cell_stage::TickReport& report) {
 }
 
 std::string series_header() {
-  std::vector<std::string> names = {"tick",          "day",         "population",
-                                    "species_founded", "species_alive", "max_generation",
-                                    "food_pool",     "resource_points", "births",
-                                    "deaths",        "culls",       "pilot",
-                                    "energy_mean",   "energy_max"};
+  std::vector<std::string> names = {
+      "tick",           "day",       "population",      "species_founded", "species_alive",
+      "max_generation", "food_pool", "resource_points", "births",          "deaths",
+      "culls",          "pilot",     "energy_mean",     "energy_max"};
   for (const std::string_view trait : TRAITS) {
     names.push_back(std::string(trait) + "_mean");
     names.push_back(std::string(trait) + "_max");
@@ -103,21 +104,21 @@ std::string series_row(const CellWorld& world, const SeriesTally& since_last_row
   for (const auto& entry : world.species.iter()) species_alive.insert(entry.second);
 
   const std::uint64_t tick = world.world.tick;
-  std::vector<std::string> fields = {
-      std::to_string(tick),
-      std::to_string(tick / TICKS_PER_DAY),
-      std::to_string(world.energy.len()),
-      std::to_string(world.representatives.size()),
-      std::to_string(species_alive.size()),
-      std::to_string(world.max_generation()),
-      std::to_string(world.resource_pool()),
-      std::to_string(world.resource_points.size()),
-      std::to_string(since_last_row.births),
-      std::to_string(since_last_row.deaths),
-      std::to_string(since_last_row.culls),
-      world.has_pilot() ? std::to_string(world.pilot_id) : std::string(),
-      mean_text(energy),
-      max_text(energy)};
+  std::vector<std::string> fields = {std::to_string(tick),
+                                     std::to_string(tick / TICKS_PER_DAY),
+                                     std::to_string(world.energy.len()),
+                                     std::to_string(world.representatives.size()),
+                                     std::to_string(species_alive.size()),
+                                     std::to_string(world.max_generation()),
+                                     std::to_string(world.resource_pool()),
+                                     std::to_string(world.resource_points.size()),
+                                     std::to_string(since_last_row.births),
+                                     std::to_string(since_last_row.deaths),
+                                     std::to_string(since_last_row.culls),
+                                     world.has_pilot() ? std::to_string(world.pilot_id)
+                                                       : std::string(),
+                                     mean_text(energy),
+                                     max_text(energy)};
   for (const Spread& s : traits) {
     fields.push_back(mean_text(s));
     fields.push_back(max_text(s));

@@ -58,8 +58,8 @@ TEST(AnalysisFiles, SeriesRowsAreExactAndEmptyWhereNoCellLives) {
 
 TEST(AnalysisFiles, PhylogenyCsvAndNewickDescribeTheSameForest) {
   CellWorld w(7, 0);
-  w.ancestry = {{std::nullopt, 0, 1, 0}, {std::nullopt, 1, 1, 0}, {0, 2, 1, 5},
-                {2, 3, 2, 9},            {0, 4, 1, 7}};
+  w.ancestry = {
+      {std::nullopt, 0, 1, 0}, {std::nullopt, 1, 1, 0}, {0, 2, 1, 5}, {2, 3, 2, 9}, {0, 4, 1, 7}};
   w.death_ticks = {0, 0, 8, 0, 12};
   for (const EntityId alive : {0u, 3u}) w.energy.insert(alive, 1);  // 1 is gone, when unknown
   EXPECT_EQ(phylogeny_csv(w),
@@ -73,7 +73,8 @@ TEST(AnalysisFiles, PhylogenyCsvAndNewickDescribeTheSameForest) {
 
   w.ancestry = {};
   EXPECT_EQ(phylogeny_newick(w), ";\n");
-  EXPECT_EQ(phylogeny_csv(w), "id,ancestor_list,origin_time,destruction_time,species,generation\r\n");
+  EXPECT_EQ(phylogeny_csv(w),
+            "id,ancestor_list,origin_time,destruction_time,species,generation\r\n");
 }
 
 }  // namespace

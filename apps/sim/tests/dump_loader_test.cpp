@@ -105,45 +105,67 @@ TEST(DumpLoader, RefusesAnyFieldNoWorldCouldHoldByName) {
   ASSERT_GE(valid["cells"].size(), 3u);
   const std::vector<Case> cases = {
       {"wrong type", [](json& d) { d["tick"] = "5"; }, "tick: is not an integer"},
-      {"fraction", [](json& d) { d["cells"][0]["energy"] = 1.5; }, "cells[0].energy: is not an integer"},
+      {"fraction", [](json& d) { d["cells"][0]["energy"] = 1.5; },
+       "cells[0].energy: is not an integer"},
       {"too big", [](json& d) { d["hazard"] = 9223372036854775808u; }, "hazard: is out of range"},
-      {"off the dish", [](json& d) { d["cells"][2]["x"] = 2001; }, "cells[2].x: is out of range (0 to 2000)"},
-      {"wild velocity", [](json& d) { d["cells"][0]["vy"] = -2001; }, "cells[0].vy: is out of range"},
-      {"ids out of order", [](json& d) { std::swap(d["cells"][0], d["cells"][1]); }, "cells[1]: is not above"},
+      {"off the dish", [](json& d) { d["cells"][2]["x"] = 2001; },
+       "cells[2].x: is out of range (0 to 2000)"},
+      {"wild velocity", [](json& d) { d["cells"][0]["vy"] = -2001; },
+       "cells[0].vy: is out of range"},
+      {"ids out of order", [](json& d) { std::swap(d["cells"][0], d["cells"][1]); },
+       "cells[1]: is not above"},
       {"id not issued", [](json& d) { d["next_id"] = 2; }, "cells[2]: is not below next_id"},
       {"missing store entry", [](json& d) { d["cells"][1]["phenotype"] = nullptr; },
        "cells[1].phenotype: is not an object"},
-      {"no species", [](json& d) { d["cells"][0]["species"] = nullptr; }, "cells[0].species: is not an integer"},
+      {"no species", [](json& d) { d["cells"][0]["species"] = nullptr; },
+       "cells[0].species: is not an integer"},
       {"unknown species", [](json& d) { d["cells"][0]["species"] = d["next_species_id"]; },
        "cells[0].species: is out of range"},
-      {"born later", [](json& d) { d["cells"][0]["birth_tick"] = 6; }, "cells[0].birth_tick: is out of range"},
+      {"born later", [](json& d) { d["cells"][0]["birth_tick"] = 6; },
+       "cells[0].birth_tick: is out of range"},
       {"phenotype of another genome", [](json& d) { d["cells"][0]["phenotype"]["speed"] = 1001; },
        "cells[0].phenotype: is not the one the cell's genome develops into"},
       {"not a base", [](json& d) { d["cells"][0]["genome"]["sets"][0][0][0]["coding"] = "AUGX"; },
        "cells[0].genome.sets[0][0][0].coding: holds a letter"},
-      {"two chromosome sets", [](json& d) {
+      {"two chromosome sets",
+       [](json& d) {
          auto& sets = d["cells"][0]["genome"]["sets"];
          sets.push_back(sets[0]);
-       }, "cells[0].genome.sets: does not hold exactly one chromosome set"},
-      {"missing member", [](json& d) { d.erase("ancestry"); }, "the dump: lacks the member 'ancestry'"},
-      {"unknown member", [](json& d) { d["cells"][0]["mood"] = 1; }, "cells[0]: has an unknown member 'mood'"},
+       },
+       "cells[0].genome.sets: does not hold exactly one chromosome set"},
+      {"missing member", [](json& d) { d.erase("ancestry"); },
+       "the dump: lacks the member 'ancestry'"},
+      {"unknown member", [](json& d) { d["cells"][0]["mood"] = 1; },
+       "cells[0]: has an unknown member 'mood'"},
       {"dead pilot", [](json& d) { d["pilot"]["id"] = 99; }, "pilot.id: is not a living cell"},
-      {"pilot off the compass", [](json& d) { d["pilot"] = {{"id", 0}, {"intent", "move"}, {"dx", 1}, {"dy", 1}}; },
+      {"pilot off the compass",
+       [](json& d) {
+         d["pilot"] = {{"id", 0}, {"intent", "move"}, {"dx", 1}, {"dy", 1}};
+       },
        "pilot: moves along a direction"},
-      {"sheltered twice", [](json& d) { d["sheltered"].push_back(d["sheltered"][0]); }, "sheltered[1]: is not above"},
-      {"sheltered unborn", [](json& d) { d["sheltered"] = {d["next_id"]}; }, "sheltered[0]: is not below next_id"},
+      {"sheltered twice", [](json& d) { d["sheltered"].push_back(d["sheltered"][0]); },
+       "sheltered[1]: is not above"},
+      {"sheltered unborn", [](json& d) { d["sheltered"] = {d["next_id"]}; },
+       "sheltered[0]: is not below next_id"},
       {"unrecorded cell", [](json& d) { d["ancestry"].erase(d["ancestry"].begin()); },
        "ancestry: has no record of the living cell 0"},
       {"own parent", [](json& d) { d["ancestry"][3]["parent"] = d["ancestry"][3]["id"]; },
        "ancestry[3].parent: is not below the record's id"},
-      {"lost representative", [](json& d) { d["next_species_id"] = d["next_species_id"].get<int>() + 1; },
+      {"lost representative",
+       [](json& d) { d["next_species_id"] = d["next_species_id"].get<int>() + 1; },
        "representatives: does not hold one genome"},
-      {"stale event", [](json& d) {
-         d["speciation_events"] = {{{"parent", nullptr}, {"tick", 4}, {"species", 1}, {"founder", 0}}};
-       }, "speciation_events[0].tick: is out of range (5 to 5)"},
-      {"no such food", [](json& d) { d["resource_points"][0]["kind"] = 6; }, "resource_points[0].kind: is out of range"},
-      {"half a shelter", [](json& d) { d["shelters"][0] = {7}; }, "shelters[0]: is not an [x, y] pair"},
-      {"counter at the top", [](json& d) { d["next_id"] = 18446744073709551615u; }, "next_id: is out of range"},
+      {"stale event",
+       [](json& d) {
+         d["speciation_events"] = {
+             {{"parent", nullptr}, {"tick", 4}, {"species", 1}, {"founder", 0}}};
+       },
+       "speciation_events[0].tick: is out of range (5 to 5)"},
+      {"no such food", [](json& d) { d["resource_points"][0]["kind"] = 6; },
+       "resource_points[0].kind: is out of range"},
+      {"half a shelter", [](json& d) { d["shelters"][0] = {7}; },
+       "shelters[0]: is not an [x, y] pair"},
+      {"counter at the top", [](json& d) { d["next_id"] = 18446744073709551615u; },
+       "next_id: is out of range"},
   };
   ASSERT_TRUE(std::holds_alternative<CellWorld>(load_dump(valid.dump())));
   for (const Case& c : cases) {
@@ -163,8 +185,11 @@ TEST(DumpLoader, RefusesTextThatIsNoDumpWithoutBuildingIt) {
       {"", "the dump is not valid JSON (at byte 1)"},
       {dump.substr(0, dump.size() / 2), "the dump is not valid JSON"},
       {dump + "x", "the dump is not valid JSON"},
+      // Texts of millions of bytes are the point of these two.
+      // NOLINTBEGIN(bugprone-string-constructor)
       {"[" + std::string(10000000, '0') + "]", "the dump: is not an object"},
       {R"({"cells":)" + std::string(5000000, '['), "the dump nests deeper than a dump does"},
+      // NOLINTEND(bugprone-string-constructor)
       {R"({"cells":)" + std::string(11, '[') + std::string(11, ']') + "}", "the dump nests deeper"},
       {"null", "the dump: is not an object"},
       {R"({"tick":1E400})", "the dump holds a number beyond the range of a double"},

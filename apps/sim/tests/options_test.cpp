@@ -31,18 +31,27 @@ TEST(SimRunnerOptions, DefaultsRunOneDayFromTheNodesSeed) {
 }
 
 TEST(SimRunnerOptions, EveryFlagIsRead) {
-  const auto parsed = parse({"--seed", "0x1F", "--founders", "0", "--ticks", "18446744073709551615",
-                             "--every", "0", "--hazard-at", "10:-5", "--hazard", "7",
-                             "--hazard-at", "10:9223372036854775807", "--pilot", "--dump", "-",
-                             "--quiet", "--seed", "42", "--series", "s.csv", "--phylogeny",
-                             "p.csv", "--newick", "t.nwk"});
+  const auto parsed = parse({"--seed",      "0x1F",
+                             "--founders",  "0",
+                             "--ticks",     "18446744073709551615",
+                             "--every",     "0",
+                             "--hazard-at", "10:-5",
+                             "--hazard",    "7",
+                             "--hazard-at", "10:9223372036854775807",
+                             "--pilot",     "--dump",
+                             "-",           "--quiet",
+                             "--seed",      "42",
+                             "--series",    "s.csv",
+                             "--phylogeny", "p.csv",
+                             "--newick",    "t.nwk"});
   ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed));
   const RunOptions& o = std::get<RunOptions>(parsed);
   EXPECT_EQ(o.seed, 42u);  // a repeated flag: the last one counts
   EXPECT_EQ(o.founders, 0u);
   EXPECT_EQ(o.ticks, 18446744073709551615u);
   EXPECT_EQ(o.every, 0u);
-  EXPECT_EQ(o.hazard_at, (std::map<std::uint64_t, std::int64_t>{{0, 7}, {10, 9223372036854775807}}));
+  EXPECT_EQ(o.hazard_at,
+            (std::map<std::uint64_t, std::int64_t>{{0, 7}, {10, 9223372036854775807}}));
   EXPECT_TRUE(o.pilot && o.quiet);
   EXPECT_EQ(o.dump, std::optional<std::string>("-"));
   EXPECT_EQ(o.series, std::optional<std::string>("s.csv"));
@@ -76,7 +85,8 @@ TEST(SimRunnerOptions, BadArgumentsAreNamedInOneLine) {
       {{"--load", "-"}, "--load: '-' is an option, not a file name"},
       {{"--load", "--dump"}, "--load: '--dump' is an option, not a file name"},
       {{"--load", "x.json", "--seed", "1"}, "--load: the seed and the founders come from the dump"},
-      {{"--founders", "3", "--load", "x.json"}, "--load: the seed and the founders come from the dump"},
+      {{"--founders", "3", "--load", "x.json"},
+       "--load: the seed and the founders come from the dump"},
       {{"--series", ""}, "--series: '' is not a file name"},
   };
   for (const Case& c : cases) {
@@ -114,9 +124,11 @@ TEST(SimRunnerOptions, ALongValueIsCutInTheErrorLine) {
     EXPECT_LT(message.size(), 120u) << message;
     EXPECT_NE(message.find("...' is not a number"), std::string::npos) << message;
   }
-  EXPECT_NE(std::get<ArgumentError>(parse({"--ticks", accented})).message.find(std::string(39, 'a') + "...'"),
+  EXPECT_NE(std::get<ArgumentError>(parse({"--ticks", accented}))
+                .message.find(std::string(39, 'a') + "...'"),
             std::string::npos);
-  EXPECT_NE(std::get<ArgumentError>(parse({std::string_view(huge)})).message.find(std::string(40, '7') + "...'"),
+  EXPECT_NE(std::get<ArgumentError>(parse({std::string_view(huge)}))
+                .message.find(std::string(40, '7') + "...'"),
             std::string::npos);
 }
 

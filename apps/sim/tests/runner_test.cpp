@@ -62,13 +62,14 @@ std::vector<std::string> files_beside(const std::string& path) {
 Outcome run_sim(const std::string& args, const std::string& redirections = "",
                 const std::string& before = "") {
   const std::string err_path = temp_path("stderr");
-  const std::string command = before + std::string(TAVIMOR_SIM_BINARY) + " " + args + " 2>" +
-                              err_path + " " + redirections;
+  const std::string command =
+      before + std::string(TAVIMOR_SIM_BINARY) + " " + args + " 2>" + err_path + " " + redirections;
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.out.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    outcome.out.append(buffer, n);
   const int status = pclose(pipe);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.err = read_file(err_path);
@@ -93,9 +94,10 @@ std::string field(const std::string& line, const std::string& name) {
 // Exactly the named fields in order, single spaces, decimal values and a
 // 16-digit lowercase hex digest.
 bool well_formed(const std::string& line) {
-  const std::vector<std::string> names = {"tick", "population", "species", "max_generation",
-                                          "resource_pool", "resource_points", "ancestry",
-                                          "speciation_events", "energy_total", "digest"};
+  const std::vector<std::string> names = {"tick",           "population",        "species",
+                                          "max_generation", "resource_pool",     "resource_points",
+                                          "ancestry",       "speciation_events", "energy_total",
+                                          "digest"};
   std::istringstream in(line);
   std::string rebuilt;
   for (const std::string& name : names) {
@@ -155,10 +157,13 @@ TEST(SimRunner, ABadArgumentIsNamedOnOneLineAndNothingRuns) {
   const std::string twice = ::testing::TempDir() + "tavimor_sim_twice." + std::to_string(getpid());
   const Outcome clash = run_sim("--ticks 1 --series " + twice + " --newick " + twice);
   EXPECT_EQ(clash.status, 2);
-  EXPECT_NE(clash.err.find("--newick: '" + twice + "' is also written by --series"), std::string::npos)
+  EXPECT_NE(clash.err.find("--newick: '" + twice + "' is also written by --series"),
+            std::string::npos)
       << clash.err;
   for (const std::string flag : {"--dump", "--series", "--phylogeny", "--newick"}) {
-    const Outcome o = run_sim("--ticks 1 " + flag + " " + unwritable);
+    std::string args = "--ticks 1 ";
+    args.append(flag).append(" ").append(unwritable);
+    const Outcome o = run_sim(args);
     EXPECT_EQ(o.status, 2) << flag;
     EXPECT_EQ(o.out, "") << flag;
     EXPECT_NE(o.err.find(std::string(flag).append(": cannot write")), std::string::npos) << o.err;
@@ -186,7 +191,8 @@ TEST(SimRunner, TracesTheFirstEveryNthAndTheLastTickOnce) {
 
 // With the dump on standard output, trace lines go to standard error.
 TEST(SimRunner, TwoRunsPrintTheSameAndTheDumpMatchesTheLastDigest) {
-  const std::string args = "--ticks 400 --every 100 --pilot --hazard-at 150:30 --hazard-at 300:-9 --dump -";
+  const std::string args =
+      "--ticks 400 --every 100 --pilot --hazard-at 150:30 --hazard-at 300:-9 --dump -";
   const Outcome first = run_sim(args);
   const Outcome second = run_sim(args);
   EXPECT_EQ(first.status, 0);
@@ -205,7 +211,8 @@ TEST(SimRunner, TwoRunsPrintTheSameAndTheDumpMatchesTheLastDigest) {
   EXPECT_EQ(field(lines[4], "digest"), tavimor::world::cell_stage::dump_digest(dump));
   EXPECT_NE(dump.find(R"("hazard":-9,)"), std::string::npos);
   EXPECT_NE(dump.find(R"("pilot":)"), std::string::npos);
-  const std::string traced = run_sim("--ticks 400 --every 100 --pilot --hazard-at 150:30 --hazard-at 300:-9").out;
+  const std::string traced =
+      run_sim("--ticks 400 --every 100 --pilot --hazard-at 150:30 --hazard-at 300:-9").out;
   EXPECT_EQ(lines_of(traced), lines);
   EXPECT_NE(run_sim("--ticks 400 --every 100").out, traced);
 }
@@ -213,14 +220,18 @@ TEST(SimRunner, TwoRunsPrintTheSameAndTheDumpMatchesTheLastDigest) {
 // A change set for tick T acts before tick T + 1 runs: never in the line of
 // tick T, and not at all when T is the last tick.
 TEST(SimRunner, HazardChangesTakeEffectAfterTheirTick) {
-  EXPECT_NE(run_sim("--ticks 0 --hazard 5 --quiet --dump -").out.find(R"("hazard":0,)"), std::string::npos);
-  EXPECT_NE(run_sim("--ticks 1 --hazard 5 --quiet --dump -").out.find(R"("hazard":5,)"), std::string::npos);
+  EXPECT_NE(run_sim("--ticks 0 --hazard 5 --quiet --dump -").out.find(R"("hazard":0,)"),
+            std::string::npos);
+  EXPECT_NE(run_sim("--ticks 1 --hazard 5 --quiet --dump -").out.find(R"("hazard":5,)"),
+            std::string::npos);
   EXPECT_NE(run_sim("--ticks 2 --hazard-at 2:9 --quiet --dump -").out.find(R"("hazard":0,)"),
             std::string::npos);
-  EXPECT_NE(run_sim("--ticks 2 --hazard-at 1:4 --hazard-at 1:6 --quiet --dump -").out.find(R"("hazard":6,)"),
+  EXPECT_NE(run_sim("--ticks 2 --hazard-at 1:4 --hazard-at 1:6 --quiet --dump -")
+                .out.find(R"("hazard":6,)"),
             std::string::npos);
   const std::vector<std::string> calm = lines_of(run_sim("--ticks 3 --every 1").out);
-  const std::vector<std::string> stormy = lines_of(run_sim("--ticks 3 --every 1 --hazard-at 1:500").out);
+  const std::vector<std::string> stormy =
+      lines_of(run_sim("--ticks 3 --every 1 --hazard-at 1:500").out);
   ASSERT_EQ(calm.size(), 4u);
   ASSERT_EQ(stormy.size(), 4u);
   EXPECT_EQ(stormy[1], calm[1]);
@@ -249,7 +260,8 @@ TEST(SimRunner, WriteFailuresOnStandardOutputStopTheRunWithOneLine) {
     const Outcome o = run_sim("--ticks 10 --dump " + path, redirection);
     EXPECT_EQ(o.status, 1) << redirection;
     ASSERT_EQ(lines_of(o.err).size(), 1u) << o.err;
-    EXPECT_NE(o.err.find("trace at tick 0: writing to standard output failed"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("trace at tick 0: writing to standard output failed"), std::string::npos)
+        << o.err;
     EXPECT_EQ(read_file(path), "old\n") << redirection;
     EXPECT_EQ(files_beside(path).size(), 1u) << "a temporary was left beside " << path;
   }

@@ -38,7 +38,8 @@ TEST(GenomeGenes, WalksSetsThenChromosomesThenGenes) {
 
 TEST(GenomeGenes, SkipsEmptySetsAndChromosomes) {
   Genome genome;
-  genome.chromosome_sets = {{}, {Chromosome{}, Chromosome{{gene(4)}}}, {Chromosome{}}, {Chromosome{{gene(5), gene(6)}}}};
+  genome.chromosome_sets = {
+      {}, {Chromosome{}, Chromosome{{gene(4)}}}, {Chromosome{}}, {Chromosome{{gene(5), gene(6)}}}};
   std::vector<std::uint64_t> ids;
   for (const Gene& g : genome_genes(genome)) ids.push_back(g.id);
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{4, 5, 6}));

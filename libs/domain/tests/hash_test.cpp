@@ -67,7 +67,8 @@ TEST(Keccak256, DigestReadings) {
 // bytes, hash like the whole message at once.
 TEST(Hash, PiecewiseHashingMatchesTheWholeMessage) {
   std::vector<std::uint8_t> message(700);
-  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  for (std::size_t i = 0; i < message.size(); ++i)
+    message[i] = static_cast<std::uint8_t>(i * 7 + 3);
   for (const std::size_t length : {0u, 1u, 135u, 136u, 137u, 272u, 700u}) {
     const std::span<const std::uint8_t> whole(message.data(), length);
     for (const std::size_t piece : {1u, 5u, 136u, 200u}) {

@@ -29,9 +29,12 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 
 std::int32_t apply(const Case& c) {
   switch (c.op) {
-    case Op::Mul: return mul_q(c.a, c.b);
-    case Op::Div: return div_q(c.a, c.b);
-    case Op::RoundDiv: return round_div(c.a, c.b);
+    case Op::Mul:
+      return mul_q(c.a, c.b);
+    case Op::Div:
+      return div_q(c.a, c.b);
+    case Op::RoundDiv:
+      return round_div(c.a, c.b);
   }
   return 0;
 }

@@ -22,9 +22,15 @@ struct SplitVector {
 
 TEST(Split, PublishedVectors) {
   const std::array<SplitVector, 3> vectors = {{
-      {0, {0, 0, 0, 0, 0}, 0x71479586EEC47BE9ULL, 0x5A1E518FCFCF0D65ULL,
+      {0,
+       {0, 0, 0, 0, 0},
+       0x71479586EEC47BE9ULL,
+       0x5A1E518FCFCF0D65ULL,
        {0xEB84A3C4, 0xFFE0A9A9, 0x804E3D15}},
-      {1, {2, 3, 4, 5, 6}, 0xEC5B0E7058B993FAULL, 0x485D7EEACF4CC605ULL,
+      {1,
+       {2, 3, 4, 5, 6},
+       0xEC5B0E7058B993FAULL,
+       0x485D7EEACF4CC605ULL,
        {0x5B35669C, 0x81BD0419, 0x9784EC33}},
       {42, {42, 0, 0, 0, 208}, 0x560DD8DB3C9E4C8CULL, 0xCF37F84132571EA9ULL, {0xC2706E6A}},
   }};
@@ -62,13 +68,13 @@ TEST(Below, RejectsOutputsUnderTheThreshold) {
     std::uint32_t threshold;
   };
   for (const auto& t : std::array<Threshold, 8>{{{3, 1},
-                                                  {5, 1},
-                                                  {6, 4},
-                                                  {40, 16},
-                                                  {441, 382},
-                                                  {1000, 296},
-                                                  {2000, 1296},
-                                                  {10000, 7296}}}) {
+                                                 {5, 1},
+                                                 {6, 4},
+                                                 {40, 16},
+                                                 {441, 382},
+                                                 {1000, 296},
+                                                 {2000, 1296},
+                                                 {10000, 7296}}}) {
     EXPECT_EQ((0u - t.n) % t.n, t.threshold);
     // A zero state emits 0 first, below every threshold: below() must discard
     // it and answer from the outputs after it.

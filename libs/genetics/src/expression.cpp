@@ -124,14 +124,25 @@ genome::Phenotype develop(std::span<const Protein> proteins) {
       // motif and sign is 0 for every cell; see the amendment).
       pattern = pattern * 31u + id_fold + size_fold;
       switch (t.kind) {
-        case TargetKind::Metabolism: metabolism = add_clamped(metabolism, dose); break;
+        case TargetKind::Metabolism:
+          metabolism = add_clamped(metabolism, dose);
+          break;
         case TargetKind::Sensing:
           switch (t.parameter) {
-            case 0: ph.vision = add_clamped(ph.vision, dose); break;
-            case 1: ph.smell = add_clamped(ph.smell, dose); break;
-            case 2: ph.hearing = add_clamped(ph.hearing, dose); break;
-            case 3: ph.temperature_sense = add_clamped(ph.temperature_sense, dose); break;
-            default: break;
+            case 0:
+              ph.vision = add_clamped(ph.vision, dose);
+              break;
+            case 1:
+              ph.smell = add_clamped(ph.smell, dose);
+              break;
+            case 2:
+              ph.hearing = add_clamped(ph.hearing, dose);
+              break;
+            case 3:
+              ph.temperature_sense = add_clamped(ph.temperature_sense, dose);
+              break;
+            default:
+              break;
           }
           break;
         case TargetKind::Body:
@@ -144,9 +155,12 @@ genome::Phenotype develop(std::span<const Protein> proteins) {
             movement[t.parameter] = saturating_add_i32(movement[t.parameter], dose);
           }
           break;
-        case TargetKind::Coloration: ph.pigment = add_clamped(ph.pigment, dose); break;
+        case TargetKind::Coloration:
+          ph.pigment = add_clamped(ph.pigment, dose);
+          break;
         case TargetKind::ToxinDefense:
-        case TargetKind::Armor: break;
+        case TargetKind::Armor:
+          break;
       }
     }
   }

@@ -15,7 +15,6 @@ namespace {
 using genome::Base;
 using genome::Gene;
 using genome::MutationEffect;
-using genome::MutationEvent;
 using genome::MutationKind;
 using genome::Protein;
 using genome::Sequence;

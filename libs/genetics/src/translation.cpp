@@ -80,14 +80,21 @@ constexpr std::array<TargetTag, 2> DEFENSE_TABLE = {tag(TargetKind::ToxinDefense
 
 std::span<const TargetTag> target_table(ProteinClass c) {
   switch (c) {
-    case ProteinClass::Structural: return STRUCTURAL_TABLE;
+    case ProteinClass::Structural:
+      return STRUCTURAL_TABLE;
     case ProteinClass::Enzyme:
-    case ProteinClass::Transport: return METABOLISM_TABLE;
-    case ProteinClass::Receptor: return RECEPTOR_TABLE;
-    case ProteinClass::Motor: return MOTOR_TABLE;
-    case ProteinClass::Pigment: return PIGMENT_TABLE;
-    case ProteinClass::Regulator: return {};
-    case ProteinClass::Defense: return DEFENSE_TABLE;
+    case ProteinClass::Transport:
+      return METABOLISM_TABLE;
+    case ProteinClass::Receptor:
+      return RECEPTOR_TABLE;
+    case ProteinClass::Motor:
+      return MOTOR_TABLE;
+    case ProteinClass::Pigment:
+      return PIGMENT_TABLE;
+    case ProteinClass::Regulator:
+      return {};
+    case ProteinClass::Defense:
+      return DEFENSE_TABLE;
   }
   return {};
 }

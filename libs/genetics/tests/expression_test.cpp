@@ -202,8 +202,8 @@ TEST(Express, IntoReusesTheBuffer) {
 
 // ---- develop
 
-Protein made(const std::vector<TargetTag>& targets, std::int32_t size = 500, std::int32_t stability = 1000,
-             std::int32_t expression = 1000, std::uint64_t id = 1) {
+Protein made(const std::vector<TargetTag>& targets, std::int32_t size = 500,
+             std::int32_t stability = 1000, std::int32_t expression = 1000, std::uint64_t id = 1) {
   Protein p;
   for (const TargetTag& t : targets) p.targets.push_back(t);
   p.gene_id = id;

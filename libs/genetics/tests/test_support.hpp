@@ -14,11 +14,20 @@ inline genome::Sequence bases(std::string_view text) {
   genome::Sequence out;
   for (const char c : text) {
     switch (c) {
-      case 'A': out.push_back(genome::Base::A); break;
-      case 'C': out.push_back(genome::Base::C); break;
-      case 'G': out.push_back(genome::Base::G); break;
-      case 'U': out.push_back(genome::Base::U); break;
-      default: break;
+      case 'A':
+        out.push_back(genome::Base::A);
+        break;
+      case 'C':
+        out.push_back(genome::Base::C);
+        break;
+      case 'G':
+        out.push_back(genome::Base::G);
+        break;
+      case 'U':
+        out.push_back(genome::Base::U);
+        break;
+      default:
+        break;
     }
   }
   return out;

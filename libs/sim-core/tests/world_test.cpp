@@ -89,8 +89,8 @@ TEST(ComponentStore, LookupsNearAHintFindWhatTheSearchFinds) {
     EntityId id;
     std::size_t hint;
   };
-  for (const Case c : {Case{5, 2}, Case{5, 0}, Case{5, 3}, Case{5, 99}, Case{5, tavimor::sim::NO_HINT},
-                       Case{4, 2}, Case{9, 3}, Case{0, 0}}) {
+  for (const Case c : {Case{5, 2}, Case{5, 0}, Case{5, 3}, Case{5, 99},
+                       Case{5, tavimor::sim::NO_HINT}, Case{4, 2}, Case{9, 3}, Case{0, 0}}) {
     SCOPED_TRACE(testing::Message() << "id " << c.id << " hint " << c.hint);
     EXPECT_EQ(store.get_near(c.id, c.hint), store.get(c.id));
     EXPECT_EQ(store.get_mut_near(c.id, c.hint), store.get_mut(c.id));

@@ -24,8 +24,8 @@ bool AncestryLog::try_push_back(const AncestryRecord& record) {
   if (record.parent && *record.parent >= ID_LIMIT) return false;
   const std::uint64_t parent = record.parent ? *record.parent + 1 : 0;
   if (runs_.empty() || record.id != id_at(size() - 1) + 1) runs_.push_back({size(), record.id});
-  packed_.push_back({record.birth_tick | (parent & LOW_16) << 48,
-                     (parent >> 16) | record.species << 24});
+  packed_.push_back(
+      {record.birth_tick | (parent & LOW_16) << 48, (parent >> 16) | record.species << 24});
   return true;
 }
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
 
@@ -50,7 +50,8 @@ inline ExpressedGenome* current_expression(CellWorld& world, EntityId id,
                                            std::size_t hint = sim::NO_HINT) {
   ExpressedGenome* expressed = world.expression_cache.get_mut_near(id, hint);
   const std::uint64_t revision = world.genomes.revision_near(id, hint);
-  if (expressed == nullptr || revision == 0 || expressed->genome_revision != revision) return nullptr;
+  if (expressed == nullptr || revision == 0 || expressed->genome_revision != revision)
+    return nullptr;
   return expressed;
 }
 

@@ -23,7 +23,8 @@ bool is_night(std::uint64_t tick) { return hour_of(tick) - DAWN_HOUR >= DAYLIGHT
 bool is_dawn(std::uint64_t tick) { return tick % TICKS_PER_DAY == DAWN_HOUR * TICKS_PER_HOUR; }
 
 std::int64_t food_pool(std::uint32_t population) {
-  const std::uint64_t used = static_cast<std::uint64_t>(population) * 1000 / CELLS_THAT_EXHAUST_FOOD;
+  const std::uint64_t used =
+      static_cast<std::uint64_t>(population) * 1000 / CELLS_THAT_EXHAUST_FOOD;
   return used < 1000 ? static_cast<std::int64_t>(1000 - used) : 0;
 }
 

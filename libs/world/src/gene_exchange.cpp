@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "tavimor/world/dish_grid.hpp"
-#include "tavimor/world/geometry.hpp"
 #include "cell_access.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/invariant.hpp"
+#include "tavimor/world/dish_grid.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {

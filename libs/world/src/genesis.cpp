@@ -43,8 +43,8 @@ Vec2i random_point(rng::Pcg32& stream) {
 void found_cell(CellWorld& world, const genome::Genome& genesis, std::uint32_t index) {
   const EntityId id = world.world.spawn();
   genome::Genome founder_genome =
-      genetics::mutate(genesis, streams::genesis_key(world.world.seed, index,
-                                                     streams::FOUNDER_MUTATION))
+      genetics::mutate(genesis,
+                       streams::genesis_key(world.world.seed, index, streams::FOUNDER_MUTATION))
           .genome;
   enter_genome(world, id, std::move(founder_genome));
   world.energy.insert(id, FOUNDER_ENERGY);
@@ -69,7 +69,8 @@ genome::Gene genesis_gene(std::uint64_t seed, std::uint32_t index, rng::Pcg32& s
 }
 
 genome::Genome genesis_genome(std::uint64_t seed) {
-  rng::Pcg32 stream = sim::SeededRng{seed}.split(streams::genesis_key(seed, 0, streams::GENESIS_GENOME));
+  rng::Pcg32 stream =
+      sim::SeededRng{seed}.split(streams::genesis_key(seed, 0, streams::GENESIS_GENOME));
   genome::Chromosome chromosome;
   for (std::uint32_t j = 0; j < GENESIS_GENE_COUNT; ++j) {
     chromosome.genes.push_back(genesis_gene(seed, j, stream));

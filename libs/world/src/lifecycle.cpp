@@ -21,14 +21,13 @@ constexpr std::uint32_t PLACEMENT_SPREAD = 441;
 constexpr std::int32_t PLACEMENT_OFFSET = 220;
 
 std::int32_t placed_axis(std::int32_t parent_axis, rng::Pcg32& stream) {
-  const std::int64_t v = static_cast<std::int64_t>(parent_axis) + stream.below(PLACEMENT_SPREAD) -
-                         PLACEMENT_OFFSET;
+  const std::int64_t v =
+      static_cast<std::int64_t>(parent_axis) + stream.below(PLACEMENT_SPREAD) - PLACEMENT_OFFSET;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, DISH_SIZE));
 }
 
 Vec2i birth_position(const CellWorld& world, std::uint64_t tick, const Birth& birth) {
-  rng::Pcg32 stream =
-      streams::tick_stream(world, tick, birth.child, 0, streams::BIRTH_PLACEMENT);
+  rng::Pcg32 stream = streams::tick_stream(world, tick, birth.child, 0, streams::BIRTH_PLACEMENT);
   const std::int32_t x = placed_axis(birth.parent_position.x, stream);
   const std::int32_t y = placed_axis(birth.parent_position.y, stream);
   return {x, y};
@@ -66,7 +65,8 @@ void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick)
     world.velocities.insert(birth.child, Vec2i{});
     world.birth_ticks.insert(birth.child, tick);
     const std::uint32_t* parent_generation = world.generations.get(birth.parent);
-    world.generations.insert(birth.child, parent_generation != nullptr ? *parent_generation + 1 : 1);
+    world.generations.insert(birth.child,
+                             parent_generation != nullptr ? *parent_generation + 1 : 1);
     enter_genome(world, birth.child, std::move(birth.genome), std::move(birth.readings));
     world.energy.insert(birth.child, NEWBORN_ENERGY);
   }
@@ -74,7 +74,8 @@ void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick)
 
 void record_births(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick) {
   for (const Birth& birth : outcome.births) {
-    world.ancestry.push_back({birth.parent, birth.child, species_or_none(world, birth.child), tick});
+    world.ancestry.push_back(
+        {birth.parent, birth.child, species_or_none(world, birth.child), tick});
   }
 }
 

@@ -42,7 +42,8 @@ Motion locomote(Vec2i position, Vec2i velocity, Vec2i direction, std::int32_t sp
   if (crowd_boost) step *= CROWD_STEP_FACTOR;
   std::int64_t vx = static_cast<std::int64_t>(velocity.x) * 85 / 100 + direction.x * step / 8;
   std::int64_t vy = static_cast<std::int64_t>(velocity.y) * 85 / 100 + direction.y * step / 8;
-  const std::int64_t limit = std::max<std::int64_t>(drive / 30, -BASE_SPEED_LIMIT) + BASE_SPEED_LIMIT;
+  const std::int64_t limit =
+      std::max<std::int64_t>(drive / 30, -BASE_SPEED_LIMIT) + BASE_SPEED_LIMIT;
   const std::int64_t length_squared = vx * vx + vy * vy;
   if (length_squared > limit * limit) {
     const auto r = static_cast<std::int64_t>(

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cell_access.hpp"
-#include "tavimor/world/geometry.hpp"
 #include "streams.hpp"
 #include "tavimor/domain/q.hpp"
 #include "tavimor/genetics/expression.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -54,8 +54,8 @@ void survey_proteins(ExpressedGenome& expressed, const genome::Genome& cell_geno
       }
     }
     if (absorbs) expressed.uptake_strengths.push_back(q::mul_q(p.stability, p.expression));
-    expressed.expression_load += static_cast<std::int64_t>(p.expression) *
-                                 static_cast<std::int64_t>(gene.coding.size());
+    expressed.expression_load +=
+        static_cast<std::int64_t>(p.expression) * static_cast<std::int64_t>(gene.coding.size());
   }
 }
 
@@ -155,9 +155,7 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
   return best;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
                                  std::vector<genetics::GeneReading> readings) {
@@ -183,7 +181,8 @@ std::vector<genetics::GeneReading> inherited_readings(
   const auto parent_end = genome::genome_genes(parent).end();
   for (const genome::Gene& gene : genome::genome_genes(child)) {
     const std::size_t k = readings.size();
-    const bool same = parent_gene != parent_end && k < parent_readings.size() && *parent_gene == gene;
+    const bool same =
+        parent_gene != parent_end && k < parent_readings.size() && *parent_gene == gene;
     readings.push_back(same ? parent_readings[k] : genetics::read_gene(gene));
     if (parent_gene != parent_end) ++parent_gene;
   }

@@ -16,12 +16,11 @@ namespace {
 constexpr std::int64_t NO_FOOD_SCORE = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t food_distance_score(const std::vector<ResourcePoint>& points, Vec2i position) {
-  const std::optional<std::size_t> nearest =
-      nearest_within(points.size(), position, NO_FOOD_SCORE,
-                     [&](std::size_t i) -> std::optional<Vec2i> {
-                       if (points[i].amount <= 0) return {};
-                       return Vec2i{points[i].x, points[i].y};
-                     });
+  const std::optional<std::size_t> nearest = nearest_within(
+      points.size(), position, NO_FOOD_SCORE, [&](std::size_t i) -> std::optional<Vec2i> {
+        if (points[i].amount <= 0) return {};
+        return Vec2i{points[i].x, points[i].y};
+      });
   if (!nearest) return NO_FOOD_SCORE;
   return squared_distance(position, {points[*nearest].x, points[*nearest].y});
 }

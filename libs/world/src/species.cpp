@@ -47,7 +47,8 @@ std::vector<SpeciationEvent> CellWorld::assign_species(std::uint64_t tick) {
   for (const EntityId candidate : unassigned_cells(*this)) {
     const genome::Genome* candidate_genome = genomes.get(candidate);
     if (candidate_genome == nullptr) invariant_failed("just iterated this id", __FILE__, __LINE__);
-    const std::optional<Nearest> nearest = nearest_representative(representatives, *candidate_genome);
+    const std::optional<Nearest> nearest =
+        nearest_representative(representatives, *candidate_genome);
     if (nearest && nearest->distance < SPECIATION_THRESHOLD) {
       species.insert(candidate, nearest->species);
       continue;

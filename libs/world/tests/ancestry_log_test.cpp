@@ -19,11 +19,13 @@ constexpr std::uint64_t MAX_SPECIES = AncestryLog::ID_LIMIT;
 constexpr std::uint64_t MAX_PARENT = AncestryLog::ID_LIMIT - 1;
 
 TEST(AncestryLog, RecordsComeBackFieldForFieldAtTheirWidestAndAcrossSkippedIds) {
-  const std::vector<AncestryRecord> records = {
-      {std::nullopt, 0, 0, 0},         {std::nullopt, 1, MAX_SPECIES, MAX_TICK},
-      {0, 2, 1, 3},                    {MAX_PARENT, 3, 0xABCDE12345, 0x123456789ABC},
-      {1, 9, 7, 9},                    {9, 10, 7, 10},
-      {3, MAX_PARENT + 5, 2, 11}};
+  const std::vector<AncestryRecord> records = {{std::nullopt, 0, 0, 0},
+                                               {std::nullopt, 1, MAX_SPECIES, MAX_TICK},
+                                               {0, 2, 1, 3},
+                                               {MAX_PARENT, 3, 0xABCDE12345, 0x123456789ABC},
+                                               {1, 9, 7, 9},
+                                               {9, 10, 7, 10},
+                                               {3, MAX_PARENT + 5, 2, 11}};
   AncestryLog log;
   for (const AncestryRecord& r : records) ASSERT_TRUE(log.try_push_back(r)) << r.id;
   EXPECT_EQ(log.size(), records.size());
@@ -42,12 +44,12 @@ TEST(AncestryLog, RecordsComeBackFieldForFieldAtTheirWidestAndAcrossSkippedIds) 
 TEST(AncestryLog, RefusesRecordsOutOfOrderOrBeyondTheirWidthsAndKeepsWhatItHad) {
   AncestryLog log{{std::nullopt, 5, 1, 0}};
   const AncestryLog before = log;
-  for (const AncestryRecord& r : std::vector<AncestryRecord>{
-           {std::nullopt, 5, 1, 0},                  // id not above the last
-           {std::nullopt, 4, 1, 0},                  // id below the last
-           {std::nullopt, 6, 1, MAX_TICK + 1},       // tick past 48 bits
-           {std::nullopt, 6, MAX_SPECIES + 1, 0},    // species past 40 bits
-           {MAX_PARENT + 1, 6, 1, 0}}) {             // parent past 40 bits
+  for (const AncestryRecord& r :
+       std::vector<AncestryRecord>{{std::nullopt, 5, 1, 0},                // id not above the last
+                                   {std::nullopt, 4, 1, 0},                // id below the last
+                                   {std::nullopt, 6, 1, MAX_TICK + 1},     // tick past 48 bits
+                                   {std::nullopt, 6, MAX_SPECIES + 1, 0},  // species past 40 bits
+                                   {MAX_PARENT + 1, 6, 1, 0}}) {           // parent past 40 bits
     EXPECT_FALSE(log.try_push_back(r)) << r.id;
   }
   EXPECT_EQ(log, before);

@@ -53,7 +53,7 @@ TEST(WorldBudget, EveryTermOfTheNetChangeCounts) {
   p.speed = 250;  // 3 x 2
   p.body = 399;   // 2 x 3
   BudgetTerms terms;
-  terms.uptake_sum = 2000;       // 100
+  terms.uptake_sum = 2000;  // 100
   terms.bite_gain = 15;
   terms.expression_load = 95000;  // 3
   terms.crowding_cost = 4;
@@ -64,7 +64,8 @@ TEST(WorldBudget, SurplusDecaysByAnEighthAndAtLeastOne) {
   struct Case {
     std::int64_t before, after;
   };
-  for (const Case c : {Case{100, 88}, Case{8, 7}, Case{7, 6}, Case{1, 0}, Case{0, 0}, Case{-5, 0}}) {
+  for (const Case c :
+       {Case{100, 88}, Case{8, 7}, Case{7, 6}, Case{1, 0}, Case{0, 0}, Case{-5, 0}}) {
     EXPECT_EQ(settle_energy(500, c.before, -10, 1000), (EnergyBalance{490, c.after})) << c.before;
   }
 }
@@ -78,8 +79,7 @@ TEST(WorldBudget, OnlyAGainIsPartlyDivertedIntoTheSurplus) {
 TEST(WorldBudget, StoredEnergyAndSurplusSaturateInsteadOfOverflowing) {
   EXPECT_EQ(settle_energy(I64_MAX, 0, 1000, 0).energy, I64_MAX);
   EXPECT_EQ(settle_energy(I64_MIN + 5, 0, -1000, 0).energy, I64_MIN);
-  EXPECT_EQ(settle_energy(0, I64_MAX, WideInt{I64_MAX} * 4, 1000),
-            (EnergyBalance{0, I64_MAX}));
+  EXPECT_EQ(settle_energy(0, I64_MAX, WideInt{I64_MAX} * 4, 1000), (EnergyBalance{0, I64_MAX}));
   BudgetTerms terms;
   terms.hazard = I64_MIN;
   terms.sheltered_now = true;

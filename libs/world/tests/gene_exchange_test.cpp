@@ -81,10 +81,8 @@ TEST(WorldGeneExchange, APairedCellTakesPartInNoOtherPairThatTick) {
   const EntityId b = add_donor(w, {600, 500}, 2);
   const EntityId c = add_donor(w, {700, 500}, 3);
   for (std::uint64_t t = 1;; ++t) {
-    const bool first_pair_swaps =
-        w.rng.split({TEST_SEED, t, a, b, GENE_EXCHANGE}).below(40) == 0;
-    const bool third_would_swap =
-        w.rng.split({TEST_SEED, t, c, b, GENE_EXCHANGE}).below(40) == 0;
+    const bool first_pair_swaps = w.rng.split({TEST_SEED, t, a, b, GENE_EXCHANGE}).below(40) == 0;
+    const bool third_would_swap = w.rng.split({TEST_SEED, t, c, b, GENE_EXCHANGE}).below(40) == 0;
     if (first_pair_swaps || !third_would_swap) continue;
     exchange_genes(w, t);
     break;
@@ -100,9 +98,9 @@ TEST(WorldGeneExchange, OnlyWellFedCellsOfOneSpeciesExchange) {
     std::int64_t energy_b;
     bool swaps;
   };
-  for (const Case c : {Case{1, 1, 12000, true}, Case{1, 2, 12000, false},
-                       Case{std::nullopt, 1, 12000, false},
-                       Case{std::nullopt, std::nullopt, 12000, true}, Case{1, 1, 11999, false}}) {
+  for (const Case c :
+       {Case{1, 1, 12000, true}, Case{1, 2, 12000, false}, Case{std::nullopt, 1, 12000, false},
+        Case{std::nullopt, std::nullopt, 12000, true}, Case{1, 1, 11999, false}}) {
     CellWorld w = empty_dish();
     const EntityId a = add_donor(w, {500, 500}, 1, c.species_a);
     const EntityId b = add_donor(w, {510, 500}, 2, c.species_b, c.energy_b);

@@ -15,8 +15,8 @@ namespace {
 
 using namespace tavimor;
 using namespace tavimor::world::cell_stage;
-using world::testing::TEST_SEED;
 using world::testing::stored;
+using world::testing::TEST_SEED;
 
 TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
   const CellWorld w(TEST_SEED, 6);
@@ -32,7 +32,8 @@ TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
     EXPECT_EQ(stored(w.velocities, id), (Vec2i{0, 0}));
     EXPECT_EQ(stored(w.birth_ticks, id), 0u);
     EXPECT_EQ(stored(w.generations, id), 0u);
-    EXPECT_EQ(stored(w.phenotypes, id), genetics::develop(genetics::express(stored(w.genomes, id))));
+    EXPECT_EQ(stored(w.phenotypes, id),
+              genetics::develop(genetics::express(stored(w.genomes, id))));
     EXPECT_GE(stored(w.species, id), 1u);
   }
   EXPECT_TRUE(w.surplus.empty());

@@ -112,7 +112,8 @@ TEST(WorldLifecycle, NewbornsArePlacedNearTheParentInsideTheDish) {
   rng::Pcg32 place = w.rng.split({TEST_SEED, 7, 5, 0, 195});
   const auto ox = static_cast<std::int32_t>(place.below(441));
   const auto oy = static_cast<std::int32_t>(place.below(441));
-  EXPECT_EQ(stored(w.positions, 5), (Vec2i{std::max(5 + ox - 220, 0), std::min(1995 + oy - 220, 2000)}));
+  EXPECT_EQ(stored(w.positions, 5),
+            (Vec2i{std::max(5 + ox - 220, 0), std::min(1995 + oy - 220, 2000)}));
 }
 
 TEST(WorldLifecycle, StarvedCellsLeaveACorpseAndNoEntryButTheirRecord) {
@@ -140,7 +141,8 @@ TEST(WorldLifecycle, TheCapRemovesTheWeakestWithStableTies) {
   for (const EntityId tied : {7u, 50u, 100u, 200u, 300u}) stored_mut(w.energy, tied) = 5000;
   w.step();
   EXPECT_EQ(w.energy.len(), 400u);
-  for (const EntityId gone : {404u, 7u, 50u, 100u, 200u}) EXPECT_FALSE(w.energy.contains(gone)) << gone;
+  for (const EntityId gone : {404u, 7u, 50u, 100u, 200u})
+    EXPECT_FALSE(w.energy.contains(gone)) << gone;
   EXPECT_TRUE(w.energy.contains(300));
   ASSERT_EQ(w.resource_points.size(), 5u);
   for (const ResourcePoint& p : w.resource_points) EXPECT_EQ(p.amount, 390);
@@ -158,7 +160,8 @@ TEST(WorldLifecycle, ANewbornCulledAtBirthKeepsItsRecordAndNothingElse) {
   EXPECT_EQ(w.energy.len(), 400u);
   EXPECT_FALSE(w.energy.contains(parent));
   EXPECT_FALSE(w.energy.contains(child));
-  EXPECT_FALSE(w.genomes.contains(child) || w.positions.contains(child) || w.species.contains(child));
+  EXPECT_FALSE(w.genomes.contains(child) || w.positions.contains(child) ||
+               w.species.contains(child));
   EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
   // Succession runs after the cap: the culled pilot has no living descendant.
   EXPECT_FALSE(w.has_pilot());
@@ -177,7 +180,8 @@ TEST(WorldLifecycle, TheTickReportsWhatLeftAndWhenWithoutTouchingTheState) {
   const EntityId child = 402;
   EXPECT_EQ(w.last_tick, (TickReport{1, 1, 2}));
   for (const EntityId gone : {parent, starving, child}) EXPECT_EQ(w.death_tick(gone), 1u) << gone;
-  for (const EntityId alive : {EntityId{2}, EntityId{401}}) EXPECT_FALSE(w.death_tick(alive)) << alive;
+  for (const EntityId alive : {EntityId{2}, EntityId{401}})
+    EXPECT_FALSE(w.death_tick(alive)) << alive;
   EXPECT_FALSE(w.death_tick(EntityId{1} << 40));
   CellWorld unobserved = w;
   unobserved.last_tick = {};

@@ -17,8 +17,12 @@ using namespace tavimor::world::testing;
 // Founders 0 and 1; 2 is a child of 0, 4 of 2, 7 of 4 (generation 3).
 CellWorld with_lineage() {
   CellWorld w = empty_dish();
-  w.ancestry = {{std::nullopt, 0, 1, 0}, {std::nullopt, 1, 1, 0}, {0, 2, 1, 3},
-                {1, 3, 2, 3},            {2, 4, 1, 8},            {4, 7, 3, 9}};
+  w.ancestry = {{std::nullopt, 0, 1, 0},
+                {std::nullopt, 1, 1, 0},
+                {0, 2, 1, 3},
+                {1, 3, 2, 3},
+                {2, 4, 1, 8},
+                {4, 7, 3, 9}};
   return w;
 }
 
@@ -53,7 +57,8 @@ TEST(WorldLineage, GeneSummariesExpressTheCurrentGenomeOfALivingCell) {
                                             p.truncated, p.protein_class, p.sign}));
   }
   EXPECT_EQ((*summaries)[1].protein_class, genome::ProteinClass::Regulator);
-  EXPECT_EQ(w.gene_summaries(empty), std::optional<std::vector<GeneSummary>>(std::vector<GeneSummary>{}));
+  EXPECT_EQ(w.gene_summaries(empty),
+            std::optional<std::vector<GeneSummary>>(std::vector<GeneSummary>{}));
   EXPECT_EQ(w.gene_summaries(99), std::nullopt);
 }
 

@@ -18,9 +18,9 @@ TEST(WorldSteering, QuantizeTakesTheLargestDotProductAndTheHighestIndexOnTies) {
     std::int64_t x, y;
     Vec2i expected;
   };
-  for (const Case c : {Case{1, 0, {8, 0}}, Case{1, 1, {6, 6}}, Case{3, 1, {6, 6}},
-                       Case{0, 0, {-3, -7}}, Case{0, -5, {0, -8}}, Case{-1, 0, {-8, 0}},
-                       Case{0, 1, {0, 8}}, Case{-2000, 1, {-8, 0}}}) {
+  for (const Case c :
+       {Case{1, 0, {8, 0}}, Case{1, 1, {6, 6}}, Case{3, 1, {6, 6}}, Case{0, 0, {-3, -7}},
+        Case{0, -5, {0, -8}}, Case{-1, 0, {-8, 0}}, Case{0, 1, {0, 8}}, Case{-2000, 1, {-8, 0}}}) {
     EXPECT_EQ(quantize(c.x, c.y), c.expected) << c.x << "," << c.y;
   }
 }
@@ -32,7 +32,8 @@ struct Scene {
 
   Perception look() {
     const TickValues values = capture_tick_values(world, tick);
-    return perceive(world, values, cell, stored(world.genomes, cell), stored(world.positions, cell));
+    return perceive(world, values, cell, stored(world.genomes, cell),
+                    stored(world.positions, cell));
   }
 
   // The heading rolls and the wander draw, from the cell's own streams.
@@ -118,8 +119,7 @@ TEST(WorldPerception, ExposedCellsHeadForANearbyShelterAtNightOrUnderHazard) {
   for (const bool under_hazard : {false, true}) {
     scene.tick = under_hazard ? 200000 : 10;
     scene.world.hazard = under_hazard ? 1 : 0;
-    EXPECT_EQ(scene.look().direction,
-              (scene.rolled(SHELTER_ROLL) ? Vec2i{8, 0} : scene.wander()));
+    EXPECT_EQ(scene.look().direction, (scene.rolled(SHELTER_ROLL) ? Vec2i{8, 0} : scene.wander()));
   }
   // Negative hazard by day: no reason to seek shelter, so the cell wanders.
   scene.tick = 200000;

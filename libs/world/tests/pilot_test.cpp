@@ -25,9 +25,9 @@ TEST(WorldPilot, SteeringQuantizesTheVectorAndZeroMeansIdle) {
     PilotIntent expected;
   };
   constexpr std::int32_t big = std::numeric_limits<std::int32_t>::max();
-  for (const Case c : {Case{100, 1, {PilotIntent::Kind::Move, 8, 0}},
-                       Case{1, 1, {PilotIntent::Kind::Move, 6, 6}},
-                       Case{-big - 1, big, {PilotIntent::Kind::Move, -6, 6}}}) {
+  for (const Case c :
+       {Case{100, 1, {PilotIntent::Kind::Move, 8, 0}}, Case{1, 1, {PilotIntent::Kind::Move, 6, 6}},
+        Case{-big - 1, big, {PilotIntent::Kind::Move, -6, 6}}}) {
     w.set_pilot_intent(c.dx, c.dy);
     EXPECT_EQ(w.pilot_intent, c.expected) << c.dx << "," << c.dy;
   }
@@ -39,7 +39,8 @@ TEST(WorldPilot, SteeringQuantizesTheVectorAndZeroMeansIdle) {
 // `living` have cells.
 CellWorld family(std::initializer_list<EntityId> living) {
   CellWorld w = empty_dish();
-  w.ancestry = {{std::nullopt, 0, 1, 0}, {0, 1, 1, 5}, {1, 2, 1, 9}, {0, 3, 1, 12}, {std::nullopt, 4, 1, 0}};
+  w.ancestry = {
+      {std::nullopt, 0, 1, 0}, {0, 1, 1, 5}, {1, 2, 1, 9}, {0, 3, 1, 12}, {std::nullopt, 4, 1, 0}};
   w.world.next_id = 5;
   for (const EntityId id : living) {
     w.energy.insert(id, 100);

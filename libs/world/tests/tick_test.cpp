@@ -17,9 +17,9 @@ TEST(WorldClock, DaytimeRunsFromHourSixToSeventeen) {
     std::uint64_t tick;
     bool night;
   };
-  for (const Case c : {Case{0, true}, Case{107999, true}, Case{108000, false}, Case{323999, false},
-                       Case{324000, true}, Case{431999, true}, Case{432000, true},
-                       Case{540000, false}}) {
+  for (const Case c :
+       {Case{0, true}, Case{107999, true}, Case{108000, false}, Case{323999, false},
+        Case{324000, true}, Case{431999, true}, Case{432000, true}, Case{540000, false}}) {
     EXPECT_EQ(is_night(c.tick), c.night) << c.tick;
   }
   CellWorld w = empty_dish();
@@ -30,7 +30,8 @@ TEST(WorldClock, DaytimeRunsFromHourSixToSeventeen) {
 
 TEST(WorldClock, DawnIsTheFirstTickOfHourSixOfEveryDay) {
   for (const std::uint64_t t : {108000u, 540000u, 972000u}) EXPECT_TRUE(is_dawn(t)) << t;
-  for (const std::uint64_t t : {0u, 107999u, 108001u, 432000u, 539999u}) EXPECT_FALSE(is_dawn(t)) << t;
+  for (const std::uint64_t t : {0u, 107999u, 108001u, 432000u, 539999u})
+    EXPECT_FALSE(is_dawn(t)) << t;
 }
 
 TEST(WorldClock, FoodPoolShrinksWithThePopulation) {
@@ -71,7 +72,7 @@ TEST(WorldTick, AnEmptyWorldStillKeepsTimeRegrowsFoodAndDropsAMissingPilot) {
 TEST(WorldTick, RenewablePointsCapAtFullAndCorpsesDecayAndGo) {
   using tavimor::genome::ResourceType;
   std::vector<ResourcePoint> points = {
-      {1, 0, 990, ResourceType::Sugar, true},  {2, 0, 1000, ResourceType::Sugar, true},
+      {1, 0, 990, ResourceType::Sugar, true},   {2, 0, 1000, ResourceType::Sugar, true},
       {3, 0, 10, ResourceType::Ammonia, false}, {4, 0, 0, ResourceType::Light, true},
       {5, 0, 11, ResourceType::Ammonia, false}, {6, 0, 3, ResourceType::Ammonia, false}};
   regrow_food(points);
@@ -97,14 +98,16 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
   update_cell(w, values, outcome, starving);
   EXPECT_EQ(outcome.deaths, std::vector<EntityId>{starving});
   const Vec2i moved_to = stored(w.positions, starving);
-  EXPECT_EQ(perceive(w, values, last, stored(w.genomes, last), stored(w.positions, last)).crowd_count, 3u);
+  EXPECT_EQ(
+      perceive(w, values, last, stored(w.genomes, last), stored(w.positions, last)).crowd_count,
+      3u);
   remove_dead(w, outcome);
   EXPECT_FALSE(w.energy.contains(starving));
   EXPECT_FALSE(w.genomes.contains(starving));
   EXPECT_FALSE(w.world.alive.contains(starving));
   ASSERT_EQ(w.resource_points.size(), 1u);
-  EXPECT_EQ(w.resource_points[0],
-            (ResourcePoint{moved_to.x, moved_to.y, 400, tavimor::genome::ResourceType::Ammonia, false}));
+  EXPECT_EQ(w.resource_points[0], (ResourcePoint{moved_to.x, moved_to.y, 400,
+                                                 tavimor::genome::ResourceType::Ammonia, false}));
 }
 
 TEST(WorldTickDeathTest, ACellWithAGenomeButNoEnergyStopsTheTick) {

@@ -23,16 +23,20 @@ inline constexpr std::uint64_t TEST_SEED = 0xC0FFEE5EED;
 
 // An Enzyme eating sugar, fully expressed: translation gives class Arg
 // (Enzyme) and a chain [Ala].
-inline genome::Gene sugar_enzyme(std::uint64_t id = 1) { return gene("AUG CGU GCU UAA", "GGCC", id); }
+inline genome::Gene sugar_enzyme(std::uint64_t id = 1) {
+  return gene("AUG CGU GCU UAA", "GGCC", id);
+}
 // The same with chain [Trp]: eats light.
-inline genome::Gene light_enzyme(std::uint64_t id = 1) { return gene("AUG CGU UGG UAA", "GGCC", id); }
+inline genome::Gene light_enzyme(std::uint64_t id = 1) {
+  return gene("AUG CGU UGG UAA", "GGCC", id);
+}
 
 // The entry of `id`, read so that a missing one fails the test with the id
 // (and gives a default value) instead of crashing the whole test binary. The
 // builtins name the caller's line (clang 14 has no std::source_location).
 template <template <typename> class Store, typename T>
-T stored(const Store<T>& store, EntityId id,
-         const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+T stored(const Store<T>& store, EntityId id, const char* file = __builtin_FILE(),
+         int line = __builtin_LINE()) {
   if (const T* value = store.get(id)) return *value;
   ADD_FAILURE_AT(file, line) << "no entry for id " << id;
   return T{};
@@ -40,8 +44,8 @@ T stored(const Store<T>& store, EntityId id,
 
 // The same for writing; a missing entry is made so the test can go on.
 template <template <typename> class Store, typename T>
-T& stored_mut(Store<T>& store, EntityId id,
-              const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+T& stored_mut(Store<T>& store, EntityId id, const char* file = __builtin_FILE(),
+              int line = __builtin_LINE()) {
   if (T* value = store.get_mut(id)) return *value;
   ADD_FAILURE_AT(file, line) << "no entry for id " << id;
   store.insert(id, T{});

@@ -70,7 +70,8 @@ void on_draw(NodeInstance& instance, const ConstTypePtr*) { instance.node.draw()
 void on_unhandled_input(NodeInstance& instance, const ConstTypePtr* args) {
   const gdx::ObjectPtr event = engine().ref_get_object(args[0]);
   if (event == nullptr) return;
-  if (const auto mouse = read_input_event(*instance.binds, event)) instance.node.unhandled_input(*mouse);
+  if (const auto mouse = read_input_event(*instance.binds, event))
+    instance.node.unhandled_input(*mouse);
 }
 
 template <const gdx::EngineMethod& Callback, void (*Body)(NodeInstance&, const ConstTypePtr*)>
@@ -105,7 +106,8 @@ std::optional<std::string> run_body(NodeInstance& instance, const MethodInfo& me
   return with_access(instance, access, [&] { result = method.invoke(instance.node, arguments); });
 }
 
-void typed_call(void* userdata, ClassInstancePtr self, const ConstTypePtr* args, gdx::TypePtr r_ret) {
+void typed_call(void* userdata, ClassInstancePtr self, const ConstTypePtr* args,
+                gdx::TypePtr r_ret) {
   const MethodInfo& method = method_of(userdata);
   run_at_boundary(method.name, [&]() -> std::optional<std::string> {
     const auto parameters = method.parameters();
@@ -114,7 +116,8 @@ void typed_call(void* userdata, ClassInstancePtr self, const ConstTypePtr* args,
       arguments[i] = read_typed_argument(parameters[i].type, args[i]);
     }
     ScriptValue result;
-    if (auto refused = run_body(instance_of(self), method, {arguments.data(), parameters.size()}, result)) {
+    if (auto refused =
+            run_body(instance_of(self), method, {arguments.data(), parameters.size()}, result)) {
       return refused;
     }
     write_typed_result(result, r_ret);
@@ -122,8 +125,8 @@ void typed_call(void* userdata, ClassInstancePtr self, const ConstTypePtr* args,
   });
 }
 
-void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* args, gdx::Int argument_count,
-                  gdx::VariantPtr r_return, gdx::CallError* r_error) {
+void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* args,
+                  gdx::Int argument_count, gdx::VariantPtr r_return, gdx::CallError* r_error) {
   const MethodInfo& method = method_of(userdata);
   *r_error = CALL_RAN;
   const bool ran = run_at_boundary(method.name, [&]() -> std::optional<std::string> {
@@ -138,31 +141,38 @@ void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* 
       arguments[i] = read_variant_argument(method.parameters()[i].type, args[i]);
     }
     ScriptValue result;
-    if (auto refused = run_body(instance_of(self), method, {arguments.data(), types.size()}, result)) {
+    if (auto refused =
+            run_body(instance_of(self), method, {arguments.data(), types.size()}, result)) {
       return refused;
     }
     write_variant_result(result, r_return);
     return std::nullopt;
   });
-  if (!ran && r_error->error == CALL_RAN.error) write_variant_result(default_value(method.result), r_return);
+  if (!ran && r_error->error == CALL_RAN.error)
+    write_variant_result(default_value(method.result), r_return);
 }
 
 // ---------------------------------------------------------------------------
 // Class callbacks; class_userdata is the CellWorldClass.
 
-CellWorldClass& class_of(void* class_userdata) { return *static_cast<CellWorldClass*>(class_userdata); }
+CellWorldClass& class_of(void* class_userdata) {
+  return *static_cast<CellWorldClass*>(class_userdata);
+}
 
 gdx::ObjectPtr create_instance(void* class_userdata, gdx::Bool notify_postinitialize) {
   return class_of(class_userdata).create_object(notify_postinitialize != 0);
 }
 
-void free_instance(void*, ClassInstancePtr instance) { delete static_cast<NodeInstance*>(instance); }
+void free_instance(void*, ClassInstancePtr instance) {
+  delete static_cast<NodeInstance*>(instance);
+}
 
 ClassInstancePtr recreate_instance(void* class_userdata, gdx::ObjectPtr object) {
   return class_of(class_userdata).attach_instance(object);
 }
 
-gdx::ClassCallVirtual get_virtual(void* class_userdata, gdx::ConstStringNamePtr name, std::uint32_t hash) {
+gdx::ClassCallVirtual get_virtual(void* class_userdata, gdx::ConstStringNamePtr name,
+                                  std::uint32_t hash) {
   return class_of(class_userdata).virtual_callback(name, hash);
 }
 
@@ -233,7 +243,8 @@ void CellWorldClass::register_class() {
   info.recreate_instance_func = &recreate_instance;
   info.get_virtual_func = &get_virtual;
   info.class_userdata = this;
-  engine().classdb_register_extension_class5(library_, class_name_.get(), parent_name_.get(), &info);
+  engine().classdb_register_extension_class5(library_, class_name_.get(), parent_name_.get(),
+                                             &info);
 }
 
 void CellWorldClass::register_methods() {
@@ -267,9 +278,11 @@ gdx::ClassInstancePtr CellWorldClass::attach_instance(gdx::ObjectPtr object) {
   return instance;
 }
 
-gdx::ClassCallVirtual CellWorldClass::virtual_callback(gdx::ConstStringNamePtr name, std::uint32_t hash) const {
+gdx::ClassCallVirtual CellWorldClass::virtual_callback(gdx::ConstStringNamePtr name,
+                                                       std::uint32_t hash) const {
   for (std::size_t i = 0; i < VIRTUALS.size(); ++i) {
-    if (VIRTUALS[i].method.hash == hash && virtual_names_[i]->names(name)) return VIRTUALS[i].callback;
+    if (VIRTUALS[i].method.hash == hash && virtual_names_[i]->names(name))
+      return VIRTUALS[i].callback;
   }
   return nullptr;
 }

@@ -23,7 +23,8 @@ class CellWorldClass {
 
   [[nodiscard]] gdx::ObjectPtr create_object(bool notify_postinitialize);
   [[nodiscard]] gdx::ClassInstancePtr attach_instance(gdx::ObjectPtr object);
-  [[nodiscard]] gdx::ClassCallVirtual virtual_callback(gdx::ConstStringNamePtr name, std::uint32_t hash) const;
+  [[nodiscard]] gdx::ClassCallVirtual virtual_callback(gdx::ConstStringNamePtr name,
+                                                       std::uint32_t hash) const;
 
  private:
   void register_class();

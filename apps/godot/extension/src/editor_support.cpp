@@ -23,7 +23,8 @@ std::optional<Result> ask_engine(const gdx::EngineMethod& method) {
   const gdx::ObjectPtr singleton = e.global_get_singleton(singleton_name.get());
   const OwnedStringName class_name(method.class_name);
   const OwnedStringName method_name(method.method);
-  const gdx::MethodBindPtr bind = e.classdb_get_method_bind(class_name.get(), method_name.get(), method.hash);
+  const gdx::MethodBindPtr bind =
+      e.classdb_get_method_bind(class_name.get(), method_name.get(), method.hash);
   if (singleton == nullptr || bind == nullptr) return std::nullopt;
   Result result{};
   e.object_method_bind_ptrcall(bind, singleton, nullptr, &result);
@@ -40,12 +41,16 @@ void on_main_loop_shutdown() {
 
 void look_up_editor_functions(gdx::GetProcAddress get_proc_address) {
   editor_functions.register_main_loop_callbacks =
-      reinterpret_cast<gdx::register_main_loop_callbacks_fn>(get_proc_address("register_main_loop_callbacks"));
-  editor_functions.help_load_xml = reinterpret_cast<gdx::editor_help_load_xml_from_utf8_chars_and_len_fn>(
-      get_proc_address("editor_help_load_xml_from_utf8_chars_and_len"));
+      reinterpret_cast<gdx::register_main_loop_callbacks_fn>(
+          get_proc_address("register_main_loop_callbacks"));
+  editor_functions.help_load_xml =
+      reinterpret_cast<gdx::editor_help_load_xml_from_utf8_chars_and_len_fn>(
+          get_proc_address("editor_help_load_xml_from_utf8_chars_and_len"));
 }
 
-bool running_in_editor() { return ask_engine<gdx::Bool>(gdx::bind::engine_is_editor_hint).value_or(0) != 0; }
+bool running_in_editor() {
+  return ask_engine<gdx::Bool>(gdx::bind::engine_is_editor_hint).value_or(0) != 0;
+}
 
 void unregister_at_shutdown(gdx::LibraryPtr library, void (*unregister)()) {
   if (editor_functions.register_main_loop_callbacks == nullptr) return;
@@ -60,7 +65,8 @@ void load_class_reference() {
   // engine's main loop exists; one that a first scan loads finds it running.
   const auto main_loop = ask_engine<gdx::ObjectPtr>(gdx::bind::engine_get_main_loop);
   if (!main_loop || *main_loop != nullptr) return;
-  editor_functions.help_load_xml(CLASS_REFERENCE_XML.data(), static_cast<gdx::Int>(CLASS_REFERENCE_XML.size()));
+  editor_functions.help_load_xml(CLASS_REFERENCE_XML.data(),
+                                 static_cast<gdx::Int>(CLASS_REFERENCE_XML.size()));
 }
 
 }  // namespace tavimor::extension

@@ -25,13 +25,15 @@ constexpr std::array METHOD_SLOTS{
     MethodSlot{gdx::bind::canvas_item_get_viewport_rect, &EngineBinds::get_viewport_rect},
     MethodSlot{gdx::bind::canvas_item_queue_redraw, &EngineBinds::queue_redraw},
     MethodSlot{gdx::bind::canvas_item_get_canvas_item, &EngineBinds::get_canvas_item},
-    MethodSlot{gdx::bind::rendering_server_canvas_item_add_triangle_array, &EngineBinds::add_triangle_array},
+    MethodSlot{gdx::bind::rendering_server_canvas_item_add_triangle_array,
+               &EngineBinds::add_triangle_array},
     MethodSlot{gdx::bind::node_get_viewport, &EngineBinds::get_viewport},
     MethodSlot{gdx::bind::viewport_get_mouse_position, &EngineBinds::get_mouse_position},
     MethodSlot{gdx::bind::time_get_ticks_msec, &EngineBinds::get_ticks_msec},
     MethodSlot{gdx::bind::input_event_is_pressed, &EngineBinds::is_pressed},
     MethodSlot{gdx::bind::input_event_mouse_get_position, &EngineBinds::mouse_get_position},
-    MethodSlot{gdx::bind::input_event_mouse_button_get_button_index, &EngineBinds::get_button_index},
+    MethodSlot{gdx::bind::input_event_mouse_button_get_button_index,
+               &EngineBinds::get_button_index},
     MethodSlot{gdx::bind::input_event_mouse_button_is_double_click, &EngineBinds::is_double_click},
     MethodSlot{gdx::bind::object_notification, &EngineBinds::notification},
 };
@@ -44,13 +46,14 @@ struct PackedArraySlot {
 };
 
 constexpr std::array PACKED_ARRAY_SLOTS{
-    PackedArraySlot{"PackedInt32Array", gdx::VariantType::packed_int32_array, &gdx::builtin::packed_int32_array_resize,
-                    &EngineBinds::int32_array},
-    PackedArraySlot{"PackedFloat32Array", gdx::VariantType::packed_float32_array, nullptr, &EngineBinds::float32_array},
+    PackedArraySlot{"PackedInt32Array", gdx::VariantType::packed_int32_array,
+                    &gdx::builtin::packed_int32_array_resize, &EngineBinds::int32_array},
+    PackedArraySlot{"PackedFloat32Array", gdx::VariantType::packed_float32_array, nullptr,
+                    &EngineBinds::float32_array},
     PackedArraySlot{"PackedVector2Array", gdx::VariantType::packed_vector2_array,
                     &gdx::builtin::packed_vector2_array_resize, &EngineBinds::vector2_array},
-    PackedArraySlot{"PackedColorArray", gdx::VariantType::packed_color_array, &gdx::builtin::packed_color_array_resize,
-                    &EngineBinds::color_array},
+    PackedArraySlot{"PackedColorArray", gdx::VariantType::packed_color_array,
+                    &gdx::builtin::packed_color_array_resize, &EngineBinds::color_array},
 };
 
 struct ClassTagSlot {
@@ -83,6 +86,7 @@ std::optional<std::string> first_hsv_difference(gdx::PtrBuiltInMethod from_hsv) 
   constexpr std::array<float, 5> SATURATIONS{0.0f, 0.55f, 0.65f, 0.85f, 1.0f};
   constexpr std::array<float, 5> VALUES{0.0f, 0.5f, 0.82f, 0.9f, 1.0f};
   std::vector<float> hues;
+  hues.reserve(360 + 1001);
   for (int degree = 0; degree < 360; ++degree) hues.push_back(static_cast<float>(degree) / 360.0f);
   for (int step = 0; step <= 1000; ++step) hues.push_back(static_cast<float>(step) / 1000.0f);
   for (const float hue : hues) {
@@ -116,12 +120,14 @@ LookedUpBinds look_up_engine_binds() {
   for (const MethodSlot& entry : METHOD_SLOTS) {
     const OwnedStringName class_name(entry.method.class_name);
     const OwnedStringName method(entry.method.method);
-    binds.*entry.slot = e.classdb_get_method_bind(class_name.get(), method.get(), entry.method.hash);
+    binds.*entry.slot =
+        e.classdb_get_method_bind(class_name.get(), method.get(), entry.method.hash);
     note_if_missing(binds.*entry.slot, "method bind " + method_words(entry.method), found.missing);
   }
   const auto builtin = [&](gdx::VariantType type, const EngineMethod& method) {
     const OwnedStringName name(method.method);
-    gdx::PtrBuiltInMethod found_method = e.variant_get_ptr_builtin_method(type, name.get(), method.hash);
+    gdx::PtrBuiltInMethod found_method =
+        e.variant_get_ptr_builtin_method(type, name.get(), method.hash);
     note_if_missing(found_method, "builtin method " + method_words(method), found.missing);
     return found_method;
   };

@@ -29,20 +29,22 @@ inline constexpr char hashes_engine_version[] = "4.6.3.stable";
 inline constexpr char hashes_compatibility_minimum[] = "4.6";
 
 struct EngineMethod {
-    const char* class_name;
-    const char* method;
-    std::int64_t hash;
+  const char* class_name;
+  const char* method;
+  std::int64_t hash;
 };
 
 // Method binds fetched with classdb_get_method_bind and called with
 // object_method_bind_ptrcall. Parameters as the engine declares them.
 namespace bind {
 // (): Rect2, const
-inline constexpr EngineMethod canvas_item_get_viewport_rect{"CanvasItem", "get_viewport_rect", 1639390495};
+inline constexpr EngineMethod canvas_item_get_viewport_rect{"CanvasItem", "get_viewport_rect",
+                                                            1639390495};
 // ()
 inline constexpr EngineMethod canvas_item_queue_redraw{"CanvasItem", "queue_redraw", 3218959716};
 // (): RID, const; the canvas item the node draws into
-inline constexpr EngineMethod canvas_item_get_canvas_item{"CanvasItem", "get_canvas_item", 2944877500};
+inline constexpr EngineMethod canvas_item_get_canvas_item{"CanvasItem", "get_canvas_item",
+                                                          2944877500};
 // (item: RID, indices: PackedInt32Array, points: PackedVector2Array, colors: PackedColorArray,
 //  uvs: PackedVector2Array = [], bones: PackedInt32Array = [], weights: PackedFloat32Array = [],
 //  texture: RID = RID(), count: int = -1); called on the RenderingServer singleton
@@ -51,19 +53,21 @@ inline constexpr EngineMethod rendering_server_canvas_item_add_triangle_array{
 // (): Viewport, const; null outside the tree
 inline constexpr EngineMethod node_get_viewport{"Node", "get_viewport", 3596683776};
 // (): Vector2, const
-inline constexpr EngineMethod viewport_get_mouse_position{"Viewport", "get_mouse_position", 3341600327};
+inline constexpr EngineMethod viewport_get_mouse_position{"Viewport", "get_mouse_position",
+                                                          3341600327};
 // (): int (uint64 metadata), const; called on the Time singleton
 inline constexpr EngineMethod time_get_ticks_msec{"Time", "get_ticks_msec", 3905245786};
 // (): bool, const
 inline constexpr EngineMethod input_event_is_pressed{"InputEvent", "is_pressed", 36873697};
 // (): Vector2, const
-inline constexpr EngineMethod input_event_mouse_get_position{"InputEventMouse", "get_position", 3341600327};
+inline constexpr EngineMethod input_event_mouse_get_position{"InputEventMouse", "get_position",
+                                                             3341600327};
 // (): MouseButton as int (1 left, 4 wheel up, 5 wheel down), const
-inline constexpr EngineMethod input_event_mouse_button_get_button_index{"InputEventMouseButton", "get_button_index",
-                                                                         1132662608};
+inline constexpr EngineMethod input_event_mouse_button_get_button_index{
+    "InputEventMouseButton", "get_button_index", 1132662608};
 // (): bool, const
-inline constexpr EngineMethod input_event_mouse_button_is_double_click{"InputEventMouseButton", "is_double_click",
-                                                                        36873697};
+inline constexpr EngineMethod input_event_mouse_button_is_double_click{"InputEventMouseButton",
+                                                                       "is_double_click", 36873697};
 // (what: int (int32 metadata), reversed: bool = false); used to send POSTINITIALIZE
 inline constexpr EngineMethod object_notification{"Object", "notification", 4023243586};
 // (): bool, const; called on the Engine singleton
@@ -78,7 +82,8 @@ namespace builtin {
 inline constexpr EngineMethod color_from_hsv{"Color", "from_hsv", 1573799446};
 // (new_size: int): int, the same hash for every Packed*Array
 inline constexpr EngineMethod packed_int32_array_resize{"PackedInt32Array", "resize", 848867239};
-inline constexpr EngineMethod packed_vector2_array_resize{"PackedVector2Array", "resize", 848867239};
+inline constexpr EngineMethod packed_vector2_array_resize{"PackedVector2Array", "resize",
+                                                          848867239};
 inline constexpr EngineMethod packed_color_array_resize{"PackedColorArray", "resize", 848867239};
 }  // namespace builtin
 

@@ -24,7 +24,9 @@ void fetch(gdx::GetProcAddress get_proc_address, Function& slot, std::string_vie
 std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc_address) {
   std::vector<std::string_view> missing;
   EngineInterface& e = interface_table;
-  const auto get = [&](auto& slot, std::string_view name) { fetch(get_proc_address, slot, name, missing); };
+  const auto get = [&](auto& slot, std::string_view name) {
+    fetch(get_proc_address, slot, name, missing);
+  };
   get(e.classdb_register_extension_class5, "classdb_register_extension_class5");
   get(e.classdb_register_extension_class_method, "classdb_register_extension_class_method");
   get(e.classdb_unregister_extension_class, "classdb_unregister_extension_class");
@@ -61,7 +63,8 @@ std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc
 
 const EngineInterface& engine() { return interface_table; }
 
-void report_error(const std::string& description, const char* function, const char* file, int line) {
+void report_error(const std::string& description, const char* function, const char* file,
+                  int line) {
   engine().print_error(description.c_str(), function, file, line, 0);
 }
 

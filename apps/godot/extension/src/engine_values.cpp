@@ -106,7 +106,8 @@ void write_variant_result(const ScriptValue& result, gdx::VariantPtr r_return) {
           to_variant<gdx::Bool>(gdx::VariantType::boolean, r_return, value ? 1 : 0);
         } else if constexpr (std::is_same_v<Value, std::string>) {
           OwnedString text(value);
-          engine().get_variant_from_type_constructor(gdx::VariantType::string)(r_return, text.get());
+          engine().get_variant_from_type_constructor(gdx::VariantType::string)(r_return,
+                                                                               text.get());
         }
       },
       result);

@@ -17,13 +17,15 @@ namespace tavimor::extension {
 [[nodiscard]] constexpr node::Colour from_engine(gdx::Color c) { return {c.r, c.g, c.b, c.a}; }
 
 // Typed path: each argument points at a value of its declared type.
-[[nodiscard]] node::ScriptValue read_typed_argument(node::ValueType type, gdx::ConstTypePtr argument);
+[[nodiscard]] node::ScriptValue read_typed_argument(node::ValueType type,
+                                                    gdx::ConstTypePtr argument);
 // r_ret holds a constructed value of the result type.
 void write_typed_result(const node::ScriptValue& result, gdx::TypePtr r_ret);
 
 // General path: the argument's type has been checked against the declared one
 // and, for a number, is converted as the engine converts.
-[[nodiscard]] node::ScriptValue read_variant_argument(node::ValueType type, gdx::ConstVariantPtr argument);
+[[nodiscard]] node::ScriptValue read_variant_argument(node::ValueType type,
+                                                      gdx::ConstVariantPtr argument);
 // r_return holds a Nil variant.
 void write_variant_result(const node::ScriptValue& result, gdx::VariantPtr r_return);
 
@@ -31,6 +33,6 @@ void write_variant_result(const node::ScriptValue& result, gdx::VariantPtr r_ret
 
 // The mouse events the node handles; every other event is none.
 [[nodiscard]] std::optional<node::InputEvent> read_input_event(const EngineBinds& binds,
-                                                                gdx::ObjectPtr event);
+                                                               gdx::ObjectPtr event);
 
 }  // namespace tavimor::extension

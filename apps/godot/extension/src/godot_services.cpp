@@ -10,11 +10,10 @@ namespace {
 
 // The engine fills no defaults on the typed path: every parameter is passed,
 // floats as doubles, ints as 64 bits, bools as one byte.
-void call(gdx::MethodBindPtr method, gdx::ObjectPtr object, std::initializer_list<gdx::ConstTypePtr> arguments,
-          gdx::TypePtr result = nullptr) {
+void call(gdx::MethodBindPtr method, gdx::ObjectPtr object,
+          std::initializer_list<gdx::ConstTypePtr> arguments, gdx::TypePtr result = nullptr) {
   engine().object_method_bind_ptrcall(method, object, arguments.begin(), result);
 }
-
 
 }  // namespace
 
@@ -61,7 +60,8 @@ node::FrameArrays GodotServices::resize(std::size_t vertices, std::size_t indice
           indices_.resize<std::int32_t>(indices, engine().packed_int32_array_operator_index)};
 }
 
-void GodotServices::draw_triangles(std::span<const node::Vec2f> points, std::span<const node::Colour> colours,
+void GodotServices::draw_triangles(std::span<const node::Vec2f> points,
+                                   std::span<const node::Colour> colours,
                                    std::span<const std::int32_t> indices) {
   if (indices.empty() || rendering_server_ == nullptr) return;
   gdx::Rid item{};
@@ -75,8 +75,8 @@ void GodotServices::draw_triangles(std::span<const node::Vec2f> points, std::spa
   const gdx::Rid no_texture{};
   const gdx::Int every_index = -1;
   call(binds_->add_triangle_array, rendering_server_,
-       {&item, indices_.get(), points_.get(), colours_.get(), no_uvs_.get(), no_bones_.get(), no_weights_.get(),
-        &no_texture, &every_index});
+       {&item, indices_.get(), points_.get(), colours_.get(), no_uvs_.get(), no_bones_.get(),
+        no_weights_.get(), &no_texture, &every_index});
 }
 
 }  // namespace tavimor::extension

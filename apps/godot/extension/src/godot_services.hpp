@@ -14,14 +14,18 @@ namespace tavimor::extension {
 // Our vertices and colours are the engine's values byte for byte, so whole
 // arrays are copied at once.
 // NOLINTBEGIN(misc-redundant-expression): the two sides are different types.
-static_assert(sizeof(node::Vec2f) == sizeof(gdx::Vector2) && alignof(node::Vec2f) == alignof(gdx::Vector2));
-static_assert(sizeof(node::Colour) == sizeof(gdx::Color) && alignof(node::Colour) == alignof(gdx::Color));
+static_assert(sizeof(node::Vec2f) == sizeof(gdx::Vector2) &&
+              alignof(node::Vec2f) == alignof(gdx::Vector2));
+static_assert(sizeof(node::Colour) == sizeof(gdx::Color) &&
+              alignof(node::Colour) == alignof(gdx::Color));
 // NOLINTEND(misc-redundant-expression)
 
 // A Packed*Array made and destroyed by the engine.
 class EngineArray {
  public:
-  explicit EngineArray(const PackedArrayBinds& binds) : binds_(&binds) { binds.make(&storage_, nullptr); }
+  explicit EngineArray(const PackedArrayBinds& binds) : binds_(&binds) {
+    binds.make(&storage_, nullptr);
+  }
   ~EngineArray() { binds_->destroy(&storage_); }
   EngineArray(const EngineArray&) = delete;
   EngineArray& operator=(const EngineArray&) = delete;

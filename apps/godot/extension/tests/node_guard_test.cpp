@@ -40,10 +40,12 @@ TEST(NodeAccess, EveryScopeGivesBackWhatItTook) {
 }
 
 TEST(StopExceptions, TurnsAnyExceptionIntoAProblem) {
-  EXPECT_EQ(stop_exceptions([]() -> std::optional<std::string> { return std::nullopt; }), std::nullopt);
+  EXPECT_EQ(stop_exceptions([]() -> std::optional<std::string> { return std::nullopt; }),
+            std::nullopt);
   EXPECT_EQ(stop_exceptions([]() -> std::optional<std::string> { return "refused"; }), "refused");
-  EXPECT_EQ(stop_exceptions([]() -> std::optional<std::string> { throw std::runtime_error("broken"); }),
-            "stopped: broken");
+  EXPECT_EQ(
+      stop_exceptions([]() -> std::optional<std::string> { throw std::runtime_error("broken"); }),
+      "stopped: broken");
   EXPECT_EQ(stop_exceptions([]() -> std::optional<std::string> { throw 7; }),
             "stopped by an unknown exception");
 }

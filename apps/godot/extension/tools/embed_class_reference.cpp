@@ -31,10 +31,14 @@ constexpr std::string_view CLASS_OPENING = "<class name=\"CellWorldNode\" inheri
 
 std::string_view type_name(ValueType type) {
   switch (type) {
-    case ValueType::Nil: return "void";
-    case ValueType::Int: return "int";
-    case ValueType::Bool: return "bool";
-    case ValueType::String: return "String";
+    case ValueType::Nil:
+      return "void";
+    case ValueType::Int:
+      return "int";
+    case ValueType::Bool:
+      return "bool";
+    case ValueType::String:
+      return "String";
   }
   return "?";
 }
@@ -61,9 +65,12 @@ std::optional<std::string_view> method_entry(std::string_view xml, std::string_v
 
 std::vector<std::string> problems_of(const MethodInfo& method, std::string_view entry) {
   std::vector<std::string> problems;
-  const bool says_const = entry.substr(0, entry.find('>')).find("qualifiers=\"const\"") != std::string_view::npos;
-  if (says_const != method.is_const) problems.emplace_back(method.is_const ? "is const" : "is not const");
-  const std::string wanted_return = "<return type=\"" + std::string(type_name(method.result)) + "\"";
+  const bool says_const =
+      entry.substr(0, entry.find('>')).find("qualifiers=\"const\"") != std::string_view::npos;
+  if (says_const != method.is_const)
+    problems.emplace_back(method.is_const ? "is const" : "is not const");
+  const std::string wanted_return =
+      "<return type=\"" + std::string(type_name(method.result)) + "\"";
   if (entry.find(wanted_return) == std::string_view::npos) {
     problems.push_back("returns " + std::string(type_name(method.result)));
   }
@@ -72,7 +79,8 @@ std::vector<std::string> problems_of(const MethodInfo& method, std::string_view 
     const std::string wanted = "<param index=\"" + std::to_string(index) + "\" name=\"" +
                                std::string(parameter.name) + "\" type=\"" +
                                std::string(type_name(parameter.type)) + "\"";
-    if (entry.find(wanted) == std::string_view::npos) problems.push_back("has parameter " + wanted + " />");
+    if (entry.find(wanted) == std::string_view::npos)
+      problems.push_back("has parameter " + wanted + " />");
     ++index;
   }
   if (entry.find("<param index=\"" + std::to_string(index) + "\"") != std::string_view::npos) {

@@ -15,12 +15,18 @@ Colour hsv_colour(float hue, float saturation, float value) {
   const float q = value * (1.0f - saturation * f);
   const float t = value * (1.0f - saturation * (1.0f - f));
   switch (static_cast<int>(sector)) {
-    case 0: return {value, t, p, 1.0f};
-    case 1: return {q, value, p, 1.0f};
-    case 2: return {p, value, t, 1.0f};
-    case 3: return {p, q, value, 1.0f};
-    case 4: return {t, p, value, 1.0f};
-    default: return {value, p, q, 1.0f};
+    case 0:
+      return {value, t, p, 1.0f};
+    case 1:
+      return {q, value, p, 1.0f};
+    case 2:
+      return {p, value, t, 1.0f};
+    case 3:
+      return {p, q, value, 1.0f};
+    case 4:
+      return {t, p, value, 1.0f};
+    default:
+      return {value, p, q, 1.0f};
   }
 }
 

@@ -59,12 +59,12 @@ const std::array<Vec2f, N>& turn_directions() {
 // Values every part of one cell shares.
 struct CellShape {
   LocalFrame frame;
-  float radius;      // r
-  float motility;    // q
-  float phase;       // phi
+  float radius;    // r
+  float motility;  // q
+  float phase;     // phi
   float pulse;
-  float breathing;   // w
-  float clock;       // T
+  float breathing;  // w
+  float clock;      // T
   Colour body;
   Colour detail;
 };
@@ -133,9 +133,8 @@ void draw_flagella(Canvas& canvas, const CellShape& shape, std::uint16_t limbs) 
         count == 1 ? PI : PI + 0.6f * (jf / static_cast<float>(count - 1) - 0.5f);
     const Vec2f root{std::cos(root_angle) * r * 0.9f, std::sin(root_angle) * r * 0.7f};
     const float wave = std::sin(jf + shape.phase + 0.7f * shape.clock) * r * 0.5f * (q + 0.4f);
-    const std::array<Vec2f, 3> local = {
-        root, Vec2f{root.x + length / 2.0f, root.y + wave},
-        Vec2f{root.x + length, root.y + -0.6f * wave}};
+    const std::array<Vec2f, 3> local = {root, Vec2f{root.x + length / 2.0f, root.y + wave},
+                                        Vec2f{root.x + length, root.y + -0.6f * wave}};
     std::array<Vec2f, 3> points{};
     for (std::size_t i = 0; i < points.size(); ++i) {
       points[i] = shape.frame.place(scaled(local[i], shape.breathing));
@@ -152,8 +151,7 @@ void draw_cilia(Canvas& canvas, const CellShape& shape, std::uint16_t limbs) {
   for (std::uint16_t j = 0; j < count; ++j) {
     const float jf = static_cast<float>(j);
     const float angle = jf / static_cast<float>(count) * TAU;
-    const float beat =
-        std::sin(1.7f * jf + shape.phase + 0.6f * shape.clock) * 0.25f * (q + 0.3f);
+    const float beat = std::sin(1.7f * jf + shape.phase + 0.6f * shape.clock) * 0.25f * (q + 0.3f);
     const Vec2f root{std::cos(angle) * r * 0.95f, std::sin(angle) * r * 0.8f};
     const float reach = 0.28f + 0.1f * q;
     // r first, then the reach: float products depend on their order.
@@ -172,10 +170,9 @@ void draw_organelles(Canvas& canvas, const CellShape& shape, const CellLook& loo
     const float angle = static_cast<float>(degrees) * RADIANS_PER_DEGREE;
     const float distance =
         (static_cast<float>(i) / static_cast<float>(count + 1) * 0.35f + 0.15f) * shape.radius;
-    canvas.draw_circle(
-        shape.frame.place({std::cos(angle) * distance * shape.breathing,
-                           std::sin(angle) * distance * 0.8f * shape.breathing}),
-        shape.radius * 0.12f, colour);
+    canvas.draw_circle(shape.frame.place({std::cos(angle) * distance * shape.breathing,
+                                          std::sin(angle) * distance * 0.8f * shape.breathing}),
+                       shape.radius * 0.12f, colour);
   }
 }
 
@@ -280,15 +277,15 @@ float cell_radius(std::int64_t energy, std::int32_t body) {
   return (7.0f + 10.0f * fullness) * (0.85f + 0.6f * build);
 }
 
-void draw_cell(Canvas& canvas, const CellLook& look, CellPose pose, float clock,
-               CellMarks marks) {
+void draw_cell(Canvas& canvas, const CellLook& look, CellPose pose, float clock, CellMarks marks) {
   const CellShape shape = shape_of(look, pose, clock);
   const float r = shape.radius;
   canvas.draw_circle(pose.position, r * (1.9f + 0.12f * shape.pulse), shape.body.with_alpha(0.09f));
   canvas.draw_circle(pose.position, r * 1.35f, shape.body.with_alpha(0.16f));
   if (look.sense_reach > 0) {
     const float m = std::min(static_cast<float>(look.sense_reach) / 1000.0f, 1.0f);
-    draw_ring(canvas, pose.position, r * (1.5f + 1.5f * m), 28, SENSE_RING.with_alpha(0.05f + 0.1f * m));
+    draw_ring(canvas, pose.position, r * (1.5f + 1.5f * m), 28,
+              SENSE_RING.with_alpha(0.05f + 0.1f * m));
   }
   if (has_ellipse_body(look.mode)) {
     draw_ellipse_body(canvas, shape);
@@ -299,7 +296,8 @@ void draw_cell(Canvas& canvas, const CellLook& look, CellPose pose, float clock,
   if (look.mode == CILIA) draw_cilia(canvas, shape, look.limbs);
   if (look.organelles > 0) draw_organelles(canvas, shape, look);
   if (look.pigment >= 167) draw_pigment_spots(canvas, shape, look);
-  if (marks.pilot) draw_ring(canvas, pose.position, r + 9.0f + 2.0f * std::sin(0.15f * clock), 36, PILOT_RING);
+  if (marks.pilot)
+    draw_ring(canvas, pose.position, r + 9.0f + 2.0f * std::sin(0.15f * clock), 36, PILOT_RING);
   if (marks.selected) draw_ring(canvas, pose.position, r + 5.0f, 24, SELECTION_RING);
 }
 

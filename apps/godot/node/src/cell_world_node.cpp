@@ -33,13 +33,15 @@ void update_headings(NodeState& state, const std::unordered_map<EntityId, Vec2i>
     const auto dy = static_cast<float>(position.y - old->second.y);
     state.headings[id] = std::atan2(dy, dx);
   }
-  std::erase_if(state.headings, [&](const auto& entry) { return !world.positions.contains(entry.first); });
+  std::erase_if(state.headings,
+                [&](const auto& entry) { return !world.positions.contains(entry.first); });
 }
 
 void mark_deaths(NodeState& state, const std::unordered_map<EntityId, Vec2i>& before,
                  std::uint64_t now_msec) {
   for (const auto& [id, position] : before) {
-    if (!state.world->energy.contains(id)) state.death_markers.push_back({position.x, position.y, now_msec});
+    if (!state.world->energy.contains(id))
+      state.death_markers.push_back({position.x, position.y, now_msec});
   }
 }
 
@@ -78,7 +80,8 @@ void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& vie
   const float fraction = interpolation_fraction(state.tick_accumulator, state.speed_multiplier);
   const auto clock = static_cast<float>(world.world.tick);
   for (const CellLook& look : looks) {
-    const CellMarks marks{world.has_pilot() && world.pilot_id == look.id, state.selected == look.id};
+    const CellMarks marks{world.has_pilot() && world.pilot_id == look.id,
+                          state.selected == look.id};
     draw_cell(canvas, look, interpolate_pose(state, view, look, fraction), clock, marks);
   }
 }
@@ -88,7 +91,8 @@ void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& vie
 void CellWorldNode::ready() {
   CellWorld fresh(WORLD_SEED, FOUNDER_COUNT);
   const std::optional<EntityId> pilot = world::cell_stage::designate_pilot(fresh);
-  state_.followed = pilot ? pilot : (fresh.has_pilot() ? std::optional(fresh.pilot_id) : std::nullopt);
+  state_.followed =
+      pilot ? pilot : (fresh.has_pilot() ? std::optional(fresh.pilot_id) : std::nullopt);
   state_.world = std::move(fresh);
 }
 

@@ -125,8 +125,8 @@ FrameGeometry::Room FrameGeometry::take(std::size_t vertices, Colour colour, std
   if (vertex_count_ + vertices > vertex_room_ || index_count_ + indices > index_room_) {
     grow(vertex_count_ + vertices, index_count_ + indices);
   }
-  const Room room{arrays_.points + vertex_count_, arrays_.colours + vertex_count_, arrays_.indices + index_count_,
-                  static_cast<std::int32_t>(vertex_count_)};
+  const Room room{arrays_.points + vertex_count_, arrays_.colours + vertex_count_,
+                  arrays_.indices + index_count_, static_cast<std::int32_t>(vertex_count_)};
   std::fill_n(room.colours, vertices, colour);
   vertex_count_ += vertices;
   index_count_ += indices;
@@ -158,15 +158,18 @@ void FrameGeometry::draw_rect(Vec2f position, Vec2f size, Colour colour) {
 const std::vector<Vec2f>& FrameGeometry::arc_directions(float start_angle, float end_angle,
                                                         std::int32_t point_count) {
   for (const ArcDirections& known : arc_directions_) {
-    if (known.start_angle == start_angle && known.end_angle == end_angle && known.point_count == point_count) {
+    if (known.start_angle == start_angle && known.end_angle == end_angle &&
+        known.point_count == point_count) {
       return known.directions;
     }
   }
   constexpr auto full_turn = static_cast<float>(2.0 * std::numbers::pi);
   const float sweep = std::clamp(end_angle - start_angle, -full_turn, full_turn);
-  ArcDirections& made = arc_directions_.emplace_back(ArcDirections{start_angle, end_angle, point_count, {}});
+  ArcDirections& made =
+      arc_directions_.emplace_back(ArcDirections{start_angle, end_angle, point_count, {}});
   for (std::int32_t i = 0; i < point_count; ++i) {
-    const float angle = (static_cast<float>(i) / (static_cast<float>(point_count) - 1.0f)) * sweep + start_angle;
+    const float angle =
+        (static_cast<float>(i) / (static_cast<float>(point_count) - 1.0f)) * sweep + start_angle;
     made.directions.push_back({std::cos(angle), std::sin(angle)});
   }
   return made.directions;
@@ -176,7 +179,8 @@ const std::vector<Vec2f>& FrameGeometry::arc_directions(float start_angle, float
 void FrameGeometry::draw_circle(Vec2f centre, float radius, Colour colour) {
   const Room room = take(CIRCLE_POINTS, colour, CIRCLE_FAN.size());
   Vec2f* rim = room.points;
-  for (const Vec2f unit : unit_circle()) *rim++ = {unit.x * radius + centre.x, unit.y * radius + centre.y};
+  for (const Vec2f unit : unit_circle())
+    *rim++ = {unit.x * radius + centre.x, unit.y * radius + centre.y};
   std::int32_t* fan = room.indices;
   for (const std::int32_t corner : CIRCLE_FAN) *fan++ = room.first + corner;
 }
@@ -233,7 +237,8 @@ void FrameGeometry::add_thin_polyline(std::span<const Vec2f> points, Colour colo
     const std::int32_t from_low = joins ? room.first - 2 : room.first;
     const std::int32_t to_low = from_low + 2;
     std::int32_t* index = room.indices;
-    for (const std::int32_t at : {from_low, to_low, to_low + 1, from_low, to_low + 1, from_low + 1}) *index++ = at;
+    for (const std::int32_t at : {from_low, to_low, to_low + 1, from_low, to_low + 1, from_low + 1})
+      *index++ = at;
     last_half = half;
   }
 }
@@ -276,7 +281,8 @@ void FrameGeometry::add_wide_polyline(std::span<const Vec2f> points, Colour colo
   std::int32_t* index = room.indices;
   for (std::int32_t i = 0; i + 1 < static_cast<std::int32_t>(count); ++i) {
     const std::int32_t at = room.first + 2 * i;
-    for (const std::int32_t corner : {at, at + 1, at + 2, at + 1, at + 3, at + 2}) *index++ = corner;
+    for (const std::int32_t corner : {at, at + 1, at + 2, at + 1, at + 3, at + 2})
+      *index++ = corner;
   }
 }
 
@@ -289,14 +295,17 @@ void FrameGeometry::draw_colored_polygon(std::span<const Vec2f> points, Colour c
   std::copy(points.begin(), points.end(), room.points);
   std::int32_t* index = room.indices;
   const auto add_triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
-    for (const std::size_t corner : {a, b, c}) *index++ = room.first + static_cast<std::int32_t>(corner);
+    for (const std::size_t corner : {a, b, c})
+      *index++ = room.first + static_cast<std::int32_t>(corner);
   };
   float area = 0.0f;
   for (std::size_t i = 0; i < n; ++i) area += cross(points[i], points[(i + 1) % n]);
   const float turn = area < 0.0f ? -1.0f : 1.0f;
   bool convex = true;
   for (std::size_t i = 0; i < n && convex; ++i) {
-    convex = cross(points[(i + 1) % n] - points[i], points[(i + 2) % n] - points[(i + 1) % n]) * turn >= 0.0f;
+    convex =
+        cross(points[(i + 1) % n] - points[i], points[(i + 2) % n] - points[(i + 1) % n]) * turn >=
+        0.0f;
   }
   // A convex outline is every ear at once: a fan from its first corner.
   if (convex) {
@@ -313,10 +322,11 @@ void FrameGeometry::draw_colored_polygon(std::span<const Vec2f> points, Colour c
       const std::size_t b = polygon_corners_[i];
       const std::size_t c = polygon_corners_[(i + 1) % left];
       if (cross(points[b] - points[a], points[c] - points[b]) * turn <= 0.0f) continue;
-      const bool holds_another = std::any_of(polygon_corners_.begin(), polygon_corners_.end(), [&](std::size_t other) {
-        return other != a && other != b && other != c &&
-               inside_triangle(points[other], points[a], points[b], points[c], turn);
-      });
+      const bool holds_another =
+          std::any_of(polygon_corners_.begin(), polygon_corners_.end(), [&](std::size_t other) {
+            return other != a && other != b && other != c &&
+                   inside_triangle(points[other], points[a], points[b], points[c], turn);
+          });
       if (holds_another) continue;
       add_triangle(a, b, c);
       polygon_corners_.erase(polygon_corners_.begin() + static_cast<std::ptrdiff_t>(i));

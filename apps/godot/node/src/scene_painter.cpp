@@ -53,7 +53,8 @@ void draw_ambient_particles(Canvas& canvas, Vec2f viewport, std::uint64_t clock_
     float rise = std::fmod(speed * t + unit_fraction(seed >> 5) * span, span);
     if (rise < 0.0f) rise += span;
     const float y = (viewport.y + 20.0f) - rise;
-    const float x = 8.0f * std::sin(static_cast<float>(i) + 0.6f * t) + unit_fraction(seed) * viewport.x;
+    const float x =
+        8.0f * std::sin(static_cast<float>(i) + 0.6f * t) + unit_fraction(seed) * viewport.x;
     const float radius = static_cast<float>(seed % 3U) * 0.8f + 1.2f;
     const float alpha = static_cast<float>(seed % 4U) * 0.015f + 0.05f;
     canvas.draw_circle({x, y}, radius, PARTICLE.with_alpha(alpha));
@@ -66,14 +67,14 @@ void draw_resource_points(Canvas& canvas, const ViewTransform& view,
     if (point.amount <= 0) continue;
     const float size = std::min(static_cast<float>(point.amount) / 100.0f, 1.0f) * 2.5f + 3.5f;
     const Vec2f centre = screen_of(view, point.x, point.y);
-    const Colour colour = RESOURCE_COLOURS[static_cast<std::size_t>(point.kind) % RESOURCE_COLOURS.size()];
+    const Colour colour =
+        RESOURCE_COLOURS[static_cast<std::size_t>(point.kind) % RESOURCE_COLOURS.size()];
     canvas.draw_circle(centre, size * 2.2f, colour.with_alpha(0.18f));
     canvas.draw_circle(centre, size, colour.with_alpha(0.95f));
   }
 }
 
-void draw_shelters(Canvas& canvas, const ViewTransform& view,
-                   std::span<const Vec2i> shelters) {
+void draw_shelters(Canvas& canvas, const ViewTransform& view, std::span<const Vec2i> shelters) {
   for (const Vec2i& shelter : shelters) {
     draw_ring(canvas, screen_of(view, shelter.x, shelter.y), 6.0f, 16, SHELTER);
   }
@@ -89,7 +90,8 @@ void draw_death_markers(Canvas& canvas, const ViewTransform& view,
                         std::vector<DeathMarker>& markers, std::uint64_t now_msec) {
   prune_death_markers(markers, now_msec);
   for (const DeathMarker& marker : markers) {
-    const float v = static_cast<float>(age_of(marker, now_msec)) / static_cast<float>(DEATH_MARKER_MSEC);
+    const float v =
+        static_cast<float>(age_of(marker, now_msec)) / static_cast<float>(DEATH_MARKER_MSEC);
     draw_ring(canvas, screen_of(view, marker.x, marker.y), 6.0f + 22.0f * v, 24,
               DEATH_MARKER.with_alpha(0.5f * (1.0f - v)));
   }

@@ -47,7 +47,9 @@ std::int64_t phenotype_field(const genome::Phenotype* phenotype, Field genome::P
   return value_or_zero(phenotype ? &(phenotype->*field) : nullptr);
 }
 
-std::uint64_t world_tick(const std::optional<CellWorld>& world) { return world ? world->world.tick : 0; }
+std::uint64_t world_tick(const std::optional<CellWorld>& world) {
+  return world ? world->world.tick : 0;
+}
 
 }  // namespace
 
@@ -101,7 +103,9 @@ void CellWorldNode::set_hazard(std::int64_t hazard) {
 
 std::int64_t CellWorldNode::hazard() const { return state_.world ? state_.world->hazard : 0; }
 
-std::int64_t CellWorldNode::day() const { return script_int(world_tick(state_.world) / TICKS_PER_DAY); }
+std::int64_t CellWorldNode::day() const {
+  return script_int(world_tick(state_.world) / TICKS_PER_DAY);
+}
 
 std::int64_t CellWorldNode::hour() const {
   return script_int(world_tick(state_.world) % TICKS_PER_DAY / TICKS_PER_HOUR);

@@ -11,7 +11,9 @@ float to_screen_axis(float world, float camera, float extent, float k) {
   return (world - camera) / WORLD_SPAN * k + extent * 0.5f;
 }
 
-float world_offset_axis(float offset, float k) { return k == 0.0f ? 0.0f : offset * WORLD_SPAN / k; }
+float world_offset_axis(float offset, float k) {
+  return k == 0.0f ? 0.0f : offset * WORLD_SPAN / k;
+}
 
 }  // namespace
 
@@ -26,8 +28,7 @@ Vec2f ViewTransform::world_offset(Vec2f screen_offset) const {
 }
 
 Vec2f ViewTransform::to_world(Vec2f screen) const {
-  const Vec2f offset =
-      world_offset({screen.x + viewport.x * -0.5f, screen.y + viewport.y * -0.5f});
+  const Vec2f offset = world_offset({screen.x + viewport.x * -0.5f, screen.y + viewport.y * -0.5f});
   return {camera_center.x + offset.x, camera_center.y + offset.y};
 }
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "recording_engine.hpp"
 #include "case_name.hpp"
+#include "recording_engine.hpp"
 
 namespace tavimor::node {
 namespace {
@@ -31,8 +31,7 @@ struct RadiusCase {
 
 TEST(NodeCellRadius, GrowsWithEnergyAndBodyWithinItsBounds) {
   const RadiusCase cases[] = {
-      {0, 0, 5.95f},   {-80, -5, 5.95f},     {300, 1000, 24.65f},
-      {9999, 5000, 24.65f}, {150, 500, 13.8f},
+      {0, 0, 5.95f}, {-80, -5, 5.95f}, {300, 1000, 24.65f}, {9999, 5000, 24.65f}, {150, 500, 13.8f},
   };
   for (const RadiusCase& c : cases) EXPECT_FLOAT_EQ(cell_radius(c.energy, c.body), c.radius);
 }
@@ -45,7 +44,7 @@ struct FractionCase {
 
 TEST(NodeInterpolationFraction, IsTheShareOfOneTickInterval) {
   const FractionCase cases[] = {
-      {0.0, 1, 0.0f}, {1.0, 1, 1.0f}, {5.0, 1, 1.0f}, {0.5, 1, 0.5f},
+      {0.0, 1, 0.0f},   {1.0, 1, 1.0f},  {5.0, 1, 1.0f},  {0.5, 1, 0.5f},
       {0.05, 10, 0.5f}, {0.3, 10, 1.0f}, {-0.2, 4, 0.0f},
   };
   for (const FractionCase& c : cases) {
@@ -160,13 +159,12 @@ TEST_P(NodeCilia, ReachFromRootToTipInTheirProductOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Node, NodeCilia,
-    ::testing::Values(CiliumCase{"small_and_still", 0, 0, 0, 5},
-                      CiliumCase{"middling", 150, 500, 300, 7},
-                      CiliumCase{"large_and_quick", 300, 1000, 1000, 18},
-                      CiliumCase{"odd_sizes", 77, 333, 641, 11}),
-    testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Node, NodeCilia,
+                         ::testing::Values(CiliumCase{"small_and_still", 0, 0, 0, 5},
+                                           CiliumCase{"middling", 150, 500, 300, 7},
+                                           CiliumCase{"large_and_quick", 300, 1000, 1000, 18},
+                                           CiliumCase{"odd_sizes", 77, 333, 641, 11}),
+                         testing::CaseName{});
 
 TEST(NodeCellRendering, TheOutlineTurnsWithTheHeading) {
   const float r = cell_radius(0, 0);
@@ -213,15 +211,11 @@ TEST_P(NodeCellDots, CountOrganellesAndPigmentSpots) {
 
 INSTANTIATE_TEST_SUITE_P(
     Node, NodeCellDots,
-                         ::testing::Values(DotsCase{"pigment_166", 166, 0, 0},
-                                           DotsCase{"pigment_167", 167, 0, 1},
-                                           DotsCase{"pigment_500", 500, 0, 3},
-                                           DotsCase{"pigment_1000", 1000, 0, 6},
-                                           DotsCase{"pigment_5000", 5000, 0, 6},
-                                           DotsCase{"organelles_1", 0, 1, 1},
-                                           DotsCase{"organelles_9", 0, 9, 6},
-                                           DotsCase{"both", 1000, 9, 12}),
-                         testing::CaseName{});
+    ::testing::Values(DotsCase{"pigment_166", 166, 0, 0}, DotsCase{"pigment_167", 167, 0, 1},
+                      DotsCase{"pigment_500", 500, 0, 3}, DotsCase{"pigment_1000", 1000, 0, 6},
+                      DotsCase{"pigment_5000", 5000, 0, 6}, DotsCase{"organelles_1", 0, 1, 1},
+                      DotsCase{"organelles_9", 0, 9, 6}, DotsCase{"both", 1000, 9, 12}),
+    testing::CaseName{});
 
 struct RingsCase {
   const char* name;
@@ -247,13 +241,12 @@ TEST_P(NodeCellRings, MarkSensesPilotAndSelection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Node, NodeCellRings,
-                         ::testing::Values(RingsCase{"plain", {}, 0, {}},
-                                           RingsCase{"senses", {}, 1, {28}},
-                                           RingsCase{"pilot", {true, false}, 0, {36}},
-                                           RingsCase{"selected", {false, true}, 0, {24}},
-                                           RingsCase{"selected_pilot", {true, true}, 0, {36, 24}},
-                                           RingsCase{"everything", {true, true}, 2000, {28, 36, 24}}),
-                         testing::CaseName{});
+    ::testing::Values(RingsCase{"plain", {}, 0, {}}, RingsCase{"senses", {}, 1, {28}},
+                      RingsCase{"pilot", {true, false}, 0, {36}},
+                      RingsCase{"selected", {false, true}, 0, {24}},
+                      RingsCase{"selected_pilot", {true, true}, 0, {36, 24}},
+                      RingsCase{"everything", {true, true}, 2000, {28, 36, 24}}),
+    testing::CaseName{});
 
 TEST(NodeCellRendering, RingRadiiAndColours) {
   CellLook look = look_with(CILIA, 0);

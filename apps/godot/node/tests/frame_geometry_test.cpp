@@ -45,7 +45,8 @@ TEST(FrameGeometry, ACircleIsTheEnginesSixtyFourPointFan) {
   EXPECT_NEAR(extent.centre().x, 100.0f, 1e-4f);
   EXPECT_NEAR(extent.centre().y, 50.0f, 1e-4f);
   // The inscribed 64-gon: a little under the circle's area.
-  EXPECT_NEAR(covered_area(frame), 64.0f / 2.0f * 100.0f * std::sin(2.0f * 3.14159265f / 64.0f), 0.01f);
+  EXPECT_NEAR(covered_area(frame), 64.0f / 2.0f * 100.0f * std::sin(2.0f * 3.14159265f / 64.0f),
+              0.01f);
 }
 
 TEST(FrameGeometry, ARectangleIsTwoTrianglesOverIt) {
@@ -137,7 +138,8 @@ TEST(FrameGeometry, ANonConvexPolygonIsCoveredExactlyOnce) {
 }
 
 TEST(FrameGeometry, AConvexPolygonIsAFanFromItsFirstCorner) {
-  const std::array<Vec2f, 5> house{{{0.0f, 0.0f}, {4.0f, 0.0f}, {4.0f, 3.0f}, {2.0f, 5.0f}, {0.0f, 3.0f}}};
+  const std::array<Vec2f, 5> house{
+      {{0.0f, 0.0f}, {4.0f, 0.0f}, {4.0f, 3.0f}, {2.0f, 5.0f}, {0.0f, 3.0f}}};
   FrameGeometry geometry;
   geometry.draw_colored_polygon(house, RED);
   const Frame frame = frame_of(geometry);
@@ -200,7 +202,8 @@ TEST(FrameGeometry, AFrameGrownInLentStorageIsTheSameFrameTrimmedToFit) {
   EXPECT_EQ(got.points, expected.points);
   EXPECT_EQ(got.colours, expected.colours);
   EXPECT_EQ(got.indices, expected.indices);
-  EXPECT_EQ(storage.sizes, (std::pair<std::size_t, std::size_t>{got.points.size(), got.indices.size()}));
+  EXPECT_EQ(storage.sizes,
+            (std::pair<std::size_t, std::size_t>{got.points.size(), got.indices.size()}));
 }
 
 struct HsvCase {
@@ -222,14 +225,18 @@ TEST_P(HsvColours, FollowTheHexcone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Node, HsvColours,
-    ::testing::Values(HsvCase{"red", 0.0f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f}},
-                      HsvCase{"grey_without_saturation", 0.3f, 0.0f, 0.5f, {0.5f, 0.5f, 0.5f, 1.0f}},
-                      HsvCase{"green", 1.0f / 3.0f, 1.0f, 0.5f, {0.0f, 0.5f, 0.0f, 1.0f}},
-                      HsvCase{"a_full_turn_is_red", 1.0f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f}},
-                      // 125 degrees at the cells' body saturation and value.
-                      HsvCase{"cell_body", 125.0f / 360.0f, 0.65f, 0.82f,
-                              {0.82f * 0.35f, 0.82f, 0.82f * (1.0f - 0.65f * (1.0f - 5.0f / 60.0f)), 1.0f}},
-                      HsvCase{"magenta_sector", 0.9f, 0.5f, 1.0f, {1.0f, 0.5f, 0.8f, 1.0f}}),
+    ::testing::Values(
+        HsvCase{"red", 0.0f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f}},
+        HsvCase{"grey_without_saturation", 0.3f, 0.0f, 0.5f, {0.5f, 0.5f, 0.5f, 1.0f}},
+        HsvCase{"green", 1.0f / 3.0f, 1.0f, 0.5f, {0.0f, 0.5f, 0.0f, 1.0f}},
+        HsvCase{"a_full_turn_is_red", 1.0f, 1.0f, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f}},
+        // 125 degrees at the cells' body saturation and value.
+        HsvCase{"cell_body",
+                125.0f / 360.0f,
+                0.65f,
+                0.82f,
+                {0.82f * 0.35f, 0.82f, 0.82f * (1.0f - 0.65f * (1.0f - 5.0f / 60.0f)), 1.0f}},
+        HsvCase{"magenta_sector", 0.9f, 0.5f, 1.0f, {1.0f, 0.5f, 0.8f, 1.0f}}),
     testing::CaseName{});
 
 }  // namespace

@@ -25,7 +25,8 @@ TEST_P(NodeTickSchedule, RunsTheDueTicksAndKeepsTheRest) {
   const ScheduleCase& c = GetParam();
   double accumulator = c.accumulator;
   std::vector<std::uint32_t> ticks;
-  for (double frame : c.frames) ticks.push_back(schedule_ticks(accumulator, frame, c.ticks_per_second));
+  for (double frame : c.frames)
+    ticks.push_back(schedule_ticks(accumulator, frame, c.ticks_per_second));
   EXPECT_EQ(ticks, c.ticks);
   EXPECT_NEAR(accumulator, c.left, 1e-12);
 }

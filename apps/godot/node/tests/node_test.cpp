@@ -28,7 +28,8 @@ struct LoopCase {
   double left;
 };
 
-class NodeFrameLoopCases : public testing::ReadyNode, public ::testing::WithParamInterface<LoopCase> {};
+class NodeFrameLoopCases : public testing::ReadyNode,
+                           public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(NodeFrameLoopCases, RunsTheDueTicks) {
   const LoopCase& c = GetParam();
@@ -69,7 +70,8 @@ TEST_F(NodeFrameLoop, TheCameraEasesTowardTheFollowedCell) {
   node.set_auto_step(false);
   const Vec2i pilot = *world().positions.get(world().pilot_id);
   node.process(0.0);
-  EXPECT_FLOAT_EQ(state().camera_center.x, 1000.0f + (static_cast<float>(pilot.x) - 1000.0f) * 0.08f);
+  EXPECT_FLOAT_EQ(state().camera_center.x,
+                  1000.0f + (static_cast<float>(pilot.x) - 1000.0f) * 0.08f);
   EXPECT_FLOAT_EQ(state().zoom, 1.0f + 1.5f * 0.08f);
 }
 
@@ -138,8 +140,8 @@ TEST_F(NodeAdvance, HeadingsFollowMovementAndStayWhileStill) {
         }
       } else {
         ++moved;
-        EXPECT_EQ(state().headings.at(id), std::atan2(static_cast<float>(at.y - was->y),
-                                                      static_cast<float>(at.x - was->x)));
+        EXPECT_EQ(state().headings.at(id),
+                  std::atan2(static_cast<float>(at.y - was->y), static_cast<float>(at.x - was->x)));
       }
     }
     EXPECT_LE(state().headings.size(), world().positions.len());
@@ -303,7 +305,8 @@ TEST_F(NodeMouseInput, AClickSelectsTheNearestCellAndEmptySpaceClears) {
   const Vec2f at = screen_position(target);
   testing::feed(node, {testing::left_press(at), testing::left_release(at)});
   EXPECT_EQ(node.selected_id(), static_cast<std::int64_t>(target));
-  testing::feed(node, {testing::left_press({-500.0f, -500.0f}), testing::left_release({-500.0f, -500.0f})});
+  testing::feed(
+      node, {testing::left_press({-500.0f, -500.0f}), testing::left_release({-500.0f, -500.0f})});
   EXPECT_EQ(node.selected_id(), -1);
   EXPECT_FALSE(state().selected.has_value());
 }
@@ -326,7 +329,8 @@ TEST_F(NodeMouseInput, SixPixelsOfTravelIsStillAClick) {
   const EntityId target = world().energy.iter()[1].first;
   const Vec2f at = screen_position(target);
   const Vec2f camera = state().camera_center;
-  testing::feed(node, {testing::left_press({at.x - 6.0f, at.y}), testing::motion(at), testing::left_release(at)});
+  testing::feed(node, {testing::left_press({at.x - 6.0f, at.y}), testing::motion(at),
+                       testing::left_release(at)});
   EXPECT_FALSE(state().manual_camera);
   EXPECT_EQ(state().camera_center, camera);
   EXPECT_EQ(node.selected_id(), static_cast<std::int64_t>(target));
@@ -382,9 +386,11 @@ TEST_F(NodeMouseInput, ACellExactlyAtThePickRadiusIsSelected) {
 
 TEST_F(NodeMouseInput, NothingInReachAtHighZoomClearsTheSelection) {
   state().selected = world().energy.iter()[0].first;
-  for (const auto& [id, energy] : world().energy.iter()) *world().positions.get_mut(id) = {1010, 1000};
+  for (const auto& [id, energy] : world().energy.iter())
+    *world().positions.get_mut(id) = {1010, 1000};
   state().zoom = 10.0f;
-  testing::feed(node, {testing::left_press({540.0f, 440.0f}), testing::left_release({540.0f, 440.0f})});
+  testing::feed(node,
+                {testing::left_press({540.0f, 440.0f}), testing::left_release({540.0f, 440.0f})});
   EXPECT_FALSE(state().selected.has_value());
 }
 

@@ -7,10 +7,10 @@ namespace tavimor::node {
 namespace {
 
 using genome::Phenotype;
-using world::cell_stage::EntityId;
 using genome::ProteinClass;
 using genome::TargetKind;
 using genome::TargetTag;
+using world::cell_stage::EntityId;
 
 struct PhraseCase {
   TargetTag tag;
@@ -64,19 +64,21 @@ INSTANTIATE_TEST_SUITE_P(
     Node, NodeGenesJson,
     ::testing::Values(
         GenesCase{"no_genes", {}, "[]"},
-        GenesCase{"enzyme",
-                  {summary(ProteinClass::Enzyme,
-                           {{TargetKind::Metabolism, 0}, {TargetKind::Metabolism, 4}}, 731, 0,
-                           false)},
-                  R"([{"class":"Enzyme","class_hex":"#f2b84b","targets":["sugar metabolism","ammonia metabolism"],"expression":731,"sign":0,"truncated":false}])"},
-        GenesCase{"negative_regulator",
-                  {summary(ProteinClass::Regulator, {}, -42, -3, false)},
-                  R"([{"class":"Regulator","class_hex":"#9aa5ad","targets":[],"expression":-42,"sign":-1,"truncated":false}])"},
-        GenesCase{"truncated_without_targets_then_defense",
-                  {summary(ProteinClass::Structural, {}, 0, 0, true),
-                   summary(ProteinClass::Defense, {{TargetKind::Armor, 0}}, 1000, 5, false)},
-                  R"([{"class":"Structural","class_hex":"#7c93ff","targets":[],"expression":0,"sign":0,"truncated":true},)"
-                  R"({"class":"Defense","class_hex":"#e8677a","targets":["armor"],"expression":1000,"sign":1,"truncated":false}])"}),
+        GenesCase{
+            "enzyme",
+            {summary(ProteinClass::Enzyme,
+                     {{TargetKind::Metabolism, 0}, {TargetKind::Metabolism, 4}}, 731, 0, false)},
+            R"([{"class":"Enzyme","class_hex":"#f2b84b","targets":["sugar metabolism","ammonia metabolism"],"expression":731,"sign":0,"truncated":false}])"},
+        GenesCase{
+            "negative_regulator",
+            {summary(ProteinClass::Regulator, {}, -42, -3, false)},
+            R"([{"class":"Regulator","class_hex":"#9aa5ad","targets":[],"expression":-42,"sign":-1,"truncated":false}])"},
+        GenesCase{
+            "truncated_without_targets_then_defense",
+            {summary(ProteinClass::Structural, {}, 0, 0, true),
+             summary(ProteinClass::Defense, {{TargetKind::Armor, 0}}, 1000, 5, false)},
+            R"([{"class":"Structural","class_hex":"#7c93ff","targets":[],"expression":0,"sign":0,"truncated":true},)"
+            R"({"class":"Defense","class_hex":"#e8677a","targets":["armor"],"expression":1000,"sign":1,"truncated":false}])"}),
     testing::CaseName{});
 
 TEST(NodeAncestryJson, WritesTheChainFromTheCellBackToItsFounder) {
@@ -121,26 +123,55 @@ TEST_P(NodeTraitsSummary, NamesTheModeAndBandsTheAverages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Node, NodeTraitsSummary,
-    ::testing::Values(
-        SummaryCase{"nobody_alive", 0, {phenotype(CILIA, 900, 900)}, ""},
-        SummaryCase{"example", 3,
-                    {phenotype(FLAGELLA, 320, 40), phenotype(FLAGELLA, 300, 40),
-                     phenotype(CILIA, 340, 40)},
-                    "most common: flagella \xc2\xb7 clear vision \xc2\xb7 no smell yet"},
-        SummaryCase{"alive_without_phenotypes", 2, {}, "most common: none \xc2\xb7 blind \xc2\xb7 no smell yet"},
-        SummaryCase{"band_49", 1, {phenotype(AMOEBOID, 49, 49)}, "most common: amoeboid \xc2\xb7 blind \xc2\xb7 no smell yet"},
-        SummaryCase{"band_50", 1, {phenotype(NONE, 50, 50)}, "most common: none \xc2\xb7 dim vision \xc2\xb7 faint smell"},
-        SummaryCase{"band_299", 1, {phenotype(CILIA, 299, 299)}, "most common: cilia \xc2\xb7 dim vision \xc2\xb7 faint smell"},
-        SummaryCase{"band_300", 1, {phenotype(CILIA, 300, 300)}, "most common: cilia \xc2\xb7 clear vision \xc2\xb7 keen smell"},
-        SummaryCase{"band_699", 1, {phenotype(CILIA, 699, 699)}, "most common: cilia \xc2\xb7 clear vision \xc2\xb7 keen smell"},
-        SummaryCase{"band_700", 1, {phenotype(CILIA, 700, 700)}, "most common: cilia \xc2\xb7 sharp vision \xc2\xb7 sharp smell"},
-        SummaryCase{"negative_average", 1, {phenotype(CILIA, -900, -1)}, "most common: cilia \xc2\xb7 blind \xc2\xb7 no smell yet"},
-        // Truncating division: (50 + 49) / 2 is 49.
-        SummaryCase{"truncated_average", 2, {phenotype(CILIA, 50, 699), phenotype(CILIA, 49, 700)},
-                    "most common: cilia \xc2\xb7 blind \xc2\xb7 keen smell"},
-        // Ties go to the earlier name: none, cilia, flagella, amoeboid.
-        SummaryCase{"tie", 2, {phenotype(AMOEBOID, 0, 0), phenotype(FLAGELLA, 0, 0)},
-                    "most common: flagella \xc2\xb7 blind \xc2\xb7 no smell yet"}),
+    ::testing::Values(SummaryCase{"nobody_alive", 0, {phenotype(CILIA, 900, 900)}, ""},
+                      SummaryCase{
+                          "example",
+                          3,
+                          {phenotype(FLAGELLA, 320, 40), phenotype(FLAGELLA, 300, 40),
+                           phenotype(CILIA, 340, 40)},
+                          "most common: flagella \xc2\xb7 clear vision \xc2\xb7 no smell yet"},
+                      SummaryCase{"alive_without_phenotypes",
+                                  2,
+                                  {},
+                                  "most common: none \xc2\xb7 blind \xc2\xb7 no smell yet"},
+                      SummaryCase{"band_49",
+                                  1,
+                                  {phenotype(AMOEBOID, 49, 49)},
+                                  "most common: amoeboid \xc2\xb7 blind \xc2\xb7 no smell yet"},
+                      SummaryCase{"band_50",
+                                  1,
+                                  {phenotype(NONE, 50, 50)},
+                                  "most common: none \xc2\xb7 dim vision \xc2\xb7 faint smell"},
+                      SummaryCase{"band_299",
+                                  1,
+                                  {phenotype(CILIA, 299, 299)},
+                                  "most common: cilia \xc2\xb7 dim vision \xc2\xb7 faint smell"},
+                      SummaryCase{"band_300",
+                                  1,
+                                  {phenotype(CILIA, 300, 300)},
+                                  "most common: cilia \xc2\xb7 clear vision \xc2\xb7 keen smell"},
+                      SummaryCase{"band_699",
+                                  1,
+                                  {phenotype(CILIA, 699, 699)},
+                                  "most common: cilia \xc2\xb7 clear vision \xc2\xb7 keen smell"},
+                      SummaryCase{"band_700",
+                                  1,
+                                  {phenotype(CILIA, 700, 700)},
+                                  "most common: cilia \xc2\xb7 sharp vision \xc2\xb7 sharp smell"},
+                      SummaryCase{"negative_average",
+                                  1,
+                                  {phenotype(CILIA, -900, -1)},
+                                  "most common: cilia \xc2\xb7 blind \xc2\xb7 no smell yet"},
+                      // Truncating division: (50 + 49) / 2 is 49.
+                      SummaryCase{"truncated_average",
+                                  2,
+                                  {phenotype(CILIA, 50, 699), phenotype(CILIA, 49, 700)},
+                                  "most common: cilia \xc2\xb7 blind \xc2\xb7 keen smell"},
+                      // Ties go to the earlier name: none, cilia, flagella, amoeboid.
+                      SummaryCase{"tie",
+                                  2,
+                                  {phenotype(AMOEBOID, 0, 0), phenotype(FLAGELLA, 0, 0)},
+                                  "most common: flagella \xc2\xb7 blind \xc2\xb7 no smell yet"}),
     testing::CaseName{});
 
 TEST(NodeCellModeName, SpellsTheThirdModeAmeboid) {

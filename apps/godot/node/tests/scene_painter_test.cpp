@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "recording_engine.hpp"
 #include "case_name.hpp"
+#include "recording_engine.hpp"
 
 namespace tavimor::node {
 namespace {
@@ -54,8 +54,7 @@ TEST_P(NodeResourcePoints, DrawGlowAndCoreSizedByAmount) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Node, NodeResourcePoints,
+INSTANTIATE_TEST_SUITE_P(Node, NodeResourcePoints,
                          ::testing::Values(ResourceCase{"empty", 0, {}},
                                            ResourceCase{"negative", -3, {}},
                                            ResourceCase{"one", 1, {3.525f * 2.2f, 3.525f}},
@@ -103,11 +102,11 @@ TEST_P(NodeDeathMarkers, WidenAndFadeThenExpire) {
   EXPECT_EQ(rings[0].point_count, 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Node, NodeDeathMarkers,
+INSTANTIATE_TEST_SUITE_P(Node, NodeDeathMarkers,
                          ::testing::Values(MarkerCase{"fresh", 0, true, 6.0f, 0.5f},
                                            MarkerCase{"halfway", 325, true, 17.0f, 0.25f},
-                                           MarkerCase{"almost_gone", 649, true, 6.0f + 22.0f * 649.0f / 650.0f,
+                                           MarkerCase{"almost_gone", 649, true,
+                                                      6.0f + 22.0f * 649.0f / 650.0f,
                                                       0.5f * (1.0f / 650.0f)},
                                            MarkerCase{"expired", 650, false, 0.0f, 0.0f},
                                            MarkerCase{"long_expired", 5000, false, 0.0f, 0.0f}),

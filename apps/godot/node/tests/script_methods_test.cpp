@@ -18,7 +18,7 @@ struct MethodRow {
   std::string_view name;
   bool is_const;
   ValueType result;
-  ParameterInfo parameter;  // Nil type: none
+  ParameterInfo parameter;   // Nil type: none
   ScriptValue fresh_answer;  // on a node that has no world yet
 };
 
@@ -152,8 +152,9 @@ struct ClockCase {
 
 TEST_F(NodeClock, CountsGameTimeFromTheTick) {
   const ClockCase cases[] = {
-      {0, 0, 0, 0, 0},           {4, 0, 0, 0, 0},        {5, 0, 0, 0, 1},
-      {431999, 0, 23, 59, 59},   {432000, 1, 0, 0, 0},   {432000 * 3 + 18000 * 7 + 300 * 8 + 5 * 9, 3, 7, 8, 9},
+      {0, 0, 0, 0, 0},      {4, 0, 0, 0, 0},
+      {5, 0, 0, 0, 1},      {431999, 0, 23, 59, 59},
+      {432000, 1, 0, 0, 0}, {432000 * 3 + 18000 * 7 + 300 * 8 + 5 * 9, 3, 7, 8, 9},
   };
   for (const ClockCase& c : cases) {
     world().world.tick = c.tick;
@@ -198,10 +199,12 @@ TEST_F(NodeReadyMethods, AFoundersReportsAndTheirFateAfterDeath) {
   EXPECT_EQ(node.selected_species(), static_cast<std::int64_t>(*world().species.get(founder)));
   EXPECT_EQ(node.selected_vision(), world().phenotypes.get(founder)->vision);
   EXPECT_EQ(node.selected_limbs(), phenotype.limbs);
-  EXPECT_EQ(node.selected_mode(), std::string(cell_mode_name(world().phenotypes.get(founder)->mode)));
+  EXPECT_EQ(node.selected_mode(),
+            std::string(cell_mode_name(world().phenotypes.get(founder)->mode)));
   EXPECT_EQ(node.selected_genes_json(), genes_json(*world().gene_summaries(founder)));
-  const std::string ancestry = "[{\"id\":" + std::to_string(founder) + ",\"species\":" +
-                               std::to_string(*world().species.get(founder)) + ",\"birth_tick\":0}]";
+  const std::string ancestry = "[{\"id\":" + std::to_string(founder) +
+                               ",\"species\":" + std::to_string(*world().species.get(founder)) +
+                               ",\"birth_tick\":0}]";
   EXPECT_EQ(node.selected_ancestry_json(), ancestry);
 
   starve(founder);

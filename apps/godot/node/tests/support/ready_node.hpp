@@ -21,7 +21,9 @@ class ReadyNode : public ::testing::Test {
   // Where the cell stands on screen now.
   Vec2f screen_position(EntityId id) {
     const Vec2i at = *world().positions.get(id);
-    return state().view(engine.viewport).to_screen({static_cast<float>(at.x), static_cast<float>(at.y)});
+    return state()
+        .view(engine.viewport)
+        .to_screen({static_cast<float>(at.x), static_cast<float>(at.y)});
   }
 
   RecordingEngine engine;

@@ -31,7 +31,9 @@ void RecordingCanvas::draw_colored_polygon(std::span<const Vec2f> points, Colour
 
 void RecordingEngine::draw_triangles(std::span<const Vec2f> points, std::span<const Colour> colours,
                                      std::span<const std::int32_t> indices) {
-  frames.push_back({{points.begin(), points.end()}, {colours.begin(), colours.end()}, {indices.begin(), indices.end()}});
+  frames.push_back({{points.begin(), points.end()},
+                    {colours.begin(), colours.end()},
+                    {indices.begin(), indices.end()}});
 }
 
 void Extent::add(Vec2f p) {
@@ -56,7 +58,8 @@ std::vector<Triangle> Frame::triangles() const {
 std::vector<Triangle> Frame::triangles_of(Colour colour) const {
   std::vector<Triangle> found;
   for (const Triangle& t : triangles()) {
-    if (std::all_of(t.colours.begin(), t.colours.end(), [&](Colour c) { return c == colour; })) found.push_back(t);
+    if (std::all_of(t.colours.begin(), t.colours.end(), [&](Colour c) { return c == colour; }))
+      found.push_back(t);
   }
   return found;
 }

@@ -81,8 +81,8 @@ enum class LocomotionMode : std::uint8_t { Cilia, Flagella, Amoeboid };
 
 inline constexpr std::uint8_t NO_LOCOMOTION_MODE = 255;
 
-inline constexpr std::array<std::string_view, 6> RESOURCE_NAMES = {
-    "sugar", "lipid", "sulfur", "iron", "ammonia", "light"};
+inline constexpr std::array<std::string_view, 6> RESOURCE_NAMES = {"sugar", "lipid",   "sulfur",
+                                                                   "iron",  "ammonia", "light"};
 inline constexpr std::array<std::string_view, 4> SENSE_NAMES = {
     "light-gradient", "chemical-gradient", "touch", "temperature"};
 inline constexpr std::array<std::string_view, 3> LOCOMOTION_NAMES = {"cilia", "flagella",
@@ -164,7 +164,13 @@ struct Phenotype {
   friend constexpr bool operator==(const Phenotype&, const Phenotype&) = default;
 };
 
-enum class MutationKind : std::uint8_t { Substitution, Insertion, Deletion, Duplication, Inversion };
+enum class MutationKind : std::uint8_t {
+  Substitution,
+  Insertion,
+  Deletion,
+  Duplication,
+  Inversion
+};
 enum class MutationEffect : std::uint8_t { Neutral, Altered, Disrupted };
 
 struct MutationEvent {

@@ -53,8 +53,6 @@ constexpr std::int32_t round_div(std::int32_t a, std::int32_t b) {
   return detail::divide_rounded(a, b);
 }
 
-constexpr std::int32_t clamp_q(std::int32_t x) {
-  return x <= 0 ? 0 : (x >= Q_ONE ? Q_ONE : x);
-}
+constexpr std::int32_t clamp_q(std::int32_t x) { return x <= 0 ? 0 : (x >= Q_ONE ? Q_ONE : x); }
 
 }  // namespace tavimor::q

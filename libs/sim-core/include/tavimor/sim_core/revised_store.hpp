@@ -56,9 +56,7 @@ class RevisedStore {
   }
 
   // 0 for an id without an entry; entries have revisions from 1 up.
-  [[nodiscard]] std::uint64_t revision(EntityId id) const {
-    return revision_near(id, NO_HINT);
-  }
+  [[nodiscard]] std::uint64_t revision(EntityId id) const { return revision_near(id, NO_HINT); }
   [[nodiscard]] std::uint64_t revision_near(EntityId id, std::size_t hint) const {
     const std::uint64_t* r = revisions_.get_near(id, hint);
     return r != nullptr ? *r : 0;

@@ -31,7 +31,8 @@ inline constexpr std::uint32_t EXTREME_FOUNDERS = 400;
 // Ticks at which the default day is compared with itself: early, and the
 // start of the day's last hour.
 inline constexpr std::uint64_t EARLY_DAY_TICK = 100000;
-inline constexpr std::uint64_t LATE_DAY_TICK = cell_stage::TICKS_PER_DAY - cell_stage::TICKS_PER_HOUR;
+inline constexpr std::uint64_t LATE_DAY_TICK =
+    cell_stage::TICKS_PER_DAY - cell_stage::TICKS_PER_HOUR;
 
 inline void run_to(CellWorld& world, std::uint64_t tick) {
   while (world.world.tick < tick) world.step();

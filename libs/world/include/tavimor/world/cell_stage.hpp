@@ -42,8 +42,22 @@ struct Vec2i {
 // The 16 steering directions, roughly 8 units long and 22.5 degrees apart,
 // starting at (0, -8) and turning towards +x.
 inline constexpr std::array<Vec2i, 16> MOVE_DIRECTIONS = {{
-    {0, -8}, {3, -7}, {6, -6}, {7, -3}, {8, 0}, {7, 3}, {6, 6}, {3, 7},
-    {0, 8}, {-3, 7}, {-6, 6}, {-7, 3}, {-8, 0}, {-7, -3}, {-6, -6}, {-3, -7},
+    {0, -8},
+    {3, -7},
+    {6, -6},
+    {7, -3},
+    {8, 0},
+    {7, 3},
+    {6, 6},
+    {3, 7},
+    {0, 8},
+    {-3, 7},
+    {-6, 6},
+    {-7, 3},
+    {-8, 0},
+    {-7, -3},
+    {-6, -6},
+    {-3, -7},
 }};
 
 // The direction with the largest dot product with (x, y); ties go to the

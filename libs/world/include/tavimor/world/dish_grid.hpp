@@ -142,7 +142,8 @@ class DishGrid {
 
   template <typename Visit>
   void visit_slots(std::uint32_t from, std::uint32_t to, Visit& visit) const {
-    for (std::uint32_t slot = from; slot < to; ++slot) visit(items_[slot], Vec2i{xs_[slot], ys_[slot]});
+    for (std::uint32_t slot = from; slot < to; ++slot)
+      visit(items_[slot], Vec2i{xs_[slot], ys_[slot]});
   }
 
   // The buckets at Chebyshev distance `ring` from (cx, cy) that lie in the grid.
@@ -174,7 +175,7 @@ class DishGrid {
   std::vector<std::uint32_t> slot_of_;  // per item; NONE when not placed
   std::vector<std::int32_t> xs_;        // per slot: where the item is now
   std::vector<std::int32_t> ys_;
-  std::vector<std::int32_t> filed_x_;   // per slot: where it was filed
+  std::vector<std::int32_t> filed_x_;  // per slot: where it was filed
   std::vector<std::int32_t> filed_y_;
   std::vector<std::uint32_t> items_;
   std::int64_t slack_ = 0;

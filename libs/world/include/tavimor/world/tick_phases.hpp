@@ -110,8 +110,8 @@ struct Motion {
 };
 
 // crowd_boost: a crowded cell that is not piloted takes three times the step.
-[[nodiscard]] Motion locomote(Vec2i position, Vec2i velocity, Vec2i direction,
-                              std::int32_t speed, std::int64_t surplus, bool crowd_boost);
+[[nodiscard]] Motion locomote(Vec2i position, Vec2i velocity, Vec2i direction, std::int32_t speed,
+                              std::int64_t surplus, bool crowd_boost);
 
 // Floor square root.
 [[nodiscard]] std::uint64_t integer_sqrt(std::uint64_t n);
@@ -136,7 +136,8 @@ struct EnergyBalance {
 };
 
 // Exact: no term can overflow, whatever the hazard.
-[[nodiscard]] WideInt net_energy_change(const BudgetTerms& terms, const genome::Phenotype& phenotype);
+[[nodiscard]] WideInt net_energy_change(const BudgetTerms& terms,
+                                        const genome::Phenotype& phenotype);
 
 // Diverts part of a gain into the decaying surplus and books the rest; the
 // stored values saturate to the 64-bit range.

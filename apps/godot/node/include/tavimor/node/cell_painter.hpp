@@ -57,7 +57,6 @@ struct CellMarks {
 };
 
 // `clock` is the world tick: cells animate with the simulation, not real time.
-void draw_cell(Canvas& canvas, const CellLook& look, CellPose pose, float clock,
-               CellMarks marks);
+void draw_cell(Canvas& canvas, const CellLook& look, CellPose pose, float clock, CellMarks marks);
 
 }  // namespace tavimor::node

@@ -19,7 +19,8 @@ inline constexpr std::uint32_t FOUNDER_COUNT = 6;
 class CellWorldNode {
  public:
   // The services must outlive the node.
-  explicit CellWorldNode(EngineServices& engine) : engine_(&engine), frame_(engine.frame_storage()) {}
+  explicit CellWorldNode(EngineServices& engine)
+      : engine_(&engine), frame_(engine.frame_storage()) {}
 
   // Engine callbacks.
   void ready();

@@ -41,7 +41,9 @@ class FrameGeometry final : public Canvas {
   [[nodiscard]] std::span<const Vec2f> points() const { return {arrays_.points, vertex_count_}; }
   [[nodiscard]] std::span<const Colour> colours() const { return {arrays_.colours, vertex_count_}; }
   // Three per triangle, into points() and colours().
-  [[nodiscard]] std::span<const std::int32_t> indices() const { return {arrays_.indices, index_count_}; }
+  [[nodiscard]] std::span<const std::int32_t> indices() const {
+    return {arrays_.indices, index_count_};
+  }
 
   void draw_rect(Vec2f position, Vec2f size, Colour colour) override;
   void draw_circle(Vec2f centre, float radius, Colour colour) override;
@@ -73,7 +75,8 @@ class FrameGeometry final : public Canvas {
     std::int32_t point_count;
     std::vector<Vec2f> directions;
   };
-  const std::vector<Vec2f>& arc_directions(float start_angle, float end_angle, std::int32_t point_count);
+  const std::vector<Vec2f>& arc_directions(float start_angle, float end_angle,
+                                           std::int32_t point_count);
 
   VectorFrameStorage own_storage_;
   FrameStorage* storage_;
@@ -83,8 +86,8 @@ class FrameGeometry final : public Canvas {
   std::size_t vertex_room_ = 0;
   std::size_t index_room_ = 0;
   std::vector<ArcDirections> arc_directions_;  // kept across frames
-  std::vector<Vec2f> arc_points_;            // reused by every arc
-  std::vector<std::size_t> polygon_corners_;  // reused by every polygon
+  std::vector<Vec2f> arc_points_;              // reused by every arc
+  std::vector<std::size_t> polygon_corners_;   // reused by every polygon
 };
 
 }  // namespace tavimor::node

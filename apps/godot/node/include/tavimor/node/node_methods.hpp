@@ -85,10 +85,10 @@ template <auto Method>
 ScriptValue invoke(CellWorldNode& node, std::span<const ScriptValue> arguments) {
   using Traits = MemberTraits<decltype(Method)>;
   typename Traits::Node& target = node;
-  return [&]<std::size_t... I>(std::index_sequence<I...>) -> ScriptValue {
+  return [&]<std::size_t... I>(std::index_sequence<I...>)->ScriptValue {
     auto call = [&] {
-      return (target.*Method)(std::get<std::tuple_element_t<I, typename Traits::Arguments>>(
-          arguments[I])...);
+      return (target.*Method)(
+          std::get<std::tuple_element_t<I, typename Traits::Arguments>>(arguments[I])...);
     };
     if constexpr (std::is_void_v<typename Traits::Result>) {
       call();
@@ -96,7 +96,8 @@ ScriptValue invoke(CellWorldNode& node, std::span<const ScriptValue> arguments) 
     } else {
       return call();
     }
-  }(std::make_index_sequence<std::tuple_size_v<typename Traits::Arguments>>{});
+  }
+  (std::make_index_sequence<std::tuple_size_v<typename Traits::Arguments>>{});
 }
 
 template <auto Method, std::size_t N = 0>
@@ -106,13 +107,14 @@ constexpr MethodInfo describe(std::string_view name,
   using Arguments = typename Traits::Arguments;
   static_assert(std::tuple_size_v<Arguments> == N, "one name per parameter");
   static_assert(N <= MAX_PARAMETERS);
-  MethodInfo info{name, value_type_of<typename Traits::Result>(), Traits::is_const, {}, N,
+  MethodInfo info{name,           value_type_of<typename Traits::Result>(), Traits::is_const, {}, N,
                   &invoke<Method>};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((info.parameter_slots[I] = {parameter_names[I],
                                  value_type_of<std::tuple_element_t<I, Arguments>>()}),
      ...);
-  }(std::make_index_sequence<N>{});
+  }
+  (std::make_index_sequence<N>{});
   return info;
 }
 
@@ -138,7 +140,8 @@ inline constexpr std::array<MethodInfo, 40> NODE_METHODS = {
     detail::describe<&CellWorldNode::second>("second"),
     detail::describe<&CellWorldNode::is_daytime>("is_daytime"),
     detail::describe<&CellWorldNode::set_auto_step, 1>("set_auto_step", {"on"}),
-    detail::describe<&CellWorldNode::set_speed_multiplier, 1>("set_speed_multiplier", {"multiplier"}),
+    detail::describe<&CellWorldNode::set_speed_multiplier, 1>("set_speed_multiplier",
+                                                              {"multiplier"}),
     detail::describe<&CellWorldNode::auto_step>("auto_step"),
     detail::describe<&CellWorldNode::step_once>("step_once"),
     detail::describe<&CellWorldNode::selected_id>("selected_id"),

@@ -22,8 +22,7 @@ void draw_background(Canvas& canvas, Vec2f viewport, bool daytime);
 void draw_ambient_particles(Canvas& canvas, Vec2f viewport, std::uint64_t clock_msec);
 void draw_resource_points(Canvas& canvas, const ViewTransform& view,
                           std::span<const ResourcePoint> points);
-void draw_shelters(Canvas& canvas, const ViewTransform& view,
-                   std::span<const Vec2i> shelters);
+void draw_shelters(Canvas& canvas, const ViewTransform& view, std::span<const Vec2i> shelters);
 // Drops the markers that have faded out, keeping the order of the rest.
 void prune_death_markers(std::vector<DeathMarker>& markers, std::uint64_t now_msec);
 // Drops the markers that have faded out, then draws the rest.
