@@ -120,8 +120,8 @@ genome::Phenotype develop(std::span<const Protein> proteins) {
     const auto id_fold = static_cast<std::uint32_t>(p.gene_id ^ (p.gene_id >> 32));
     const auto size_fold = static_cast<std::uint32_t>(p.size);
     for (const genome::TargetTag& t : p.targets) {
-      // The pattern value folds every visited target (the Part's fold over
-      // motif and sign is 0 for every cell; see the amendment).
+      // The pattern value folds every visited target's gene id and size: a
+      // fold over motif and sign alone would leave it 0 for every cell.
       pattern = pattern * 31u + id_fold + size_fold;
       switch (t.kind) {
         case TargetKind::Metabolism:

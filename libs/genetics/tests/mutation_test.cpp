@@ -87,7 +87,7 @@ bool only(const GenomeMutation& m, MutationKind kind, std::uint32_t position,
   return e.kind == kind && e.position == position && (!after || e.after == Sequence{*after});
 }
 
-// ---- the reference: the Part and the issue, transcribed plainly
+// ---- the reference: the mutation rules, transcribed plainly
 
 struct Reference {
   Genome genome;
@@ -340,7 +340,7 @@ TEST(Mutate, PromoterSubstitutionAloneIsNeutral) {
   const MutationEvent& e = m.events[0];
   EXPECT_EQ(e.effect, MutationEffect::Neutral);
   EXPECT_EQ(e.gene_id, 5u);
-  EXPECT_EQ(e.key, draw_key(key, e.position, 17));  // first gene: the Part's keys
+  EXPECT_EQ(e.key, draw_key(key, e.position, 17));  // first gene: the plain keys
 }
 
 TEST(Mutate, ClassCodonToStopIsDisrupted) {

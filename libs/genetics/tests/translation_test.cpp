@@ -90,7 +90,7 @@ TEST(AminoPropertiesDeathTest, StopIsAnInvariantStop) {
                "against it");
 }
 
-// ---- translate: the Part's examples
+// ---- translate: the worked examples
 
 TEST(Translate, StructuralWithOneCharged) {
   const Protein p = translated("AUG GCU AAA UAA");
