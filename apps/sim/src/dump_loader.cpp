@@ -129,22 +129,9 @@ genome::Sequence read_bases(const Field& f) {
   genome::Sequence bases;
   bases.reserve(f.string().size());
   for (const char letter : f.string()) {
-    switch (letter) {
-      case 'A':
-        bases.push_back(genome::Base::A);
-        break;
-      case 'C':
-        bases.push_back(genome::Base::C);
-        break;
-      case 'G':
-        bases.push_back(genome::Base::G);
-        break;
-      case 'U':
-        bases.push_back(genome::Base::U);
-        break;
-      default:
-        f.refuse("holds a letter other than A, C, G and U");
-    }
+    const std::optional<genome::Base> base = genome::base_of_letter(letter);
+    if (!base) f.refuse("holds a letter other than A, C, G and U");
+    bases.push_back(*base);
   }
   return bases;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "tavimor/world/bench_scenarios.hpp"
 #include "tavimor/world/cell_stage.hpp"
 
 namespace tavimor::sim_runner {
@@ -49,8 +50,8 @@ inline constexpr std::string_view HELP =
     "2 bad arguments or a dump that cannot be loaded.\n";
 
 struct RunOptions {
-  std::uint64_t seed = 0xC0FFEE5EED;
-  std::uint32_t founders = 6;
+  std::uint64_t seed = world::scenarios::DEFAULT_SEED;
+  std::uint32_t founders = world::scenarios::DEFAULT_FOUNDERS;
   std::uint64_t ticks = 432000;
   std::uint64_t every = 18000;                      // 0: only the first and the last trace line
   std::map<std::uint64_t, std::int64_t> hazard_at;  // tick -> hazard; later flags overwrite

@@ -78,10 +78,11 @@ class JsonLine {
   }
   // Bases as the letters A, C, G, U, in quotes.
   JsonLine& letters(const genome::Sequence& bases) {
-    static constexpr std::string_view LETTERS = "ACGU";
     separate();
     out_.put('"');
-    for (const genome::Base b : bases) out_.put(LETTERS[static_cast<std::size_t>(b) & 3u]);
+    for (const genome::Base b : bases) {
+      out_.put(genome::BASE_LETTERS[static_cast<std::size_t>(b) & 3u]);
+    }
     out_.put('"');
     return *this;
   }

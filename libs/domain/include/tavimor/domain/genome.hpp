@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,15 @@ namespace tavimor::genome {
 enum class Base : std::uint8_t { A = 0, C = 1, G = 2, U = 3 };
 
 using Sequence = std::vector<Base>;
+
+// The letter of each base, in the order of Base: how dumps and tests spell them.
+inline constexpr std::string_view BASE_LETTERS = "ACGU";
+
+constexpr std::optional<Base> base_of_letter(char letter) {
+  const std::size_t at = BASE_LETTERS.find(letter);
+  if (at == std::string_view::npos) return std::nullopt;
+  return static_cast<Base>(at);
+}
 
 // Alphabetical by three-letter name, then the stop signal.
 // clang-format off
