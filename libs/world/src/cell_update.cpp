@@ -41,10 +41,11 @@ void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, En
 
 }  // namespace
 
-void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId id) {
+void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome,
+                 std::size_t listed) {
+  const EntityId id = values.cells[listed];
   // Births wait until every cell has moved, so the genome store keeps its
   // layout and this reference stays valid through the update.
-  const std::size_t listed = values.listed_position(id);
   const genome::Genome* cell_genome = world.genomes.get_near(id, listed);
   // Each of the cell's entries is found once and written in place; nothing
   // inserts into these stores for another cell during the update.
@@ -58,14 +59,14 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   const Vec2i position = stored_position != nullptr ? *stored_position : UNPLACED_POSITION;
   const std::int64_t surplus = stored_surplus != nullptr ? *stored_surplus : 0;
 
-  const Perception seen = perceive(world, values, id, *cell_genome, position);
+  const Perception seen = perceive(world, values, listed, *cell_genome, position);
 
   const Motion motion =
       locomote(position, stored_velocity != nullptr ? *stored_velocity : Vec2i{}, seen.direction,
                seen.phenotype.speed, surplus, seen.crowd_count >= CROWD_THRESHOLD && !seen.piloted);
   write_entry(world.velocities, stored_velocity, id, motion.velocity);
   write_entry(world.positions, stored_position, id, motion.position);
-  if (listed < values.cells.size()) values.crowd.move(listed, motion.position);
+  values.crowd.move(listed, motion.position);
 
   BudgetTerms terms;
   terms.uptake_sum = seen.uptake_sum;

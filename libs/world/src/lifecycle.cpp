@@ -82,12 +82,14 @@ void record_births(CellWorld& world, const TickOutcome& outcome, std::uint64_t t
 void cap_population(CellWorld& world) {
   const auto population = static_cast<std::uint32_t>(world.energy.len());
   if (population <= POPULATION_CAP) return;
-  std::vector<std::pair<EntityId, std::int64_t>> by_energy(world.energy.iter().begin(),
-                                                           world.energy.iter().end());
-  std::stable_sort(by_energy.begin(), by_energy.end(),
-                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  // The weakest first, lower ids first among equals; only the excess is ordered.
+  std::vector<std::pair<std::int64_t, EntityId>> by_energy;
+  by_energy.reserve(population);
+  for (const auto& [id, energy] : world.energy.iter()) by_energy.emplace_back(energy, id);
   const std::size_t excess = population - POPULATION_CAP;
-  for (std::size_t i = 0; i < excess; ++i) remove_cell(world, by_energy[i].first);
+  const auto weakest_end = by_energy.begin() + static_cast<std::ptrdiff_t>(excess);
+  std::partial_sort(by_energy.begin(), weakest_end, by_energy.end());
+  for (auto it = by_energy.begin(); it != weakest_end; ++it) remove_cell(world, it->second);
 }
 
 }  // namespace tavimor::world::cell_stage

@@ -59,11 +59,14 @@ void survey_proteins(ExpressedGenome& expressed, const genome::Genome& cell_geno
   }
 }
 
-std::int64_t uptake_sum(const ExpressedGenome& expressed, std::int64_t pool) {
+std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
+  if (expressed.summed_pool == pool) return expressed.pooled_uptake;
   std::int64_t sum = 0;
   for (const std::int32_t strength : expressed.uptake_strengths) {
     sum += q::mul_q(strength, static_cast<std::int32_t>(pool));
   }
+  expressed.summed_pool = pool;
+  expressed.pooled_uptake = sum;
   return sum;
 }
 
@@ -155,8 +158,6 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
   return best;
 }
 
-namespace {}  // namespace
-
 ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
                                  std::vector<genetics::GeneReading> readings) {
   ExpressedGenome expressed;
@@ -194,6 +195,7 @@ void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::ui
   genetics::regulate_into(g, expressed.readings, expressed.proteins);
   expressed.phenotype = genetics::develop(expressed.proteins);
   expressed.uptake_strengths.clear();
+  expressed.summed_pool.reset();
   expressed.expression_load = 0;
   expressed.edible_kinds = 0;
   survey_proteins(expressed, g);
@@ -201,20 +203,20 @@ void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::ui
 
 namespace {
 
-const ExpressedGenome& expressed(CellWorld& world, EntityId id, std::size_t listed,
-                                 const genome::Genome& cell_genome) {
-  if (const ExpressedGenome* current = current_expression(world, id, listed)) return *current;
+ExpressedGenome& expressed(CellWorld& world, EntityId id, std::size_t listed,
+                           const genome::Genome& cell_genome) {
+  if (ExpressedGenome* current = current_expression(world, id, listed)) return *current;
   world.expression_cache.insert(id, expressed_genome(cell_genome, world.genomes.revision(id)));
-  return *world.expression_cache.get(id);
+  return *world.expression_cache.get_mut(id);
 }
 
 }  // namespace
 
-Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
+Perception perceive(CellWorld& world, const TickValues& values, std::size_t listed,
                     const genome::Genome& cell_genome, Vec2i position) {
   Perception seen;
-  const std::size_t listed = values.listed_position(id);
-  const ExpressedGenome& expression = expressed(world, id, listed, cell_genome);
+  const EntityId id = values.cells[listed];
+  ExpressedGenome& expression = expressed(world, id, listed, cell_genome);
   seen.phenotype = expression.phenotype;
   seen.uptake_sum = uptake_sum(expression, values.food_pool);
   seen.expression_load = expression.expression_load;

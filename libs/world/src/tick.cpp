@@ -34,7 +34,7 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
     return std::optional<Vec2i>(Vec2i{points[i].x, points[i].y});
   });
   values.crowd = DishGrid(values.cells.size(), [&](std::size_t i) {
-    const Vec2i* at = world.positions.get(values.cells[i]);
+    const Vec2i* at = world.positions.get_near(values.cells[i], i);
     return at != nullptr ? std::optional<Vec2i>(*at) : std::nullopt;
   });
   return values;
@@ -66,7 +66,7 @@ void CellWorld::step() {
   exchange_genes(*this, t);
   const TickValues values = capture_tick_values(*this, t);
   TickOutcome outcome;
-  for (const EntityId id : values.cells) update_cell(*this, values, outcome, id);
+  for (std::size_t i = 0; i < values.cells.size(); ++i) update_cell(*this, values, outcome, i);
   if (is_dawn(t)) dawn_check(*this, values, outcome);
   remove_dead(*this, outcome);
   create_newborns(*this, outcome, t);

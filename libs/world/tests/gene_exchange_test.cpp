@@ -60,7 +60,7 @@ TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
   const std::uint64_t t = tick_where_roll(w, a, b, true);
   const TickValues values = capture_tick_values(w, t);
   for (const EntityId id : {a, b}) {
-    (void)perceive(w, values, id, *w.genomes.get(id), *w.positions.get(id));
+    (void)perceive(w, values, values.listed_position(id), *w.genomes.get(id), *w.positions.get(id));
   }
   exchange_genes(w, t);
   ASSERT_EQ(first_gene_id(w, a), 2u);

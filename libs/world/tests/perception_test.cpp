@@ -32,7 +32,7 @@ struct Scene {
 
   Perception look() {
     const TickValues values = capture_tick_values(world, tick);
-    return perceive(world, values, cell, stored(world.genomes, cell),
+    return perceive(world, values, values.listed_position(cell), stored(world.genomes, cell),
                     stored(world.positions, cell));
   }
 

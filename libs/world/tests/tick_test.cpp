@@ -95,11 +95,11 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
   const EntityId last = add_cell_at(w, {500, 500});
   const TickValues values = capture_tick_values(w, 1);
   TickOutcome outcome;
-  update_cell(w, values, outcome, starving);
+  update_cell(w, values, outcome, values.listed_position(starving));
   EXPECT_EQ(outcome.deaths, std::vector<EntityId>{starving});
   const Vec2i moved_to = stored(w.positions, starving);
   EXPECT_EQ(
-      perceive(w, values, last, stored(w.genomes, last), stored(w.positions, last)).crowd_count,
+      perceive(w, values, values.listed_position(last), stored(w.genomes, last), stored(w.positions, last)).crowd_count,
       3u);
   remove_dead(w, outcome);
   EXPECT_FALSE(w.energy.contains(starving));

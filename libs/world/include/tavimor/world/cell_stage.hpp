@@ -128,6 +128,10 @@ struct ExpressedGenome {
   std::vector<std::int32_t> uptake_strengths;
   std::int64_t expression_load = 0;
   std::uint8_t edible_kinds = 0;
+  // The uptake at the last food pool it was summed for: the pool changes
+  // only with the population, which mostly holds from one tick to the next.
+  std::optional<std::int64_t> summed_pool;
+  std::int64_t pooled_uptake = 0;
 };
 
 // What the last tick did, for observers that follow a run tick by tick. Not

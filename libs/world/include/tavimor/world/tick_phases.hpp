@@ -69,7 +69,9 @@ struct TickOutcome {
 // create_newborns and record_births, is CellWorld::assign_species).
 void exchange_genes(CellWorld& world, std::uint64_t tick);
 [[nodiscard]] TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick);
-void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome, EntityId id);
+// `listed`: the cell's place in values.cells.
+void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome,
+                 std::size_t listed);
 void dawn_check(CellWorld& world, const TickValues& values, const TickOutcome& outcome);
 void remove_dead(CellWorld& world, const TickOutcome& outcome);
 // Moves each birth's genome and readings into the world.
@@ -100,7 +102,7 @@ struct Perception {
 
 // Expresses the genome, senses food, shelters and neighbours and chooses the
 // direction; records the cell in `sheltered` when it is inside a shelter at night.
-Perception perceive(CellWorld& world, const TickValues& values, EntityId id,
+Perception perceive(CellWorld& world, const TickValues& values, std::size_t listed,
                     const genome::Genome& genome, Vec2i position);
 
 struct Motion {
