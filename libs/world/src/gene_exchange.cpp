@@ -23,30 +23,6 @@ constexpr std::int64_t EXCHANGE_ENERGY = 12000;
 constexpr std::int64_t PAIRING_RANGE = 140;
 constexpr std::uint32_t EXCHANGE_ODDS = 40;
 
-struct Candidate {
-  EntityId id = 0;
-  std::optional<Vec2i> position;
-  std::optional<std::uint64_t> species;
-};
-
-// `hint`: the id's place in the energy store, where the others hold it too.
-template <typename T>
-std::optional<T> entry_of(const ComponentStore<T>& store, EntityId id, std::size_t hint) {
-  const T* value = store.get_near(id, hint);
-  return value != nullptr ? std::optional<T>(*value) : std::nullopt;
-}
-
-std::vector<Candidate> exchange_candidates(const CellWorld& world) {
-  std::vector<Candidate> candidates;
-  const auto cells = world.energy.iter();
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const auto& [id, energy] = cells[i];
-    if (energy < EXCHANGE_ENERGY) continue;
-    candidates.push_back({id, entry_of(world.positions, id, i), entry_of(world.species, id, i)});
-  }
-  return candidates;
-}
-
 // The gene at index k in genome order; with the single chromosome this world
 // builds, that is index k of the first chromosome.
 template <typename GenomeRef>
@@ -87,20 +63,37 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, Entit
 
 }  // namespace
 
-void exchange_genes(CellWorld& world, std::uint64_t tick) {
-  const std::vector<Candidate> candidates = exchange_candidates(world);
-  const DishGrid placed(candidates.size(), [&](std::size_t c) { return candidates[c].position; });
-  std::vector<bool> paired(candidates.size(), false);
-  for (std::size_t c = 0; c < candidates.size(); ++c) {
-    if (paired[c] || !candidates[c].position) continue;
+// Candidates are read by their place in the tick's list of cells, whose
+// order (ascending ids) is the order in which they look for partners and
+// the order that breaks ties between equally near partners.
+void exchange_genes(CellWorld& world, const TickValues& values) {
+  enum : std::uint8_t { CANDIDATE = 1, HAS_SPECIES = 2, PAIRED = 4 };
+  const std::size_t n = values.cells.size();
+  std::vector<std::uint8_t> state(n, 0);
+  std::vector<std::uint64_t> species(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const EntityId id = values.cells[i];
+    const std::int64_t* energy = world.energy.get_near(id, i);
+    if (energy == nullptr || *energy < EXCHANGE_ENERGY) continue;
+    state[i] = CANDIDATE;
+    if (const std::uint64_t* s = world.species.get_near(id, i)) {
+      state[i] |= HAS_SPECIES;
+      species[i] = *s;
+    }
+  }
+  for (std::size_t c = 0; c < n; ++c) {
+    if ((state[c] & (CANDIDATE | PAIRED)) != CANDIDATE) continue;
+    const std::optional<Vec2i> at = values.crowd.position(c);
+    if (!at) continue;
+    // An unpaired candidate of the same species (or, like c, of none).
     const std::optional<std::size_t> partner =
-        placed.nearest(*candidates[c].position, square(PAIRING_RANGE), [&](std::size_t o) {
-          return o != c && !paired[o] && candidates[o].species == candidates[c].species;
+        values.crowd.nearest(*at, square(PAIRING_RANGE), [&](std::size_t o) {
+          return o != c && state[o] == state[c] && species[o] == species[c];
         });
     if (!partner) continue;
-    paired[c] = true;
-    paired[*partner] = true;
-    maybe_swap_gene(world, tick, candidates[c].id, candidates[*partner].id);
+    state[c] |= PAIRED;
+    state[*partner] |= PAIRED;
+    maybe_swap_gene(world, values.tick, values.cells[c], values.cells[*partner]);
   }
 }
 

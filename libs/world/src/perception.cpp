@@ -108,20 +108,23 @@ struct Crowd {
 
 // Neighbours are read where they stand now: cells updated earlier in this
 // tick have already moved, and the crowd grid follows them.
-// `self`: the cell's place in values.cells. About a third of the candidates
-// lie inside the radius, so they are counted without a branch on it.
+// `self`: the cell's place in values.cells. Most candidates lie inside the
+// radius, so they are counted without a branch on it, the cell itself among
+// them; its own share is taken out after (the sums do not depend on order).
 Crowd sense_crowd(const TickValues& values, std::size_t self, Vec2i position, std::int64_t radius) {
   Crowd crowd;
   const std::int64_t limit = square(radius);
-  values.crowd.for_each_near(position, radius, [&](std::size_t other, Vec2i at) {
+  const auto add = [&](Vec2i at, std::int64_t sign) {
     const std::int64_t dx = static_cast<std::int64_t>(position.x) - at.x;
     const std::int64_t dy = static_cast<std::int64_t>(position.y) - at.y;
-    const bool counted = (other != self) & (squared_distance(position, at) <= limit);
-    const std::int64_t mask = -static_cast<std::int64_t>(counted);
+    const std::int64_t counted =
+        sign & -static_cast<std::int64_t>(squared_distance(position, at) <= limit);
     crowd.count += static_cast<std::uint32_t>(counted);
-    crowd.repulsion_x += dx & mask;
-    crowd.repulsion_y += dy & mask;
-  });
+    crowd.repulsion_x += dx * counted;
+    crowd.repulsion_y += dy * counted;
+  };
+  values.crowd.for_each_near(position, radius, [&](std::size_t, Vec2i at) { add(at, 1); });
+  if (const std::optional<Vec2i> own = values.crowd.position(self)) add(*own, -1);
   return crowd;
 }
 

@@ -63,8 +63,8 @@ void regrow_food(std::vector<ResourcePoint>& points) {
 
 void CellWorld::step() {
   const std::uint64_t t = ++world.tick;
-  exchange_genes(*this, t);
   const TickValues values = capture_tick_values(*this, t);
+  exchange_genes(*this, values);
   TickOutcome outcome;
   for (std::size_t i = 0; i < values.cells.size(); ++i) update_cell(*this, values, outcome, i);
   if (is_dawn(t)) dawn_check(*this, values, outcome);

@@ -45,7 +45,7 @@ TEST(WorldGeneExchange, PartnersPairUpToOneHundredFortyUnitsApart) {
     CellWorld w = empty_dish();
     const EntityId a = add_donor(w, {500, 500}, 1);
     const EntityId b = add_donor(w, {500 + gap, 500}, 2);
-    exchange_genes(w, tick_where_roll(w, a, b, true));
+    exchange_genes(w, capture_tick_values(w, tick_where_roll(w, a, b, true)));
     EXPECT_EQ(first_gene_id(w, a), gap == 140 ? 2u : 1u) << gap;
     EXPECT_EQ(first_gene_id(w, b), gap == 140 ? 1u : 2u) << gap;
   }
@@ -62,7 +62,7 @@ TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
   for (const EntityId id : {a, b}) {
     (void)perceive(w, values, values.listed_position(id), *w.genomes.get(id), *w.positions.get(id));
   }
-  exchange_genes(w, t);
+  exchange_genes(w, capture_tick_values(w, t));
   ASSERT_EQ(first_gene_id(w, a), 2u);
   for (const EntityId id : {a, b}) {
     const ExpressedGenome& kept = *w.expression_cache.get(id);
@@ -84,7 +84,7 @@ TEST(WorldGeneExchange, APairedCellTakesPartInNoOtherPairThatTick) {
     const bool first_pair_swaps = w.rng.split({TEST_SEED, t, a, b, GENE_EXCHANGE}).below(40) == 0;
     const bool third_would_swap = w.rng.split({TEST_SEED, t, c, b, GENE_EXCHANGE}).below(40) == 0;
     if (first_pair_swaps || !third_would_swap) continue;
-    exchange_genes(w, t);
+    exchange_genes(w, capture_tick_values(w, t));
     break;
   }
   EXPECT_EQ(first_gene_id(w, a), 1u);
@@ -104,7 +104,7 @@ TEST(WorldGeneExchange, OnlyWellFedCellsOfOneSpeciesExchange) {
     CellWorld w = empty_dish();
     const EntityId a = add_donor(w, {500, 500}, 1, c.species_a);
     const EntityId b = add_donor(w, {510, 500}, 2, c.species_b, c.energy_b);
-    exchange_genes(w, tick_where_roll(w, a, b, true));
+    exchange_genes(w, capture_tick_values(w, tick_where_roll(w, a, b, true)));
     EXPECT_EQ(first_gene_id(w, a), c.swaps ? 2u : 1u);
   }
 }
@@ -127,7 +127,7 @@ TEST(WorldGeneExchange, TheSwappedIndexLiesWithinTheShorterGenome) {
   const EntityId lone = add_cell(w, spec);
 
   const std::uint64_t t = tick_where_roll(w, short_one, long_one, true);
-  exchange_genes(w, t);
+  exchange_genes(w, capture_tick_values(w, t));
   const auto& long_genes = w.genomes.get(long_one)->chromosome_sets[0][0].genes;
   EXPECT_EQ(first_gene_id(w, short_one), 2u);
   EXPECT_EQ(long_genes[0].id, 1u);
@@ -135,7 +135,7 @@ TEST(WorldGeneExchange, TheSwappedIndexLiesWithinTheShorterGenome) {
   EXPECT_EQ(long_genes[2].id, 4u);
   // The empty genome pairs but has nothing to give.
   CellWorld again = w;
-  exchange_genes(again, tick_where_roll(again, empty, lone, true));
+  exchange_genes(again, capture_tick_values(again, tick_where_roll(again, empty, lone, true)));
   EXPECT_EQ(first_gene_id(again, lone), 5u);
 }
 

@@ -24,7 +24,8 @@ namespace tavimor::world::cell_stage {
 // Q value: 1000 with no cells, falling to 0 at 300 cells.
 [[nodiscard]] std::int64_t food_pool(std::uint32_t population);
 
-// Fixed once per tick, after gene exchange and before the first cell moves.
+// Fixed once per tick, before gene exchange (which changes nothing they
+// hold but genomes) and the first cell's move.
 struct TickValues {
   std::uint64_t tick = 0;
   std::vector<EntityId> cells;  // the ids of genomes, ascending
@@ -67,8 +68,8 @@ struct TickOutcome {
 
 // Phases of step, in the order step runs them (species assignment, between
 // create_newborns and record_births, is CellWorld::assign_species).
-void exchange_genes(CellWorld& world, std::uint64_t tick);
 [[nodiscard]] TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick);
+void exchange_genes(CellWorld& world, const TickValues& values);
 // `listed`: the cell's place in values.cells.
 void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome,
                  std::size_t listed);
