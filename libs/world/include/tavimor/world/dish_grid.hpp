@@ -9,7 +9,6 @@
 // filing, sit in one extra run that every search visits.
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -86,24 +85,16 @@ class DishGrid {
   }
 
   // Calls visit(item, position) for every item that may lie within the
-  // radius (a superset: the caller measures the distance). Each row of
-  // buckets is cut to the chord of the circle that its nearest edge allows.
+  // radius (a superset: the caller measures the distance).
   template <typename Visit>
   void for_each_near(Vec2i origin, std::int64_t radius, Visit&& visit) const {
-    const std::int64_t ox = origin.x;
-    const std::int64_t oy = origin.y;
     const std::int64_t reach = radius + slack_;
-    const std::int32_t y0 = axis_bucket(oy - reach);
-    const std::int32_t y1 = axis_bucket(oy + reach);
+    const std::int32_t x0 = axis_bucket(static_cast<std::int64_t>(origin.x) - reach);
+    const std::int32_t x1 = axis_bucket(static_cast<std::int64_t>(origin.x) + reach);
+    const std::int32_t y0 = axis_bucket(static_cast<std::int64_t>(origin.y) - reach);
+    const std::int32_t y1 = axis_bucket(static_cast<std::int64_t>(origin.y) + reach);
     for (std::int32_t by = y0; by <= y1; ++by) {
-      // An item filed in this row stands at least `gap` from the origin along y.
-      const std::int64_t row_top = static_cast<std::int64_t>(by) * CELL;
-      const std::int64_t gap =
-          std::max<std::int64_t>({0, row_top - oy, oy - (row_top + CELL - 1)}) - slack_;
-      const std::int64_t dy = std::max<std::int64_t>(gap, 0);
-      const std::int64_t half_width = chord_reach(radius, dy) + slack_;
-      visit_slots(start_[grid_bucket(axis_bucket(ox - half_width), by)],
-                  start_[grid_bucket(axis_bucket(ox + half_width), by) + 1], visit);
+      visit_slots(start_[grid_bucket(x0, by)], start_[grid_bucket(x1, by) + 1], visit);
     }
     visit_slots(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()), visit);
   }
@@ -154,15 +145,6 @@ class DishGrid {
   static std::uint32_t bucket_of(Vec2i at) {
     if (at.x < 0 || at.x > DISH_SIZE || at.y < 0 || at.y > DISH_SIZE) return OUTSIDE;
     return grid_bucket(at.x / CELL, at.y / CELL);
-  }
-
-  // At least the half width of the circle's chord `dy` from its centre
-  // (0 <= dy <= radius): squares below 2^53 take a correctly rounded square
-  // root, and a radius wider than the dish needs no cut.
-  static std::int64_t chord_reach(std::int64_t radius, std::int64_t dy) {
-    if (radius > 2 * DISH_SIZE) return radius;
-    return static_cast<std::int64_t>(std::sqrt(static_cast<double>(radius * radius - dy * dy))) +
-           1;
   }
 
   template <typename Visit>
