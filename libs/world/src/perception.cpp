@@ -1,6 +1,7 @@
 // Perception and steering: a cell reads its genome, looks for food, shelter
 // and neighbours, and picks one of the 16 directions.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -106,25 +107,63 @@ struct Crowd {
   std::int64_t repulsion_y = 0;
 };
 
+bool on_dish(Vec2i at) { return at.x >= 0 && at.x <= DISH_SIZE && at.y >= 0 && at.y <= DISH_SIZE; }
+
+// Adds the neighbours among `count` positions that lie within the squared
+// radius, the origin itself among them, without a branch on the distance.
+// T is wide enough for every square and sum: int64_t anywhere, int32_t when
+// the origin and the positions lie on the dish and the radius within it
+// (squares up to 2 * 2000^2, sums of at most CHUNK differences of 2000).
+template <typename T>
+void add_neighbours(Crowd& crowd, Vec2i origin, std::int64_t limit, const std::int32_t* xs,
+                    const std::int32_t* ys, std::size_t count) {
+  constexpr std::size_t CHUNK = 1 << 16;
+  const auto ox = static_cast<T>(origin.x);
+  const auto oy = static_cast<T>(origin.y);
+  const auto squared_limit = static_cast<T>(limit);
+  for (std::size_t start = 0; start < count; start += CHUNK) {
+    const std::size_t end = std::min(count, start + CHUNK);
+    T counted = 0;
+    T sum_x = 0;
+    T sum_y = 0;
+    for (std::size_t k = start; k < end; ++k) {
+      const T dx = ox - static_cast<T>(xs[k]);
+      const T dy = oy - static_cast<T>(ys[k]);
+      const T in = -static_cast<T>(dx * dx + dy * dy <= squared_limit);
+      counted -= in;
+      sum_x += dx & in;
+      sum_y += dy & in;
+    }
+    crowd.count += static_cast<std::uint32_t>(counted);
+    crowd.repulsion_x += sum_x;
+    crowd.repulsion_y += sum_y;
+  }
+}
+
 // Neighbours are read where they stand now: cells updated earlier in this
 // tick have already moved, and the crowd grid follows them.
-// `self`: the cell's place in values.cells. Most candidates lie inside the
-// radius, so they are counted without a branch on it, the cell itself among
-// them; its own share is taken out after (the sums do not depend on order).
+// `self`: the cell's place in values.cells. The cell's own position is
+// counted with the others and its share taken out after (the sums do not
+// depend on order).
 Crowd sense_crowd(const TickValues& values, std::size_t self, Vec2i position, std::int64_t radius) {
   Crowd crowd;
   const std::int64_t limit = square(radius);
-  const auto add = [&](Vec2i at, std::int64_t sign) {
-    const std::int64_t dx = static_cast<std::int64_t>(position.x) - at.x;
-    const std::int64_t dy = static_cast<std::int64_t>(position.y) - at.y;
-    const std::int64_t counted =
-        sign & -static_cast<std::int64_t>(squared_distance(position, at) <= limit);
-    crowd.count += static_cast<std::uint32_t>(counted);
-    crowd.repulsion_x += dx * counted;
-    crowd.repulsion_y += dy * counted;
-  };
-  values.crowd.for_each_near(position, radius, [&](std::size_t, Vec2i at) { add(at, 1); });
-  if (const std::optional<Vec2i> own = values.crowd.position(self)) add(*own, -1);
+  const bool narrow = values.crowd.all_on_dish() && on_dish(position) && radius <= DISH_SIZE;
+  values.crowd.for_each_run_near(
+      position, radius, [&](const std::int32_t* xs, const std::int32_t* ys, std::size_t count) {
+        if (narrow) {
+          add_neighbours<std::int32_t>(crowd, position, limit, xs, ys, count);
+        } else {
+          add_neighbours<std::int64_t>(crowd, position, limit, xs, ys, count);
+        }
+      });
+  if (const std::optional<Vec2i> own = values.crowd.position(self)) {
+    if (squared_distance(position, *own) <= limit) {
+      crowd.count -= 1;
+      crowd.repulsion_x -= static_cast<std::int64_t>(position.x) - own->x;
+      crowd.repulsion_y -= static_cast<std::int64_t>(position.y) - own->y;
+    }
+  }
   return crowd;
 }
 

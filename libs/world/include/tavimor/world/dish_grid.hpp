@@ -44,6 +44,7 @@ class DishGrid {
     filed_x_.resize(filed);
     filed_y_.resize(filed);
     items_.resize(filed);
+    all_on_dish_ = start_[BUCKETS] == start_[OUTSIDE];
     std::vector<std::uint32_t> next = start_;
     for (std::size_t i = 0; i < item_count; ++i) {
       if (bucket[i] == NONE) continue;
@@ -58,6 +59,7 @@ class DishGrid {
 
   // Moves a filed item, or places one that was not, at a new position.
   void move(std::size_t item, Vec2i to) {
+    all_on_dish_ = all_on_dish_ && bucket_of(to) != OUTSIDE;
     std::uint32_t slot = slot_of_[item];
     if (slot == NONE) {
       slot = static_cast<std::uint32_t>(items_.size());
@@ -84,20 +86,28 @@ class DishGrid {
     return Vec2i{xs_[slot], ys_[slot]};
   }
 
-  // Calls visit(item, position) for every item that may lie within the
-  // radius (a superset: the caller measures the distance).
-  template <typename Visit>
-  void for_each_near(Vec2i origin, std::int64_t radius, Visit&& visit) const {
+  // Calls visit(xs, ys, count) for runs of current positions that hold
+  // every item that may lie within the radius (a superset: the caller
+  // measures the distance).
+  template <typename VisitRun>
+  void for_each_run_near(Vec2i origin, std::int64_t radius, VisitRun&& visit) const {
     const std::int64_t reach = radius + slack_;
     const std::int32_t x0 = axis_bucket(static_cast<std::int64_t>(origin.x) - reach);
     const std::int32_t x1 = axis_bucket(static_cast<std::int64_t>(origin.x) + reach);
     const std::int32_t y0 = axis_bucket(static_cast<std::int64_t>(origin.y) - reach);
     const std::int32_t y1 = axis_bucket(static_cast<std::int64_t>(origin.y) + reach);
+    const auto visit_run = [&](std::uint32_t from, std::uint32_t to) {
+      if (from < to) visit(&xs_[from], &ys_[from], std::size_t{to - from});
+    };
     for (std::int32_t by = y0; by <= y1; ++by) {
-      visit_slots(start_[grid_bucket(x0, by)], start_[grid_bucket(x1, by) + 1], visit);
+      visit_run(start_[grid_bucket(x0, by)], start_[grid_bucket(x1, by) + 1]);
     }
-    visit_slots(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()), visit);
+    visit_run(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()));
   }
+
+  // Whether every item stands on the dish now, so that coordinate
+  // differences between items and a point of the dish fit in 12 bits.
+  [[nodiscard]] bool all_on_dish() const { return all_on_dish_; }
 
   // The eligible item nearest to the origin within the squared radius, the
   // lowest item number among equally near ones: the answer of a scan of all
@@ -186,6 +196,7 @@ class DishGrid {
   std::vector<std::int32_t> filed_y_;
   std::vector<std::uint32_t> items_;
   std::int64_t slack_ = 0;
+  bool all_on_dish_ = true;
 };
 
 }  // namespace tavimor::world::cell_stage
