@@ -87,7 +87,7 @@ void exchange_genes(CellWorld& world, const TickValues& values) {
     if (!at) continue;
     // An unpaired candidate of the same species (or, like c, of none).
     const std::optional<std::size_t> partner =
-        values.crowd.nearest(*at, square(PAIRING_RANGE), [&](std::size_t o) {
+        values.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
           return o != c && state[o] == state[c] && species[o] == species[c];
         });
     if (!partner) continue;

@@ -74,7 +74,7 @@ std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
 std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points,
                                             const DishGrid& food, KindSet edible, bool night,
                                             Vec2i position, std::int64_t radius) {
-  return food.nearest(position, square(radius), [&](std::size_t i) {
+  return food.nearest(position, radius, [&](std::size_t i) {
     const ResourcePoint& p = points[i];
     const auto kind = static_cast<std::uint8_t>(p.kind);
     if (p.amount <= 0 || (edible & kind_bit(kind)) == 0) return false;

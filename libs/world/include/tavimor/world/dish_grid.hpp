@@ -109,13 +109,15 @@ class DishGrid {
   // differences between items and a point of the dish fit in 12 bits.
   [[nodiscard]] bool all_on_dish() const { return all_on_dish_; }
 
-  // The eligible item nearest to the origin within the squared radius, the
+  // The eligible item nearest to the origin within the radius (>= 0), the
   // lowest item number among equally near ones: the answer of a scan of all
-  // items in order. Searches rings of buckets outwards and stops once no
-  // farther ring can hold anything as near as the best found.
+  // items in order. Searches rings of buckets outwards, within the square
+  // that the radius reaches, and stops once no farther ring can hold
+  // anything as near as the best found.
   template <typename Eligible>
-  [[nodiscard]] std::optional<std::size_t> nearest(Vec2i origin, std::int64_t max_squared_distance,
+  [[nodiscard]] std::optional<std::size_t> nearest(Vec2i origin, std::int64_t radius,
                                                    Eligible&& eligible) const {
+    const std::int64_t max_squared_distance = square(radius);
     std::optional<std::size_t> best;
     std::int64_t best_distance = 0;
     const auto consider = [&](std::size_t item, Vec2i at) {
@@ -127,16 +129,19 @@ class DishGrid {
       best_distance = d;
     };
     visit_slots(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()), consider);
+    const std::int64_t reach = radius + slack_;
+    const Box box{axis_bucket(origin.x - reach), axis_bucket(origin.x + reach),
+                  axis_bucket(origin.y - reach), axis_bucket(origin.y + reach)};
     const std::int32_t cx = axis_bucket(origin.x);
     const std::int32_t cy = axis_bucket(origin.y);
-    for (std::int32_t ring = 0; ring < SIDE; ++ring) {
+    const std::int32_t last_ring =
+        std::max({cx - box.x0, box.x1 - cx, cy - box.y0, box.y1 - cy});
+    for (std::int32_t ring = 0; ring <= last_ring; ++ring) {
       // Every item filed in this ring is at least this far along one axis.
       const std::int64_t gap =
           std::max<std::int64_t>(0, static_cast<std::int64_t>(ring - 1) * CELL + 1 - slack_);
-      if (ring > 0 && (gap * gap > max_squared_distance || (best && gap * gap > best_distance))) {
-        break;
-      }
-      visit_ring(cx, cy, ring, consider);
+      if (ring > 0 && best && gap * gap > best_distance) break;
+      visit_ring(cx, cy, ring, box, consider);
     }
     return best;
   }
@@ -163,15 +168,20 @@ class DishGrid {
       visit(items_[slot], Vec2i{xs_[slot], ys_[slot]});
   }
 
-  // The buckets at Chebyshev distance `ring` from (cx, cy) that lie in the grid.
+  struct Box {  // bucket columns x0..x1 and rows y0..y1, all in the grid
+    std::int32_t x0, x1, y0, y1;
+  };
+
+  // The buckets at Chebyshev distance `ring` from (cx, cy) that lie in the box.
   template <typename Visit>
-  void visit_ring(std::int32_t cx, std::int32_t cy, std::int32_t ring, Visit& visit) const {
+  void visit_ring(std::int32_t cx, std::int32_t cy, std::int32_t ring, const Box& box,
+                  Visit& visit) const {
     const std::int32_t x0 = cx - ring;
     const std::int32_t x1 = cx + ring;
-    const std::int32_t row_x0 = std::max(x0, 0);
-    const std::int32_t row_x1 = std::min(x1, SIDE - 1);
+    const std::int32_t row_x0 = std::max(x0, box.x0);
+    const std::int32_t row_x1 = std::min(x1, box.x1);
     const auto visit_row = [&](std::int32_t by) {
-      if (by < 0 || by >= SIDE) return;
+      if (by < box.y0 || by > box.y1 || row_x0 > row_x1) return;
       visit_slots(start_[grid_bucket(row_x0, by)], start_[grid_bucket(row_x1, by) + 1], visit);
     };
     const auto visit_bucket = [&](std::int32_t bx, std::int32_t by) {
@@ -181,10 +191,10 @@ class DishGrid {
     visit_row(cy - ring);
     if (ring == 0) return;
     visit_row(cy + ring);
-    for (std::int32_t by = std::max(cy - ring + 1, 0); by <= std::min(cy + ring - 1, SIDE - 1);
+    for (std::int32_t by = std::max(cy - ring + 1, box.y0); by <= std::min(cy + ring - 1, box.y1);
          ++by) {
-      if (x0 >= 0) visit_bucket(x0, by);
-      if (x1 < SIDE) visit_bucket(x1, by);
+      if (x0 >= box.x0) visit_bucket(x0, by);
+      if (x1 <= box.x1) visit_bucket(x1, by);
     }
   }
 
