@@ -19,7 +19,7 @@ constexpr std::int64_t FLAT_COST = 10;
 
 WideInt hazard_damage(std::int64_t hazard, bool sheltered_now) {
   const WideInt h = hazard;
-  return sheltered_now ? h * 30 / 100 : h;
+  return sheltered_now ? divide(h * 30, 100) : h;
 }
 
 WideInt decayed_surplus(WideInt s) {
@@ -39,7 +39,7 @@ std::int64_t bite(ResourcePoint& point, Vec2i position_before_move) {
 }
 
 WideInt net_energy_change(const BudgetTerms& terms, const genome::Phenotype& phenotype) {
-  return WideInt{terms.uptake_sum} * 50 / 1000 + terms.bite_gain - terms.expression_load / 30000 -
+  return divide(WideInt{terms.uptake_sum} * 50, 1000) + terms.bite_gain - terms.expression_load / 30000 -
          terms.crowding_cost - WideInt{3} * (phenotype.speed / 100) -
          WideInt{2} * (phenotype.body / 100) - hazard_damage(terms.hazard, terms.sheltered_now) -
          FLAT_COST;
@@ -47,7 +47,7 @@ WideInt net_energy_change(const BudgetTerms& terms, const genome::Phenotype& phe
 
 EnergyBalance settle_energy(std::int64_t energy, std::int64_t surplus, WideInt net,
                             std::int32_t temperature_sense) {
-  const WideInt diverted = net > 0 ? WideInt{temperature_sense} * net / 1000 : 0;
+  const WideInt diverted = net > 0 ? divide(WideInt{temperature_sense} * net, 1000) : 0;
   return {saturate_i64(WideInt{energy} + net - diverted),
           saturate_i64(decayed_surplus(WideInt{surplus} + diverted))};
 }

@@ -2,6 +2,7 @@
 // grows with the locomotion trait and the surplus, and the walls of the dish.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "tavimor/world/tick_phases.hpp"
@@ -26,6 +27,14 @@ std::int32_t clamp_to_dish(std::int64_t v) {
 
 std::uint64_t integer_sqrt(std::uint64_t n) {
   if (n < 2) return n;
+  // Below 2^52 the double is exact and its square root correctly rounded,
+  // so the floor is at most one step away; Newton's divisions cost far more.
+  if (n < (std::uint64_t{1} << 52)) {
+    auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
+    while (r * r > n) --r;
+    while ((r + 1) * (r + 1) <= n) ++r;
+    return r;
+  }
   std::uint64_t x = n;
   std::uint64_t y = x / 2 + (x & 1);  // (x + 1) / 2 without overflow at the top of the range
   while (y < x) {
