@@ -34,8 +34,10 @@ std::optional<Nearest> nearest_representative(const std::vector<Representative>&
 
 std::vector<EntityId> unassigned_cells(const CellWorld& world) {
   std::vector<EntityId> ids;
-  for (const auto& entry : world.genomes.iter()) {
-    if (!world.species.contains(entry.first)) ids.push_back(entry.first);
+  const auto genomes = world.genomes.iter();
+  for (std::size_t i = 0; i < genomes.size(); ++i) {
+    // Both stores hold the same ids in the same order but for the newborns.
+    if (world.species.get_near(genomes[i].first, i) == nullptr) ids.push_back(genomes[i].first);
   }
   return ids;
 }
