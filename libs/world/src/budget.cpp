@@ -39,10 +39,10 @@ std::int64_t bite(ResourcePoint& point, Vec2i position_before_move) {
 }
 
 WideInt net_energy_change(const BudgetTerms& terms, const genome::Phenotype& phenotype) {
-  return divide(WideInt{terms.uptake_sum} * 50, 1000) + terms.bite_gain - terms.expression_load / 30000 -
-         terms.crowding_cost - WideInt{3} * (phenotype.speed / 100) -
-         WideInt{2} * (phenotype.body / 100) - hazard_damage(terms.hazard, terms.sheltered_now) -
-         FLAT_COST;
+  return divide(WideInt{terms.uptake_sum} * 50, 1000) + terms.bite_gain -
+         terms.expression_load / 30000 - terms.crowding_cost -
+         WideInt{3} * (phenotype.speed / 100) - WideInt{2} * (phenotype.body / 100) -
+         hazard_damage(terms.hazard, terms.sheltered_now) - FLAT_COST;
 }
 
 EnergyBalance settle_energy(std::int64_t energy, std::int64_t surplus, WideInt net,

@@ -98,9 +98,10 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
   update_cell(w, values, outcome, values.listed_position(starving));
   EXPECT_EQ(outcome.deaths, std::vector<EntityId>{starving});
   const Vec2i moved_to = stored(w.positions, starving);
-  EXPECT_EQ(
-      perceive(w, values, values.listed_position(last), stored(w.genomes, last), stored(w.positions, last)).crowd_count,
-      3u);
+  EXPECT_EQ(perceive(w, values, values.listed_position(last), stored(w.genomes, last),
+                     stored(w.positions, last))
+                .crowd_count,
+            3u);
   remove_dead(w, outcome);
   EXPECT_FALSE(w.energy.contains(starving));
   EXPECT_FALSE(w.genomes.contains(starving));

@@ -134,8 +134,7 @@ class DishGrid {
                   axis_bucket(origin.y - reach), axis_bucket(origin.y + reach)};
     const std::int32_t cx = axis_bucket(origin.x);
     const std::int32_t cy = axis_bucket(origin.y);
-    const std::int32_t last_ring =
-        std::max({cx - box.x0, box.x1 - cx, cy - box.y0, box.y1 - cy});
+    const std::int32_t last_ring = std::max({cx - box.x0, box.x1 - cx, cy - box.y0, box.y1 - cy});
     for (std::int32_t ring = 0; ring <= last_ring; ++ring) {
       // Every item filed in this ring is at least this far along one axis.
       const std::int64_t gap =

@@ -1,0 +1,107 @@
+#include "tavimor/world/dish_grid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tavimor/domain/rng.hpp"
+#include "tavimor/world/geometry.hpp"
+
+namespace {
+
+using namespace tavimor;
+using namespace tavimor::world::cell_stage;
+
+// Items scattered over the dish and a margin around it (some off the dish),
+// a few unplaced, then some moved after filing and some placed late: every
+// way an item can stand in the grid.
+struct Scatter {
+  std::vector<std::optional<Vec2i>> at;
+  DishGrid grid;
+};
+
+Scatter scatter(std::uint64_t seed, std::size_t count) {
+  rng::Pcg32 stream = rng::split(seed, {seed, 0, 0, 0, 1});
+  const auto coordinate = [&] { return static_cast<std::int32_t>(stream.below(2401)) - 200; };
+  Scatter s;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (stream.below(10) == 0) {
+      s.at.emplace_back();
+    } else {
+      s.at.push_back(Vec2i{coordinate(), coordinate()});
+    }
+  }
+  s.grid = DishGrid(count, [&](std::size_t i) { return s.at[i]; });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (stream.below(4) != 0) continue;
+    const Vec2i to = s.at[i]
+                         ? Vec2i{s.at[i]->x + static_cast<std::int32_t>(stream.below(401)) - 200,
+                                 s.at[i]->y + static_cast<std::int32_t>(stream.below(401)) - 200}
+                         : Vec2i{coordinate(), coordinate()};
+    s.at[i] = to;
+    s.grid.move(i, to);
+  }
+  return s;
+}
+
+// The searches give what a scan of every item in order gives, for origins on
+// and off the dish and radii from none to wider than the dish.
+TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
+  for (const std::uint64_t seed : {1u, 2u, 3u}) {
+    const Scatter s = scatter(seed, 300 * seed);
+    rng::Pcg32 stream = rng::split(seed, {seed, 0, 0, 0, 2});
+    for (int query = 0; query < 300; ++query) {
+      const Vec2i origin{static_cast<std::int32_t>(stream.below(2601)) - 300,
+                         static_cast<std::int32_t>(stream.below(2601)) - 300};
+      const std::int64_t radius = query % 10 == 0 ? stream.below(3000) : stream.below(500);
+      const auto eligible = [&](std::size_t i) { return i % 3 != 0; };
+
+      std::optional<std::size_t> scanned;
+      std::uint32_t near_count = 0;
+      std::int64_t near_x = 0;
+      for (std::size_t i = 0; i < s.at.size(); ++i) {
+        if (!s.at[i]) continue;
+        const std::int64_t d = squared_distance(origin, *s.at[i]);
+        if (d > square(radius)) continue;
+        ++near_count;
+        near_x += s.at[i]->x;
+        if (eligible(i) && (!scanned || d < squared_distance(origin, *s.at[*scanned]))) {
+          scanned = i;
+        }
+      }
+      EXPECT_EQ(s.grid.nearest(origin, radius, eligible), scanned) << seed << " " << query;
+
+      std::uint32_t visited_count = 0;
+      std::int64_t visited_x = 0;
+      s.grid.for_each_run_near(origin, radius,
+                               [&](const std::int32_t* xs, const std::int32_t* ys, std::size_t n) {
+                                 for (std::size_t k = 0; k < n; ++k) {
+                                   if (squared_distance(origin, {xs[k], ys[k]}) > square(radius))
+                                     continue;
+                                   ++visited_count;
+                                   visited_x += xs[k];
+                                 }
+                               });
+      EXPECT_EQ(visited_count, near_count) << seed << " " << query;
+      EXPECT_EQ(visited_x, near_x) << seed << " " << query;
+    }
+    for (std::size_t i = 0; i < s.at.size(); ++i) EXPECT_EQ(s.grid.position(i), s.at[i]);
+  }
+}
+
+TEST(WorldDishGrid, KnowsWhetherEveryItemStandsOnTheDish) {
+  std::vector<Vec2i> at = {{0, 0}, {DISH_SIZE, DISH_SIZE}, {1000, 7}};
+  DishGrid grid(at.size(), [&](std::size_t i) { return std::optional<Vec2i>(at[i]); });
+  EXPECT_TRUE(grid.all_on_dish());
+  grid.move(2, {DISH_SIZE + 1, 7});
+  EXPECT_FALSE(grid.all_on_dish());
+  at.push_back({-1, 5});
+  EXPECT_FALSE(DishGrid(at.size(), [&](std::size_t i) {
+                 return std::optional<Vec2i>(at[i]);
+               }).all_on_dish());
+}
+
+}  // namespace
