@@ -111,33 +111,42 @@ bool on_dish(Vec2i at) { return at.x >= 0 && at.x <= DISH_SIZE && at.y >= 0 && a
 
 // Adds the neighbours among `count` positions that lie within the squared
 // radius, the origin itself among them, without a branch on the distance.
-// T is wide enough for every square and sum: int64_t anywhere, int32_t when
-// the origin and the positions lie on the dish and the radius within it
-// (squares up to 2 * 2000^2, sums of at most CHUNK differences of 2000).
-template <typename T>
 void add_neighbours(Crowd& crowd, Vec2i origin, std::int64_t limit, const std::int32_t* xs,
                     const std::int32_t* ys, std::size_t count) {
-  constexpr std::size_t CHUNK = 1 << 16;
-  const auto ox = static_cast<T>(origin.x);
-  const auto oy = static_cast<T>(origin.y);
-  const auto squared_limit = static_cast<T>(limit);
-  for (std::size_t start = 0; start < count; start += CHUNK) {
-    const std::size_t end = std::min(count, start + CHUNK);
-    T counted = 0;
-    T sum_x = 0;
-    T sum_y = 0;
-    for (std::size_t k = start; k < end; ++k) {
-      const T dx = ox - static_cast<T>(xs[k]);
-      const T dy = oy - static_cast<T>(ys[k]);
-      const T in = -static_cast<T>(dx * dx + dy * dy <= squared_limit);
-      counted -= in;
-      sum_x += dx & in;
-      sum_y += dy & in;
-    }
-    crowd.count += static_cast<std::uint32_t>(counted);
-    crowd.repulsion_x += sum_x;
-    crowd.repulsion_y += sum_y;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int64_t dx = static_cast<std::int64_t>(origin.x) - xs[k];
+    const std::int64_t dy = static_cast<std::int64_t>(origin.y) - ys[k];
+    const std::int64_t in = -static_cast<std::int64_t>(dx * dx + dy * dy <= limit);
+    crowd.count -= static_cast<std::uint32_t>(in);
+    crowd.repulsion_x += dx & in;
+    crowd.repulsion_y += dy & in;
   }
+}
+
+// The same, faster, for an origin and positions on the dish and a radius
+// within it: differences stay within 2000, so squares and their sums stay
+// below 2^24, where single floats hold integers exactly (fused or not), and
+// sums of up to MAX_RUN differences fit in 32 bits.
+constexpr std::size_t MAX_RUN = 1 << 16;
+void add_neighbours_on_dish(Crowd& crowd, Vec2i origin, std::int64_t limit, const std::int32_t* xs,
+                            const std::int32_t* ys, std::size_t count) {
+  const auto squared_limit = static_cast<float>(limit);
+  std::int32_t counted = 0;
+  std::int32_t sum_x = 0;
+  std::int32_t sum_y = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int32_t dx = origin.x - xs[k];
+    const std::int32_t dy = origin.y - ys[k];
+    const auto fx = static_cast<float>(dx);
+    const auto fy = static_cast<float>(dy);
+    const std::int32_t in = -static_cast<std::int32_t>(fx * fx + fy * fy <= squared_limit);
+    counted -= in;
+    sum_x += dx & in;
+    sum_y += dy & in;
+  }
+  crowd.count += static_cast<std::uint32_t>(counted);
+  crowd.repulsion_x += sum_x;
+  crowd.repulsion_y += sum_y;
 }
 
 // Neighbours are read where they stand now: cells updated earlier in this
@@ -151,10 +160,10 @@ Crowd sense_crowd(const TickValues& values, std::size_t self, Vec2i position, st
   const bool narrow = values.crowd.all_on_dish() && on_dish(position) && radius <= DISH_SIZE;
   values.crowd.for_each_run_near(
       position, radius, [&](const std::int32_t* xs, const std::int32_t* ys, std::size_t count) {
-        if (narrow) {
-          add_neighbours<std::int32_t>(crowd, position, limit, xs, ys, count);
+        if (narrow && count <= MAX_RUN) {
+          add_neighbours_on_dish(crowd, position, limit, xs, ys, count);
         } else {
-          add_neighbours<std::int64_t>(crowd, position, limit, xs, ys, count);
+          add_neighbours(crowd, position, limit, xs, ys, count);
         }
       });
   if (const std::optional<Vec2i> own = values.crowd.position(self)) {

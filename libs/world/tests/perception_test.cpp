@@ -158,4 +158,18 @@ TEST(WorldPerception, TheCrowdRadiusIsInclusive) {
   EXPECT_EQ(scene.look().crowd_count, 2u);
 }
 
+// Off the dish (a hand-built or loaded world) the crowd is summed in wider
+// integers than on it; the answer is the same.
+TEST(WorldPerception, TheCrowdIsSensedAlikeOnAndOffTheDish) {
+  for (const Vec2i origin : {Vec2i{1000, 1000}, Vec2i{-500, -500}, Vec2i{1990, 1990}}) {
+    Scene scene = eater_at(origin, sugar_enzyme());
+    for (const Vec2i offset : {Vec2i{100, 0}, Vec2i{0, 50}, Vec2i{-30, -40}, Vec2i{221, 0}}) {
+      add_cell_at(scene.world, {origin.x + offset.x, origin.y + offset.y});
+    }
+    const Perception seen = scene.look();
+    EXPECT_EQ(seen.crowd_count, 3u) << origin.x;
+    EXPECT_EQ(seen.direction, quantize(-70, -10)) << origin.x;
+  }
+}
+
 }  // namespace
