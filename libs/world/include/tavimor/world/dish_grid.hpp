@@ -9,6 +9,8 @@
 // filing, sit in one extra run that every search visits.
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,6 +38,13 @@ class DishGrid {
       if (!at) continue;
       bucket[i] = bucket_of(*at);
       ++start_[bucket[i] + 1];
+    }
+    for (std::uint32_t b = 0; b < OUTSIDE; ++b) {
+      if (start_[b + 1] == 0) continue;
+      const std::uint32_t bx = b % SIDE;
+      const std::uint32_t by = b / SIDE;
+      filled_in_row_[by] |= 1u << bx;
+      filled_in_column_[bx] |= 1u << by;
     }
     for (std::size_t b = 0; b < BUCKETS; ++b) start_[b + 1] += start_[b];
     const std::uint32_t filed = start_[BUCKETS];
@@ -171,32 +180,50 @@ class DishGrid {
     std::int32_t x0, x1, y0, y1;
   };
 
-  // The buckets at Chebyshev distance `ring` from (cx, cy) that lie in the box.
+  // Bits first..last (first <= last + 1 < 33) of a row's or column's mask.
+  static std::uint32_t span(std::int32_t first, std::int32_t last) {
+    if (first > last) return 0;
+    const std::uint32_t up_to_last = last >= 31 ? ~0u : (2u << last) - 1;
+    return up_to_last & ~((1u << first) - 1);
+  }
+
+  // The buckets at Chebyshev distance `ring` from (cx, cy) that lie in the
+  // box, skipping empty ones by the masks of filled buckets.
   template <typename Visit>
   void visit_ring(std::int32_t cx, std::int32_t cy, std::int32_t ring, const Box& box,
                   Visit& visit) const {
     const std::int32_t x0 = cx - ring;
     const std::int32_t x1 = cx + ring;
-    const std::int32_t row_x0 = std::max(x0, box.x0);
-    const std::int32_t row_x1 = std::min(x1, box.x1);
+    const std::uint32_t row_columns = span(std::max(x0, box.x0), std::min(x1, box.x1));
     const auto visit_row = [&](std::int32_t by) {
-      if (by < box.y0 || by > box.y1 || row_x0 > row_x1) return;
-      visit_slots(start_[grid_bucket(row_x0, by)], start_[grid_bucket(row_x1, by) + 1], visit);
+      if (by < box.y0 || by > box.y1) return;
+      const std::uint32_t filled = filled_in_row_[static_cast<std::size_t>(by)] & row_columns;
+      if (filled == 0) return;
+      const auto first = static_cast<std::int32_t>(std::countr_zero(filled));
+      const auto last = static_cast<std::int32_t>(31 - std::countl_zero(filled));
+      visit_slots(start_[grid_bucket(first, by)], start_[grid_bucket(last, by) + 1], visit);
     };
-    const auto visit_bucket = [&](std::int32_t bx, std::int32_t by) {
-      const std::uint32_t b = grid_bucket(bx, by);
-      visit_slots(start_[b], start_[b + 1], visit);
+    const std::uint32_t side_rows =
+        span(std::max(cy - ring + 1, box.y0), std::min(cy + ring - 1, box.y1));
+    const auto visit_column = [&](std::int32_t bx) {
+      if (bx < box.x0 || bx > box.x1) return;
+      for (std::uint32_t rows = filled_in_column_[static_cast<std::size_t>(bx)] & side_rows;
+           rows != 0; rows &= rows - 1) {
+        const std::uint32_t b = grid_bucket(bx, static_cast<std::int32_t>(std::countr_zero(rows)));
+        visit_slots(start_[b], start_[b + 1], visit);
+      }
     };
     visit_row(cy - ring);
     if (ring == 0) return;
     visit_row(cy + ring);
-    for (std::int32_t by = std::max(cy - ring + 1, box.y0); by <= std::min(cy + ring - 1, box.y1);
-         ++by) {
-      if (x0 >= box.x0) visit_bucket(x0, by);
-      if (x1 <= box.x1) visit_bucket(x1, by);
-    }
+    visit_column(x0);
+    visit_column(x1);
   }
 
+  static_assert(SIDE <= 32, "a row's or column's buckets fit one mask");
+  // One bit per bucket that items were filed in, by row and by column.
+  std::array<std::uint32_t, SIDE> filled_in_row_{};
+  std::array<std::uint32_t, SIDE> filled_in_column_{};
   std::vector<std::uint32_t> start_;    // first slot of each bucket; OUTSIDE runs to the end
   std::vector<std::uint32_t> slot_of_;  // per item; NONE when not placed
   std::vector<std::int32_t> xs_;        // per slot: where the item is now
