@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "base_screen.hpp"
 #include "bytes.hpp"
 #include "tavimor/domain/hash.hpp"
 #include "tavimor/genetics/translation.hpp"
@@ -42,9 +43,6 @@ std::uint64_t gene_coordinate(std::size_t set, std::size_t chromosome, std::size
          (static_cast<std::uint64_t>(gene) << 32);
 }
 
-constexpr std::uint32_t SUBSTITUTION_ODDS = 1000;
-constexpr std::uint32_t INDEL_ODDS = 10000;
-
 // Every decision at input base i, appended to result: the per-base rules as
 // they read.
 void mutate_base(Base base, std::size_t i, const StreamKey& key, const DrawCodes& codes,
@@ -55,7 +53,7 @@ void mutate_base(Base base, std::size_t i, const StreamKey& key, const DrawCodes
 
   // 1. Substitution by one of the three other bases, in ascending order.
   Pcg32 substitution = draw_stream(key, fourth, codes.substitution, draw_key);
-  if (substitution.below(SUBSTITUTION_ODDS) == 0) {
+  if (substitution.below(screen::SUBSTITUTION_ODDS) == 0) {
     const std::uint32_t pick = substitution.below(3);
     const auto old = static_cast<std::uint32_t>(base);
     const Base replaced = static_cast<Base>(pick < old ? pick : pick + 1);
@@ -67,7 +65,7 @@ void mutate_base(Base base, std::size_t i, const StreamKey& key, const DrawCodes
 
   // 3. Insertion after the base, or its deletion.
   Pcg32 indel = draw_stream(key, fourth, codes.indel, draw_key);
-  if (indel.below(INDEL_ODDS) == 0) {
+  if (indel.below(screen::INDEL_ODDS) == 0) {
     StreamKey side_key;
     if ((draw_stream(key, fourth, codes.deletion_rather_than_insertion, side_key).next_u32() &
          1) != 0) {
@@ -82,34 +80,9 @@ void mutate_base(Base base, std::size_t i, const StreamKey& key, const DrawCodes
   }
 }
 
-// Whether below(n) on a fresh stream whose first output is `first` can give 0:
-// a rejected output draws again, so only an accepted nonzero residue rules it
-// out.
-constexpr bool may_draw_zero(std::uint32_t first, std::uint32_t n) {
-  return (first < Pcg32::rejection_threshold(n)) | (first % n == 0);
-}
-
 // The split mix of a per-base draw's key without its fourth word.
 std::uint64_t mix_of_draws(const StreamKey& key, std::uint32_t code) {
   return rng::split_mix(key.k0, {key.k0, key.k1, key.k2, 0, key.purpose ^ code});
-}
-
-// Almost every base draws neither a substitution nor an indel, which the first
-// output of each stream shows. A batch of bases computes those outputs in
-// straight-line code, without branches, and flags the few that need the full
-// rules.
-constexpr std::size_t BATCH = 64;
-using BatchFlags = std::array<std::uint8_t, BATCH>;
-
-void flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count,
-                     std::uint64_t substitution_mix, std::uint64_t indel_mix, BatchFlags& flags) {
-  for (std::size_t j = 0; j < count; ++j) {
-    const std::uint64_t fourth = rng::fourth_word_mix(k3 | (start + j));
-    const std::uint32_t substitution = rng::stream_of_mix(substitution_mix ^ fourth).next_u32();
-    const std::uint32_t indel = rng::stream_of_mix(indel_mix ^ fourth).next_u32();
-    flags[j] = static_cast<std::uint8_t>(may_draw_zero(substitution, SUBSTITUTION_ODDS) |
-                                         may_draw_zero(indel, INDEL_ODDS));
-  }
 }
 
 MutationEffect judge(const Protein& p, const Protein& q) {
@@ -139,13 +112,13 @@ SequenceMutation mutate_sequence(const Sequence& input, const StreamKey& key,
                                  const DrawCodes& codes) {
   SequenceMutation result;
   result.bases.reserve(input.size() + 2);
-  const std::uint64_t substitution_mix = mix_of_draws(key, codes.substitution);
-  const std::uint64_t indel_mix = mix_of_draws(key, codes.indel);
-  BatchFlags flags{};
+  const screen::DrawMixes mixes{mix_of_draws(key, codes.substitution),
+                                mix_of_draws(key, codes.indel)};
+  screen::Flags flags;  // filled by the screen before it is read
   std::size_t copied = 0;  // input bases before this one are in the output
-  for (std::size_t start = 0; start < input.size(); start += BATCH) {
-    const std::size_t count = std::min(BATCH, input.size() - start);
-    flag_candidates(key.k3, start, count, substitution_mix, indel_mix, flags);
+  for (std::size_t start = 0; start < input.size(); start += screen::BATCH) {
+    const std::size_t count = std::min(screen::BATCH, input.size() - start);
+    if (!screen::flag_candidates(key.k3, start, count, mixes, flags)) continue;
     for (std::size_t j = 0; j < count; ++j) {
       if (flags[j] == 0) continue;
       const std::size_t i = start + j;
