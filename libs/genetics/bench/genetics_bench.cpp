@@ -158,9 +158,7 @@ BENCHMARK(BM_Mutate);
 // The base screen alone over the 60 bases of a coding sequence, in each form:
 // what choosing the vector form buys mutation on this processor.
 void BM_ScreenCodingSequence(benchmark::State& state, std::string_view form) {
-  using Form = bool (*)(std::uint64_t, std::size_t, std::size_t, const genetics::screen::DrawMixes&,
-                        genetics::screen::Flags&);
-  Form flag = genetics::screen::flag_candidates_portable;
+  genetics::screen::Form flag = genetics::screen::flag_candidates_portable;
 #ifdef TAVIMOR_SCREEN_AVX2
   if (form == "avx2") {
     if (!genetics::screen::avx2_available()) return state.SkipWithError("no AVX2 here");

@@ -36,6 +36,7 @@ bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count,
 // The forms flag_candidates chooses from, all giving the same flags.
 bool flag_candidates_portable(std::uint64_t k3, std::size_t start, std::size_t count,
                               const DrawMixes& mixes, Flags& flags);
+using Form = decltype(&flag_candidates_portable);
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TAVIMOR_SCREEN_AVX2 1
 // Four bases per instruction; call only where avx2_available().

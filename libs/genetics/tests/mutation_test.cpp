@@ -357,12 +357,9 @@ TEST(MutateSequence, AFirstOutputInTheRejectedStretchTakesTheFullDraw) {
 
 // ---- the screen that spares mutation the full rules at almost every base
 
-using ScreenForm = bool (*)(std::uint64_t, std::size_t, std::size_t, const screen::DrawMixes&,
-                            screen::Flags&);
-
 // Every form this machine runs.
-std::vector<ScreenForm> screen_forms() {
-  std::vector<ScreenForm> forms = {screen::flag_candidates_portable, screen::flag_candidates};
+std::vector<screen::Form> screen_forms() {
+  std::vector<screen::Form> forms = {screen::flag_candidates_portable, screen::flag_candidates};
 #ifdef TAVIMOR_SCREEN_AVX2
   if (screen::avx2_available()) forms.push_back(screen::flag_candidates_avx2);
 #endif
@@ -387,7 +384,7 @@ TEST(BaseScreen, EveryFormFlagsEveryBaseWhoseDrawMaySucceed) {
     const screen::DrawMixes mixes = mixes_of(key, CODING_DRAWS);
     screen::Flags portable{};
     const bool any = screen::flag_candidates_portable(key.k3, start, count, mixes, portable);
-    for (const ScreenForm form : screen_forms()) {
+    for (const screen::Form form : screen_forms()) {
       screen::Flags flags{};
       EXPECT_EQ(form(key.k3, start, count, mixes, flags), any);
       EXPECT_EQ(flags, portable);
@@ -411,7 +408,7 @@ TEST(BaseScreen, EveryFormFlagsEveryBaseWhoseDrawMaySucceed) {
   for (const RejectedFirstOutput& c : REJECTED) {
     const StreamKey key = key_for(c.k2);
     const std::size_t batch_start = c.position / screen::BATCH * screen::BATCH;
-    for (const ScreenForm form : screen_forms()) {
+    for (const screen::Form form : screen_forms()) {
       screen::Flags flags{};
       EXPECT_TRUE(form(0, batch_start, screen::BATCH, mixes_of(key, CODING_DRAWS), flags));
       EXPECT_EQ(flags[c.position - batch_start], 1u) << c.k2;
