@@ -7,11 +7,12 @@ namespace {
 
 using rng::Pcg32;
 
-// Whether below(n) on a fresh stream whose first output is `first` can give 0:
-// a rejected output draws again, so only an accepted nonzero residue rules it
-// out.
-constexpr bool may_draw_zero(std::uint32_t first, std::uint32_t n) {
-  return (first < Pcg32::rejection_threshold(n)) | (first % n == 0);
+// 1 when below(n) on a fresh stream whose first output is `first` can give 0,
+// else 0: a rejected output draws again, so only an accepted nonzero residue
+// rules it out. Flags, not booleans, so that the batch stays free of branches.
+constexpr std::uint32_t may_draw_zero(std::uint32_t first, std::uint32_t n) {
+  return static_cast<std::uint32_t>(first < Pcg32::rejection_threshold(n)) |
+         static_cast<std::uint32_t>(first % n == 0);
 }
 
 // One body for every form: each is this loop compiled for its instruction set.
@@ -23,8 +24,7 @@ constexpr bool may_draw_zero(std::uint32_t first, std::uint32_t n) {
     const std::uint64_t fourth = rng::fourth_word_mix(k3 | (start + j));
     const std::uint32_t substitution = rng::stream_of_mix(mixes.substitution ^ fourth).next_u32();
     const std::uint32_t indel = rng::stream_of_mix(mixes.indel ^ fourth).next_u32();
-    flags[j] = static_cast<std::uint32_t>(may_draw_zero(substitution, SUBSTITUTION_ODDS) |
-                                         may_draw_zero(indel, INDEL_ODDS));
+    flags[j] = may_draw_zero(substitution, SUBSTITUTION_ODDS) | may_draw_zero(indel, INDEL_ODDS);
     any |= flags[j];
   }
   return any != 0;
