@@ -42,8 +42,8 @@ bool flag_candidates_portable(std::uint64_t k3, std::size_t start, std::size_t c
 // build targets the baseline instruction set, so this form is compiled for
 // AVX2 alone and chosen at run time.
 [[gnu::target("avx2")]] bool flag_candidates_avx2(std::uint64_t k3, std::size_t start,
-                                                   std::size_t count, const DrawMixes& mixes,
-                                                   Flags& flags) {
+                                                  std::size_t count, const DrawMixes& mixes,
+                                                  Flags& flags) {
   return flag_batch(k3, start, count, mixes, flags);
 }
 
@@ -59,8 +59,8 @@ const bool avx2_chosen = avx2_available();
 }  // namespace
 #endif
 
-bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count,
-                     const DrawMixes& mixes, Flags& flags) {
+bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count, const DrawMixes& mixes,
+                     Flags& flags) {
 #ifdef TAVIMOR_SCREEN_AVX2
   if (avx2_chosen) return flag_candidates_avx2(k3, start, count, mixes, flags);
 #endif

@@ -30,8 +30,8 @@ struct DrawMixes {
 // flags[j] = 1 when base start + j may draw a substitution or an indel, else 0;
 // count at most BATCH. Returns whether any flag is set, so that the usual batch
 // with none is not scanned. Chooses the fastest form this processor runs.
-bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count,
-                     const DrawMixes& mixes, Flags& flags);
+bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count, const DrawMixes& mixes,
+                     Flags& flags);
 
 // The forms flag_candidates chooses from, all giving the same flags.
 bool flag_candidates_portable(std::uint64_t k3, std::size_t start, std::size_t count,

@@ -67,13 +67,13 @@ void mutate_base(Base base, std::size_t i, const StreamKey& key, const DrawCodes
   Pcg32 indel = draw_stream(key, fourth, codes.indel, draw_key);
   if (indel.below(screen::INDEL_ODDS) == 0) {
     StreamKey side_key;
-    if ((draw_stream(key, fourth, codes.deletion_rather_than_insertion, side_key).next_u32() &
-         1) != 0) {
+    if ((draw_stream(key, fourth, codes.deletion_rather_than_insertion, side_key).next_u32() & 1) !=
+        0) {
       result.bases.pop_back();
       result.events.push_back({{base}, {}, draw_key, position, MutationKind::Deletion});
     } else {
-      const auto inserted = static_cast<Base>(
-          draw_stream(key, fourth, codes.inserted_base, side_key).next_u32() & 3);
+      const auto inserted =
+          static_cast<Base>(draw_stream(key, fourth, codes.inserted_base, side_key).next_u32() & 3);
       result.bases.push_back(inserted);
       result.events.push_back({{}, {inserted}, draw_key, position, MutationKind::Insertion});
     }
@@ -114,7 +114,7 @@ SequenceMutation mutate_sequence(const Sequence& input, const StreamKey& key,
   result.bases.reserve(input.size() + 2);
   const screen::DrawMixes mixes{mix_of_draws(key, codes.substitution),
                                 mix_of_draws(key, codes.indel)};
-  screen::Flags flags;  // filled by the screen before it is read
+  screen::Flags flags;     // filled by the screen before it is read
   std::size_t copied = 0;  // input bases before this one are in the output
   for (std::size_t start = 0; start < input.size(); start += screen::BATCH) {
     const std::size_t count = std::min(screen::BATCH, input.size() - start);

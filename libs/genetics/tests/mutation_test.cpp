@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "tavimor/domain/hash.hpp"
 #include "base_screen.hpp"
+#include "tavimor/domain/hash.hpp"
 #include "tavimor/genetics/translation.hpp"
 #include "test_support.hpp"
 
@@ -313,7 +313,7 @@ TEST(MutateSequence, MatchesTheReferenceOnRandomKeysAndLengths) {
   // lengths on both sides of the screen's batch boundaries.
   Pcg32 pick = split(11, StreamKey{1, 2, 3, 4, 5});
   auto word = [&] { return (std::uint64_t{pick.next_u32()} << 32) | pick.next_u32(); };
-  const std::size_t lengths[] = {0,  1,  2,  3,  4,   5,   7,   8,   9,    12,  15,  16, 17,
+  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,   9,   12,  15,  16,   17,
                                  31, 32, 33, 60, 63, 64, 65, 127, 128, 129, 200, 1000, 3001};
   std::size_t events = 0;
   for (int round = 0; round < 300; ++round) {
