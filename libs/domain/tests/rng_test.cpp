@@ -42,6 +42,21 @@ TEST(Split, PublishedVectors) {
   }
 }
 
+// A caller varying only the fourth word mixes the rest once and XORs in the
+// fourth word's part per stream: the same streams as a full split.
+TEST(Split, TheFourthWordEntersTheMixOnItsOwn) {
+  const StreamKey base{0x0123456789ABCDEFULL, 0xFEDCBA9876543210ULL, 99, 0, 0x80000001};
+  for (const std::uint64_t seed : {0ULL, 42ULL, ~0ULL}) {
+    const std::uint64_t rest = tavimor::rng::split_mix(seed, base);
+    for (const std::uint64_t k3 : {0ULL, 1ULL, 0x00FF000500000007ULL, ~0ULL}) {
+      StreamKey key = base;
+      key.k3 = k3;
+      EXPECT_EQ(tavimor::rng::stream_of_mix(rest ^ tavimor::rng::fourth_word_mix(k3)),
+                split(seed, key));
+    }
+  }
+}
+
 TEST(Split, EveryKeyWordAndThePurposeSelectTheStream) {
   const StreamKey base{11, 22, 33, 44, 55};
   const Pcg32 reference = split(7, base);

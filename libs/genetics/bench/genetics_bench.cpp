@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 #include <vector>
 
+#include "base_screen.hpp"
 #include "tavimor/domain/hash.hpp"
 #include "tavimor/domain/rng.hpp"
 #include "tavimor/genetics/distance.hpp"
@@ -152,6 +154,30 @@ void BM_Mutate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Mutate);
+
+// The base screen alone over the 60 bases of a coding sequence, in each form:
+// what choosing the vector form buys mutation on this processor.
+void BM_ScreenCodingSequence(benchmark::State& state, std::string_view form) {
+  genetics::screen::Form flag = genetics::screen::flag_candidates_portable;
+#ifdef TAVIMOR_SCREEN_AVX2
+  if (form == "avx2") {
+    if (!genetics::screen::avx2_available()) return state.SkipWithError("no AVX2 here");
+    flag = genetics::screen::flag_candidates_avx2;
+  }
+#else
+  if (form == "avx2") return state.SkipWithError("no AVX2 form on this architecture");
+#endif
+  genetics::screen::Flags flags;
+  genetics::screen::DrawMixes mixes{SEED, 1};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(flag(std::uint64_t{3} << 32, 0, 60, mixes, flags));
+    benchmark::DoNotOptimize(flags);
+    ++mixes.indel;  // a fresh key each time, as for each offspring
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 60);
+}
+BENCHMARK_CAPTURE(BM_ScreenCodingSequence, portable, "portable");
+BENCHMARK_CAPTURE(BM_ScreenCodingSequence, avx2, "avx2");
 
 void BM_GeneticDistance(benchmark::State& state) {
   const Genome& g = genesis();

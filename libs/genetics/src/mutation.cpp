@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "base_screen.hpp"
 #include "bytes.hpp"
 #include "tavimor/domain/hash.hpp"
 #include "tavimor/genetics/translation.hpp"
@@ -42,6 +43,48 @@ std::uint64_t gene_coordinate(std::size_t set, std::size_t chromosome, std::size
          (static_cast<std::uint64_t>(gene) << 32);
 }
 
+// Every decision at input base i, appended to result: the per-base rules as
+// they read.
+void mutate_base(Base base, std::size_t i, const StreamKey& key, const DrawCodes& codes,
+                 SequenceMutation& result) {
+  const std::uint64_t fourth = key.k3 | i;
+  const auto position = static_cast<std::uint32_t>(i);
+  StreamKey draw_key;
+
+  // 1. Substitution by one of the three other bases, in ascending order.
+  Pcg32 substitution = draw_stream(key, fourth, codes.substitution, draw_key);
+  if (substitution.below(screen::SUBSTITUTION_ODDS) == 0) {
+    const std::uint32_t pick = substitution.below(3);
+    const auto old = static_cast<std::uint32_t>(base);
+    const Base replaced = static_cast<Base>(pick < old ? pick : pick + 1);
+    result.events.push_back({{base}, {replaced}, draw_key, position, MutationKind::Substitution});
+    base = replaced;
+  }
+  // 2. Emit.
+  result.bases.push_back(base);
+
+  // 3. Insertion after the base, or its deletion.
+  Pcg32 indel = draw_stream(key, fourth, codes.indel, draw_key);
+  if (indel.below(screen::INDEL_ODDS) == 0) {
+    StreamKey side_key;
+    if ((draw_stream(key, fourth, codes.deletion_rather_than_insertion, side_key).next_u32() & 1) !=
+        0) {
+      result.bases.pop_back();
+      result.events.push_back({{base}, {}, draw_key, position, MutationKind::Deletion});
+    } else {
+      const auto inserted =
+          static_cast<Base>(draw_stream(key, fourth, codes.inserted_base, side_key).next_u32() & 3);
+      result.bases.push_back(inserted);
+      result.events.push_back({{}, {inserted}, draw_key, position, MutationKind::Insertion});
+    }
+  }
+}
+
+// The split mix of a per-base draw's key without its fourth word.
+std::uint64_t mix_of_draws(const StreamKey& key, std::uint32_t code) {
+  return rng::split_mix(key.k0, {key.k0, key.k1, key.k2, 0, key.purpose ^ code});
+}
+
 MutationEffect judge(const Protein& p, const Protein& q) {
   if (q.truncated && !p.truncated) return MutationEffect::Disrupted;
   if (p.protein_class != q.protein_class || !(p.targets == q.targets) || p.size != q.size ||
@@ -69,40 +112,22 @@ SequenceMutation mutate_sequence(const Sequence& input, const StreamKey& key,
                                  const DrawCodes& codes) {
   SequenceMutation result;
   result.bases.reserve(input.size() + 2);
-  StreamKey draw_key;
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    const std::uint64_t fourth = key.k3 | i;
-    const auto position = static_cast<std::uint32_t>(i);
-
-    // 1. Substitution by one of the three other bases, in ascending order.
-    Base base = input[i];
-    Pcg32 substitution = draw_stream(key, fourth, codes.substitution, draw_key);
-    if (substitution.below(1000) == 0) {
-      const std::uint32_t pick = substitution.below(3);
-      const auto old = static_cast<std::uint32_t>(base);
-      const Base replaced = static_cast<Base>(pick < old ? pick : pick + 1);
-      result.events.push_back({{base}, {replaced}, draw_key, position, MutationKind::Substitution});
-      base = replaced;
-    }
-    // 2. Emit.
-    result.bases.push_back(base);
-
-    // 3. Insertion after the base, or its deletion.
-    Pcg32 indel = draw_stream(key, fourth, codes.indel, draw_key);
-    if (indel.below(10000) == 0) {
-      StreamKey side_key;
-      if ((draw_stream(key, fourth, codes.deletion_rather_than_insertion, side_key).next_u32() &
-           1) != 0) {
-        result.bases.pop_back();
-        result.events.push_back({{base}, {}, draw_key, position, MutationKind::Deletion});
-      } else {
-        const auto inserted = static_cast<Base>(
-            draw_stream(key, fourth, codes.inserted_base, side_key).next_u32() & 3);
-        result.bases.push_back(inserted);
-        result.events.push_back({{}, {inserted}, draw_key, position, MutationKind::Insertion});
-      }
+  const screen::DrawMixes mixes{mix_of_draws(key, codes.substitution),
+                                mix_of_draws(key, codes.indel)};
+  screen::Flags flags;     // filled by the screen before it is read
+  std::size_t copied = 0;  // input bases before this one are in the output
+  for (std::size_t start = 0; start < input.size(); start += screen::BATCH) {
+    const std::size_t count = std::min(screen::BATCH, input.size() - start);
+    if (!screen::flag_candidates(key.k3, start, count, mixes, flags)) continue;
+    for (std::size_t j = 0; j < count; ++j) {
+      if (flags[j] == 0) continue;
+      const std::size_t i = start + j;
+      result.bases.insert(result.bases.end(), input.data() + copied, input.data() + i);
+      mutate_base(input[i], i, key, codes, result);
+      copied = i + 1;
     }
   }
+  result.bases.insert(result.bases.end(), input.data() + copied, input.data() + input.size());
   return result;
 }
 

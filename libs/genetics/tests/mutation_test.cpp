@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base_screen.hpp"
 #include "tavimor/domain/hash.hpp"
 #include "tavimor/genetics/translation.hpp"
 #include "test_support.hpp"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace tavimor::genome;
 using tavimor::genetics::CODING_DRAWS;
+using tavimor::genetics::DrawCodes;
 using tavimor::genetics::duplicate_gene_id;
 using tavimor::genetics::GenomeMutation;
 using tavimor::genetics::mutate;
@@ -28,6 +30,7 @@ using tavimor::genetics::testing::genome_of;
 using tavimor::rng::Pcg32;
 using tavimor::rng::split;
 using tavimor::rng::StreamKey;
+namespace screen = tavimor::genetics::screen;
 
 constexpr std::uint64_t SEED = 0xC0FFEE5EED;
 constexpr std::uint32_t PURPOSE = 165;
@@ -89,6 +92,47 @@ bool only(const GenomeMutation& m, MutationKind kind, std::uint32_t position,
 
 // ---- the reference: the mutation rules, transcribed plainly
 
+struct ReferenceSequence {
+  Sequence bases;
+  std::vector<PendingBaseEvent> events;
+};
+
+// The per-base rules, each draw on its own fresh stream; key.k3 | i in the
+// fourth word.
+ReferenceSequence reference_sequence(const Sequence& in, const StreamKey& key,
+                                     const std::uint32_t (&codes)[4]) {
+  ReferenceSequence r;
+  for (std::uint32_t i = 0; i < in.size(); ++i) {
+    const std::uint64_t fourth = key.k3 | i;
+    Base b = in[i];
+    Pcg32 sub = stream(key, fourth, codes[0]);
+    if (sub.below(1000) == 0) {
+      std::vector<Base> others;
+      for (int v = 0; v < 4; ++v)
+        if (static_cast<Base>(v) != b) others.push_back(static_cast<Base>(v));
+      const Base nb = others[sub.below(3)];
+      r.events.push_back(
+          {{b}, {nb}, draw_key(key, fourth, codes[0]), i, MutationKind::Substitution});
+      b = nb;
+    }
+    r.bases.push_back(b);
+    if (stream(key, fourth, codes[1]).below(10000) == 0) {
+      const StreamKey k = draw_key(key, fourth, codes[1]);
+      if (stream(key, fourth, codes[2]).next_u32() & 1) {
+        r.bases.pop_back();
+        r.events.push_back({{b}, {}, k, i, MutationKind::Deletion});
+      } else {
+        const Base nb = static_cast<Base>(stream(key, fourth, codes[3]).next_u32() & 3);
+        r.bases.push_back(nb);
+        r.events.push_back({{}, {nb}, k, i, MutationKind::Insertion});
+      }
+    }
+  }
+  return r;
+}
+
+constexpr std::uint32_t REFERENCE_CODES[2][4] = {{1, 2, 3, 4}, {17, 18, 19, 20}};
+
 struct Reference {
   Genome genome;
   std::vector<MutationEvent> events;
@@ -104,46 +148,17 @@ Reference reference_mutate(const Genome& input, const StreamKey& key) {
       for (std::size_t g = 0; g < original; ++g) {
         const Gene old = genes[g];
         const std::uint64_t here = coord(s, c, g);
+        StreamKey gene_key = key;
+        gene_key.k3 = here;
         std::vector<MutationEvent> pending[2];
         Sequence* seqs[2] = {&genes[g].coding, &genes[g].promoter};
-        const std::uint32_t codes[2][4] = {{1, 2, 3, 4}, {17, 18, 19, 20}};
         for (int part = 0; part < 2; ++part) {
-          const Sequence in = *seqs[part];
-          Sequence out;
-          for (std::uint32_t i = 0; i < in.size(); ++i) {
-            Base b = in[i];
-            Pcg32 sub = stream(key, here | i, codes[part][0]);
-            if (sub.below(1000) == 0) {
-              std::vector<Base> others;
-              for (int v = 0; v < 4; ++v)
-                if (static_cast<Base>(v) != b) others.push_back(static_cast<Base>(v));
-              const Base nb = others[sub.below(3)];
-              pending[part].push_back({{b},
-                                       {nb},
-                                       old.id,
-                                       draw_key(key, here | i, codes[part][0]),
-                                       i,
-                                       MutationEffect::Neutral,
-                                       MutationKind::Substitution});
-              b = nb;
-            }
-            out.push_back(b);
-            if (stream(key, here | i, codes[part][1]).below(10000) == 0) {
-              const StreamKey k = draw_key(key, here | i, codes[part][1]);
-              if (stream(key, here | i, codes[part][2]).next_u32() & 1) {
-                out.pop_back();
-                pending[part].push_back(
-                    {{b}, {}, old.id, k, i, MutationEffect::Neutral, MutationKind::Deletion});
-              } else {
-                const Base nb =
-                    static_cast<Base>(stream(key, here | i, codes[part][3]).next_u32() & 3);
-                out.push_back(nb);
-                pending[part].push_back(
-                    {{}, {nb}, old.id, k, i, MutationEffect::Neutral, MutationKind::Insertion});
-              }
-            }
+          ReferenceSequence out = reference_sequence(*seqs[part], gene_key, REFERENCE_CODES[part]);
+          for (const PendingBaseEvent& e : out.events) {
+            pending[part].push_back(
+                {e.before, e.after, old.id, e.key, e.position, MutationEffect::Neutral, e.kind});
           }
-          *seqs[part] = out;
+          *seqs[part] = out.bases;
         }
         Gene& now = genes[g];
         if (now.coding != old.coding || now.promoter != old.promoter) {
@@ -291,6 +306,116 @@ TEST(MutateSequence, DeletionRecordsTheSubstitutedBase) {
   EXPECT_EQ(m.events[1].key, draw_key(*found, 0, 2));
   EXPECT_EQ(m.events[0].key, draw_key(*found, 0, 1));
   EXPECT_TRUE(m.bases.empty());
+}
+
+TEST(MutateSequence, MatchesTheReferenceOnRandomKeysAndLengths) {
+  // Any key words and draw codes, a fourth word with low bits of its own, and
+  // lengths on both sides of the screen's batch boundaries.
+  Pcg32 pick = split(11, StreamKey{1, 2, 3, 4, 5});
+  auto word = [&] { return (std::uint64_t{pick.next_u32()} << 32) | pick.next_u32(); };
+  const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,   9,   12,  15,  16,   17,
+                                 31, 32, 33, 60, 63, 64, 65, 127, 128, 129, 200, 1000, 3001};
+  std::size_t events = 0;
+  for (int round = 0; round < 300; ++round) {
+    for (const std::size_t n : lengths) {
+      const StreamKey key{word(), word(), word(), word(), pick.next_u32()};
+      const std::uint32_t codes[4] = {pick.next_u32(), pick.next_u32(), pick.next_u32(),
+                                      pick.next_u32()};
+      const Sequence input = random_bases(n, word());
+      const auto m = mutate_sequence(input, key, {codes[0], codes[1], codes[2], codes[3]});
+      const ReferenceSequence r = reference_sequence(input, key, codes);
+      ASSERT_EQ(m.bases, r.bases) << round << " " << n;
+      ASSERT_EQ(m.events, r.events) << round << " " << n;
+      events += m.events.size();
+    }
+  }
+  EXPECT_GT(events, 1000u);
+}
+
+// Keys found by search: at one base of the coding sequence the substitution
+// or indel stream opens with an output in below()'s rejected stretch, so the
+// decision rests on the next output.
+struct RejectedFirstOutput {
+  std::uint64_t k2;
+  std::uint32_t position;
+  std::uint32_t code;
+  std::uint32_t n;
+};
+constexpr RejectedFirstOutput REJECTED[] = {{33624111, 59, 1, 1000}, {2330, 64, 2, 10000}};
+
+TEST(MutateSequence, AFirstOutputInTheRejectedStretchTakesTheFullDraw) {
+  for (const RejectedFirstOutput& c : REJECTED) {
+    const StreamKey key = key_for(c.k2);
+    ASSERT_LT(stream(key, c.position, c.code).next_u32(), Pcg32::rejection_threshold(c.n));
+    const Sequence input = random_bases(130, c.k2);
+    const auto m = mutate_sequence(input, key, CODING_DRAWS);
+    const ReferenceSequence r = reference_sequence(input, key, REFERENCE_CODES[0]);
+    EXPECT_EQ(m.bases, r.bases) << c.k2;
+    EXPECT_EQ(m.events, r.events) << c.k2;
+  }
+}
+
+// ---- the screen that spares mutation the full rules at almost every base
+
+// Every form this machine runs.
+std::vector<screen::Form> screen_forms() {
+  std::vector<screen::Form> forms = {screen::flag_candidates_portable, screen::flag_candidates};
+#ifdef TAVIMOR_SCREEN_AVX2
+  if (screen::avx2_available()) forms.push_back(screen::flag_candidates_avx2);
+#endif
+  return forms;
+}
+
+screen::DrawMixes mixes_of(const StreamKey& key, const DrawCodes& codes) {
+  auto mix = [&](std::uint32_t code) {
+    return tavimor::rng::split_mix(key.k0, draw_key(key, 0, code));
+  };
+  return {mix(codes.substitution), mix(codes.indel)};
+}
+
+TEST(BaseScreen, EveryFormFlagsEveryBaseWhoseDrawMaySucceed) {
+  Pcg32 pick = split(12, StreamKey{5, 4, 3, 2, 1});
+  auto word = [&] { return (std::uint64_t{pick.next_u32()} << 32) | pick.next_u32(); };
+  std::size_t successes = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const StreamKey key{word(), word(), word(), word() & ~0xFFFFULL, pick.next_u32()};
+    const std::size_t start = pick.below(1000);
+    const std::size_t count = pick.below(screen::BATCH + 1);
+    const screen::DrawMixes mixes = mixes_of(key, CODING_DRAWS);
+    screen::Flags portable{};
+    const bool any = screen::flag_candidates_portable(key.k3, start, count, mixes, portable);
+    for (const screen::Form form : screen_forms()) {
+      screen::Flags flags{};
+      EXPECT_EQ(form(key.k3, start, count, mixes, flags), any);
+      EXPECT_EQ(flags, portable);
+    }
+    bool flagged = false;
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::uint64_t fourth = key.k3 | (start + j);
+      const bool success = stream(key, fourth, CODING_DRAWS.substitution).below(1000) == 0 ||
+                           stream(key, fourth, CODING_DRAWS.indel).below(10000) == 0;
+      successes += success;
+      if (success) {
+        EXPECT_EQ(portable[j], 1u) << round << " " << j;
+      }
+      flagged = flagged || portable[j] != 0;
+    }
+    EXPECT_EQ(any, flagged);
+  }
+  EXPECT_GT(successes, 50u);
+
+  // A first output in the rejected stretch decides nothing: flagged.
+  for (const RejectedFirstOutput& c : REJECTED) {
+    const StreamKey key = key_for(c.k2);
+    const std::size_t batch_start = c.position / screen::BATCH * screen::BATCH;
+    for (const screen::Form form : screen_forms()) {
+      screen::Flags flags{};
+      EXPECT_TRUE(form(0, batch_start, screen::BATCH, mixes_of(key, CODING_DRAWS), flags));
+      EXPECT_EQ(flags[c.position - batch_start], 1u) << c.k2;
+      EXPECT_TRUE(form(0, c.position, 1, mixes_of(key, CODING_DRAWS), flags));
+      EXPECT_EQ(flags[0], 1u) << c.k2;
+    }
+  }
 }
 
 // ---- mutate

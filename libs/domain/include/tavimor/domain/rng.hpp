@@ -34,12 +34,15 @@ struct Pcg32 {
   // Unbiased draw in [0, n) by rejecting the short first stretch of outputs;
   // n must be at least 1.
   constexpr std::uint32_t below(std::uint32_t n) {
-    const std::uint32_t threshold = (0u - n) % n;
+    const std::uint32_t threshold = rejection_threshold(n);
     for (;;) {
       const std::uint32_t r = next_u32();
       if (r >= threshold) return r % n;
     }
   }
+
+  // Outputs below this are rejected by below(n).
+  static constexpr std::uint32_t rejection_threshold(std::uint32_t n) { return (0u - n) % n; }
 
   friend constexpr bool operator==(const Pcg32&, const Pcg32&) = default;
 };
@@ -59,10 +62,18 @@ constexpr std::uint64_t splitmix_finalise(std::uint64_t z) {
 
 }  // namespace detail
 
-constexpr Pcg32 split(std::uint64_t seed, const StreamKey& key) {
-  const std::uint64_t x = seed ^ detail::rotl(key.k0, 7) ^ detail::rotl(key.k1, 13) ^
-                          detail::rotl(key.k2, 23) ^ detail::rotl(key.k3, 41) ^
-                          (static_cast<std::uint64_t>(key.purpose) << 31);
+// split in two steps, for callers that split many streams whose keys differ
+// only in the fourth word: each key word enters the mix by XOR, so
+// split_mix(seed, key) with k3 = 0 can be computed once and
+// fourth_word_mix(k3) XORed into it per stream.
+constexpr std::uint64_t fourth_word_mix(std::uint64_t k3) { return detail::rotl(k3, 41); }
+
+constexpr std::uint64_t split_mix(std::uint64_t seed, const StreamKey& key) {
+  return seed ^ detail::rotl(key.k0, 7) ^ detail::rotl(key.k1, 13) ^ detail::rotl(key.k2, 23) ^
+         fourth_word_mix(key.k3) ^ (static_cast<std::uint64_t>(key.purpose) << 31);
+}
+
+constexpr Pcg32 stream_of_mix(std::uint64_t x) {
   constexpr std::uint64_t golden = 0x9E3779B97F4A7C15ULL;
   const std::uint64_t s = detail::splitmix_finalise(x + golden);
   const std::uint64_t t = detail::splitmix_finalise((x ^ 0xD1B54A32D192ED03ULL) + golden);
@@ -70,6 +81,10 @@ constexpr Pcg32 split(std::uint64_t seed, const StreamKey& key) {
   stream.inc = (t << 1) | 1;
   stream.state = PCG_MULTIPLIER * (s + stream.inc) + stream.inc;
   return stream;
+}
+
+constexpr Pcg32 split(std::uint64_t seed, const StreamKey& key) {
+  return stream_of_mix(split_mix(seed, key));
 }
 
 }  // namespace tavimor::rng
