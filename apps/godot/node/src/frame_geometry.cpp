@@ -189,9 +189,9 @@ void FrameGeometry::draw_circle(Vec2f centre, float radius, Colour colour) {
 void FrameGeometry::draw_arc(Vec2f centre, float radius, float start_angle, float end_angle,
                              std::int32_t point_count, Colour colour, float width) {
   const std::vector<Vec2f>& directions = arc_directions(start_angle, end_angle, point_count);
-  arc_points_.clear();
-  for (const Vec2f unit : directions) {
-    arc_points_.push_back(centre + Vec2f{radius * unit.x, radius * unit.y});
+  arc_points_.resize(directions.size());
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    arc_points_[i] = centre + Vec2f{radius * directions[i].x, radius * directions[i].y};
   }
   draw_polyline(arc_points_, colour, width);
 }
@@ -220,37 +220,38 @@ void FrameGeometry::draw_polyline(std::span<const Vec2f> points, Colour colour, 
 // before it starts on that one's end corners.
 void FrameGeometry::add_thin_polyline(std::span<const Vec2f> points, Colour colour) {
   const std::size_t segments = points.size() - 1;
-  const auto half_across = [&](std::size_t i) {
+  const auto along_x = [&](std::size_t i) {
     const Vec2f d = points[i + 1] - points[i];
-    return std::abs(d.x) >= std::abs(d.y) ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
+    return std::abs(d.x) >= std::abs(d.y);
   };
   // Room for the whole polyline at once: four corners where a segment turns
   // to the other axis, two where it goes on along the same.
   std::size_t vertices = 4;
+  bool last_along_x = along_x(0);
   for (std::size_t i = 1; i < segments; ++i) {
-    vertices += half_across(i) == half_across(i - 1) ? std::size_t{2} : std::size_t{4};
+    const bool now_along_x = along_x(i);
+    vertices += now_along_x == last_along_x ? std::size_t{2} : std::size_t{4};
+    last_along_x = now_along_x;
   }
   const Room room = take(vertices, colour, 6 * segments);
   Vec2f* corner = room.points;
   std::int32_t* index = room.indices;
   std::int32_t from_low = room.first;
-  Vec2f last_half;
   for (std::size_t i = 0; i < segments; ++i) {
-    const Vec2f from = points[i];
-    const Vec2f to = points[i + 1];
-    const Vec2f half = half_across(i);
-    if (i == 0 || half != last_half) {
-      *corner++ = from - half;
-      *corner++ = from + half;
-      from_low = static_cast<std::int32_t>(corner - room.points) + room.first - 2;
+    const bool now_along_x = along_x(i);
+    const Vec2f half = now_along_x ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
+    if (i == 0 || now_along_x != last_along_x) {
+      *corner++ = points[i] - half;
+      *corner++ = points[i] + half;
+      from_low = room.first + static_cast<std::int32_t>(corner - room.points) - 2;
     }
-    *corner++ = to - half;
-    *corner++ = to + half;
+    *corner++ = points[i + 1] - half;
+    *corner++ = points[i + 1] + half;
     const std::int32_t to_low = from_low + 2;
     for (const std::int32_t at : {from_low, to_low, to_low + 1, from_low, to_low + 1, from_low + 1})
       *index++ = at;
     from_low = to_low;
-    last_half = half;
+    last_along_x = now_along_x;
   }
 }
 
