@@ -127,7 +127,7 @@ FrameGeometry::Room FrameGeometry::take(std::size_t vertices, Colour colour, std
   }
   const Room room{arrays_.points + vertex_count_, arrays_.colours + vertex_count_,
                   arrays_.indices + index_count_, static_cast<std::int32_t>(vertex_count_)};
-  std::fill_n(room.colours, vertices, colour);
+  std::fill_n(room.colours, vertices, packed_colour(colour));
   vertex_count_ += vertices;
   index_count_ += indices;
   return room;

@@ -48,6 +48,18 @@ class Canvas {
   virtual void draw_colored_polygon(std::span<const Vec2f> points, Colour colour) = 0;
 };
 
+// A colour as a frame hands it to the engine: each component the nearest of
+// 256 steps, in the order r, g, b, a.
+struct PackedColour {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  std::uint8_t a = 0;
+  friend constexpr bool operator==(PackedColour, PackedColour) = default;
+};
+
+[[nodiscard]] PackedColour packed_colour(Colour colour);
+
 // The engine's hue/saturation/value colour (Color.from_hsv), alpha 1, to the
 // bit: hue in turns, saturation and value 0..1.
 [[nodiscard]] Colour hsv_colour(float hue, float saturation, float value);
