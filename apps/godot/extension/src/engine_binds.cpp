@@ -132,10 +132,10 @@ LookedUpBinds look_up_engine_binds() {
     note_if_missing(made, "Variant from " + std::string(name), found.missing);
     return made;
   };
-  binds.byte_array = {constructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
-                      destructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
-                      builtin(gdx::VariantType::packed_byte_array,
-                              gdx::builtin::packed_byte_array_resize)};
+  binds.byte_array = {
+      constructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
+      destructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
+      builtin(gdx::VariantType::packed_byte_array, gdx::builtin::packed_byte_array_resize)};
   binds.dictionary = {constructor(gdx::VariantType::dictionary, "Dictionary"),
                       destructor(gdx::VariantType::dictionary, "Dictionary"),
                       to_variant(gdx::VariantType::integer, "int"),

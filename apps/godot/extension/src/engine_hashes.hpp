@@ -60,8 +60,7 @@ inline constexpr EngineMethod rendering_server_mesh_add_surface{"RenderingServer
 inline constexpr EngineMethod rendering_server_canvas_item_add_mesh{
     "RenderingServer", "canvas_item_add_mesh", 316450961};
 // (rid: RID)
-inline constexpr EngineMethod rendering_server_free_rid{"RenderingServer", "free_rid",
-                                                        2722037293};
+inline constexpr EngineMethod rendering_server_free_rid{"RenderingServer", "free_rid", 2722037293};
 // (): Viewport, const; null outside the tree
 inline constexpr EngineMethod node_get_viewport{"Node", "get_viewport", 3596683776};
 // (): Vector2, const

@@ -1,5 +1,6 @@
 #include "godot_services.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -125,10 +126,10 @@ void GodotServices::queue_redraw() { call(binds_->queue_redraw, owner_, {}); }
 node::FrameArrays GodotServices::resize(std::size_t vertices, std::size_t indices) {
   if (mesh_.id != 0) call(binds_->mesh_clear, rendering_server_, {&mesh_});
   // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the engine's bytes hold our values.
-  return {reinterpret_cast<node::Vec2f*>(vertices_.resize(vertices * sizeof(node::Vec2f))),
-          reinterpret_cast<node::PackedColour*>(
-              colours_.resize(vertices * sizeof(node::PackedColour))),
-          reinterpret_cast<std::int32_t*>(indices_.resize(indices * sizeof(std::int32_t)))};
+  return {
+      reinterpret_cast<node::Vec2f*>(vertices_.resize(vertices * sizeof(node::Vec2f))),
+      reinterpret_cast<node::PackedColour*>(colours_.resize(vertices * sizeof(node::PackedColour))),
+      reinterpret_cast<std::int32_t*>(indices_.resize(indices * sizeof(std::int32_t)))};
   // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
@@ -140,9 +141,9 @@ void GodotServices::draw_triangles(std::span<const node::Vec2f> points,
   if (static_cast<const void*>(points.data()) != vertices_.data() ||
       static_cast<const void*>(colours.data()) != colours_.data()) {
     const node::FrameArrays arrays = resize(points.size(), indices.size());
-    std::memcpy(arrays.points, points.data(), points.size_bytes());
-    std::memcpy(arrays.colours, colours.data(), colours.size_bytes());
-    std::memcpy(arrays.indices, indices.data(), indices.size_bytes());
+    std::copy(points.begin(), points.end(), arrays.points);
+    std::copy(colours.begin(), colours.end(), arrays.colours);
+    std::copy(indices.begin(), indices.end(), arrays.indices);
   }
   add_surface(points.size(), indices.size());
   gdx::Rid item{};

@@ -11,8 +11,8 @@
 namespace {
 
 using tavimor::node::CellWorldNode;
-using tavimor::node::PackedColour;
 using tavimor::node::EngineServices;
+using tavimor::node::PackedColour;
 using tavimor::node::Vec2f;
 
 // Counts every call the node makes into the engine and the size of what it

@@ -3,21 +3,6 @@
 #include <cmath>
 
 namespace tavimor::node {
-namespace {
-
-// Below 0 and NaN give 0, 1 and above give 255.
-std::uint8_t component_byte(float component) {
-  if (!(component > 0.0f)) return 0;
-  if (component >= 1.0f) return 255;
-  return static_cast<std::uint8_t>(component * 255.0f + 0.5f);
-}
-
-}  // namespace
-
-PackedColour packed_colour(Colour colour) {
-  return {component_byte(colour.r), component_byte(colour.g), component_byte(colour.b),
-          component_byte(colour.a)};
-}
 
 // The hexcone conversion in single precision, step for step as the engine
 // does it, so every component comes out bit for bit the same.

@@ -2,6 +2,7 @@
 // What the painters draw with: the engine's canvas primitives as plain calls,
 // so a frame can be gathered into our own buffers and handed over whole.
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -58,7 +59,17 @@ struct PackedColour {
   friend constexpr bool operator==(PackedColour, PackedColour) = default;
 };
 
-[[nodiscard]] PackedColour packed_colour(Colour colour);
+// Below 0 and NaN give 0, 1 and above give 255.
+[[nodiscard]] inline std::uint8_t component_byte(float component) {
+  if (!(component > 0.0f)) return 0;
+  if (component >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(component * 255.0f));
+}
+
+[[nodiscard]] inline PackedColour packed_colour(Colour colour) {
+  return {component_byte(colour.r), component_byte(colour.g), component_byte(colour.b),
+          component_byte(colour.a)};
+}
 
 // The engine's hue/saturation/value colour (Color.from_hsv), alpha 1, to the
 // bit: hue in turns, saturation and value 0..1.
