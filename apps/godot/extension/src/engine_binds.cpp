@@ -25,8 +25,11 @@ constexpr std::array METHOD_SLOTS{
     MethodSlot{gdx::bind::canvas_item_get_viewport_rect, &EngineBinds::get_viewport_rect},
     MethodSlot{gdx::bind::canvas_item_queue_redraw, &EngineBinds::queue_redraw},
     MethodSlot{gdx::bind::canvas_item_get_canvas_item, &EngineBinds::get_canvas_item},
-    MethodSlot{gdx::bind::rendering_server_canvas_item_add_triangle_array,
-               &EngineBinds::add_triangle_array},
+    MethodSlot{gdx::bind::rendering_server_mesh_create, &EngineBinds::mesh_create},
+    MethodSlot{gdx::bind::rendering_server_mesh_clear, &EngineBinds::mesh_clear},
+    MethodSlot{gdx::bind::rendering_server_mesh_add_surface, &EngineBinds::mesh_add_surface},
+    MethodSlot{gdx::bind::rendering_server_canvas_item_add_mesh, &EngineBinds::add_mesh},
+    MethodSlot{gdx::bind::rendering_server_free_rid, &EngineBinds::free_rid},
     MethodSlot{gdx::bind::node_get_viewport, &EngineBinds::get_viewport},
     MethodSlot{gdx::bind::viewport_get_mouse_position, &EngineBinds::get_mouse_position},
     MethodSlot{gdx::bind::time_get_ticks_msec, &EngineBinds::get_ticks_msec},
@@ -36,24 +39,6 @@ constexpr std::array METHOD_SLOTS{
                &EngineBinds::get_button_index},
     MethodSlot{gdx::bind::input_event_mouse_button_is_double_click, &EngineBinds::is_double_click},
     MethodSlot{gdx::bind::object_notification, &EngineBinds::notification},
-};
-
-struct PackedArraySlot {
-  std::string_view name;
-  gdx::VariantType type;
-  const EngineMethod* resize;  // null for an array never resized
-  PackedArrayBinds EngineBinds::*slot;
-};
-
-constexpr std::array PACKED_ARRAY_SLOTS{
-    PackedArraySlot{"PackedInt32Array", gdx::VariantType::packed_int32_array,
-                    &gdx::builtin::packed_int32_array_resize, &EngineBinds::int32_array},
-    PackedArraySlot{"PackedFloat32Array", gdx::VariantType::packed_float32_array, nullptr,
-                    &EngineBinds::float32_array},
-    PackedArraySlot{"PackedVector2Array", gdx::VariantType::packed_vector2_array,
-                    &gdx::builtin::packed_vector2_array_resize, &EngineBinds::vector2_array},
-    PackedArraySlot{"PackedColorArray", gdx::VariantType::packed_color_array,
-                    &gdx::builtin::packed_color_array_resize, &EngineBinds::color_array},
 };
 
 struct ClassTagSlot {
@@ -132,14 +117,31 @@ LookedUpBinds look_up_engine_binds() {
     return found_method;
   };
   binds.color_from_hsv = builtin(gdx::VariantType::color, gdx::builtin::color_from_hsv);
-  for (const PackedArraySlot& entry : PACKED_ARRAY_SLOTS) {
-    PackedArrayBinds& array = binds.*entry.slot;
-    array.make = e.variant_get_ptr_constructor(entry.type, 0);
-    note_if_missing(array.make, std::string(entry.name) + " constructor", found.missing);
-    array.destroy = e.variant_get_ptr_destructor(entry.type);
-    note_if_missing(array.destroy, std::string(entry.name) + " destructor", found.missing);
-    if (entry.resize != nullptr) array.resize = builtin(entry.type, *entry.resize);
-  }
+  const auto constructor = [&](gdx::VariantType type, std::string_view name) {
+    gdx::PtrConstructor made = e.variant_get_ptr_constructor(type, 0);
+    note_if_missing(made, std::string(name) + " constructor", found.missing);
+    return made;
+  };
+  const auto destructor = [&](gdx::VariantType type, std::string_view name) {
+    gdx::PtrDestructor made = e.variant_get_ptr_destructor(type);
+    note_if_missing(made, std::string(name) + " destructor", found.missing);
+    return made;
+  };
+  const auto to_variant = [&](gdx::VariantType type, std::string_view name) {
+    gdx::VariantFromTypeConstructorFunc made = e.get_variant_from_type_constructor(type);
+    note_if_missing(made, "Variant from " + std::string(name), found.missing);
+    return made;
+  };
+  binds.byte_array = {
+      constructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
+      destructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
+      builtin(gdx::VariantType::packed_byte_array, gdx::builtin::packed_byte_array_resize)};
+  binds.dictionary = {constructor(gdx::VariantType::dictionary, "Dictionary"),
+                      destructor(gdx::VariantType::dictionary, "Dictionary"),
+                      to_variant(gdx::VariantType::integer, "int"),
+                      to_variant(gdx::VariantType::string, "String"),
+                      to_variant(gdx::VariantType::aabb, "AABB"),
+                      to_variant(gdx::VariantType::packed_byte_array, "PackedByteArray")};
   for (const ClassTagSlot& entry : CLASS_TAG_SLOTS) {
     const OwnedStringName class_name(entry.class_name);
     binds.*entry.slot = e.classdb_get_class_tag(class_name.get());

@@ -16,11 +16,25 @@ struct PackedArrayBinds {
   gdx::PtrBuiltInMethod resize = nullptr;
 };
 
+// Making and freeing a Dictionary, and the variants its keys and values are.
+struct DictionaryBinds {
+  gdx::PtrConstructor make = nullptr;  // the empty dictionary
+  gdx::PtrDestructor destroy = nullptr;
+  gdx::VariantFromTypeConstructorFunc int_variant = nullptr;
+  gdx::VariantFromTypeConstructorFunc string_variant = nullptr;
+  gdx::VariantFromTypeConstructorFunc aabb_variant = nullptr;
+  gdx::VariantFromTypeConstructorFunc byte_array_variant = nullptr;
+};
+
 struct EngineBinds {
   gdx::MethodBindPtr get_viewport_rect = nullptr;
   gdx::MethodBindPtr queue_redraw = nullptr;
   gdx::MethodBindPtr get_canvas_item = nullptr;
-  gdx::MethodBindPtr add_triangle_array = nullptr;
+  gdx::MethodBindPtr mesh_create = nullptr;
+  gdx::MethodBindPtr mesh_clear = nullptr;
+  gdx::MethodBindPtr mesh_add_surface = nullptr;
+  gdx::MethodBindPtr add_mesh = nullptr;
+  gdx::MethodBindPtr free_rid = nullptr;
   gdx::MethodBindPtr get_viewport = nullptr;
   gdx::MethodBindPtr get_mouse_position = nullptr;
   gdx::MethodBindPtr get_ticks_msec = nullptr;
@@ -33,10 +47,8 @@ struct EngineBinds {
   // Only to prove at load that our own conversion gives the engine's colours.
   gdx::PtrBuiltInMethod color_from_hsv = nullptr;
 
-  PackedArrayBinds int32_array;
-  PackedArrayBinds float32_array;  // only ever empty: never resized
-  PackedArrayBinds vector2_array;
-  PackedArrayBinds color_array;
+  PackedArrayBinds byte_array;
+  DictionaryBinds dictionary;
 
   void* mouse_motion_tag = nullptr;
   void* mouse_button_tag = nullptr;

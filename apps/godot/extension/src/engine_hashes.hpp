@@ -45,11 +45,22 @@ inline constexpr EngineMethod canvas_item_queue_redraw{"CanvasItem", "queue_redr
 // (): RID, const; the canvas item the node draws into
 inline constexpr EngineMethod canvas_item_get_canvas_item{"CanvasItem", "get_canvas_item",
                                                           2944877500};
-// (item: RID, indices: PackedInt32Array, points: PackedVector2Array, colors: PackedColorArray,
-//  uvs: PackedVector2Array = [], bones: PackedInt32Array = [], weights: PackedFloat32Array = [],
-//  texture: RID = RID(), count: int = -1); called on the RenderingServer singleton
-inline constexpr EngineMethod rendering_server_canvas_item_add_triangle_array{
-    "RenderingServer", "canvas_item_add_triangle_array", 660261329};
+// Called on the RenderingServer singleton:
+// (): RID
+inline constexpr EngineMethod rendering_server_mesh_create{"RenderingServer", "mesh_create",
+                                                           529393457};
+// (mesh: RID)
+inline constexpr EngineMethod rendering_server_mesh_clear{"RenderingServer", "mesh_clear",
+                                                          2722037293};
+// (mesh: RID, surface: Dictionary); the surface's keys as mesh_get_surface answers them
+inline constexpr EngineMethod rendering_server_mesh_add_surface{"RenderingServer",
+                                                                "mesh_add_surface", 1217542888};
+// (item: RID, mesh: RID, transform: Transform2D = identity, modulate: Color = white,
+//  texture: RID = RID())
+inline constexpr EngineMethod rendering_server_canvas_item_add_mesh{
+    "RenderingServer", "canvas_item_add_mesh", 316450961};
+// (rid: RID)
+inline constexpr EngineMethod rendering_server_free_rid{"RenderingServer", "free_rid", 2722037293};
 // (): Viewport, const; null outside the tree
 inline constexpr EngineMethod node_get_viewport{"Node", "get_viewport", 3596683776};
 // (): Vector2, const
@@ -80,11 +91,8 @@ inline constexpr EngineMethod engine_get_main_loop{"Engine", "get_main_loop", 10
 namespace builtin {
 // static (h: float, s: float, v: float, alpha: float = 1.0): Color
 inline constexpr EngineMethod color_from_hsv{"Color", "from_hsv", 1573799446};
-// (new_size: int): int, the same hash for every Packed*Array
-inline constexpr EngineMethod packed_int32_array_resize{"PackedInt32Array", "resize", 848867239};
-inline constexpr EngineMethod packed_vector2_array_resize{"PackedVector2Array", "resize",
-                                                          848867239};
-inline constexpr EngineMethod packed_color_array_resize{"PackedColorArray", "resize", 848867239};
+// (new_size: int): int
+inline constexpr EngineMethod packed_byte_array_resize{"PackedByteArray", "resize", 848867239};
 }  // namespace builtin
 
 // Virtual callbacks the engine asks our get_virtual for; it passes these hashes,

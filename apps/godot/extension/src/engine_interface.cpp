@@ -48,9 +48,9 @@ std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc
   get(e.variant_get_ptr_constructor, "variant_get_ptr_constructor");
   get(e.variant_get_ptr_destructor, "variant_get_ptr_destructor");
   get(e.variant_get_ptr_builtin_method, "variant_get_ptr_builtin_method");
-  get(e.packed_int32_array_operator_index, "packed_int32_array_operator_index");
-  get(e.packed_vector2_array_operator_index, "packed_vector2_array_operator_index");
-  get(e.packed_color_array_operator_index, "packed_color_array_operator_index");
+  get(e.variant_destroy, "variant_destroy");
+  get(e.packed_byte_array_operator_index, "packed_byte_array_operator_index");
+  get(e.dictionary_operator_index, "dictionary_operator_index");
   get(e.print_error, "print_error");
   if (e.variant_get_ptr_destructor != nullptr) {
     destructors.string_name = e.variant_get_ptr_destructor(gdx::VariantType::string_name);

@@ -32,9 +32,9 @@ struct EngineInterface {
   gdx::variant_get_ptr_constructor_fn variant_get_ptr_constructor = nullptr;
   gdx::variant_get_ptr_destructor_fn variant_get_ptr_destructor = nullptr;
   gdx::variant_get_ptr_builtin_method_fn variant_get_ptr_builtin_method = nullptr;
-  gdx::packed_int32_array_operator_index_fn packed_int32_array_operator_index = nullptr;
-  gdx::packed_vector2_array_operator_index_fn packed_vector2_array_operator_index = nullptr;
-  gdx::packed_color_array_operator_index_fn packed_color_array_operator_index = nullptr;
+  gdx::variant_destroy_fn variant_destroy = nullptr;
+  gdx::packed_byte_array_operator_index_fn packed_byte_array_operator_index = nullptr;
+  gdx::dictionary_operator_index_fn dictionary_operator_index = nullptr;
   gdx::print_error_fn print_error = nullptr;
 };
 

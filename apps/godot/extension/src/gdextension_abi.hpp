@@ -57,6 +57,10 @@ struct alignas(8) PackedArrayStorage {
 struct alignas(8) VariantStorage {
   std::uint8_t bytes[24];
 };
+// A Dictionary is one pointer to shared, reference-counted data.
+struct alignas(8) DictionaryStorage {
+  std::uint8_t bytes[8];
+};
 
 // Plain-data builtins: no constructor or destructor needed, passed by address.
 struct Vector2 {
@@ -71,6 +75,16 @@ struct Color {
 struct Rid {
   std::uint64_t id;
 };  // 0 is the null RID
+// Columns x, y and the origin.
+struct Transform2D {
+  Vector2 x, y, origin;
+};
+struct Vector3 {
+  float x, y, z;
+};
+struct Aabb {
+  Vector3 position, size;
+};
 
 // ---------------------------------------------------------------------------
 // Enumerations (C enums on the engine side: int-sized)
@@ -83,13 +97,12 @@ enum class VariantType : std::int32_t {
   string = 4,
   vector2 = 5,
   rect2 = 7,
+  aabb = 16,
   color = 20,
   string_name = 21,
   object = 24,
-  packed_int32_array = 30,
-  packed_float32_array = 32,
-  packed_vector2_array = 35,
-  packed_color_array = 37,
+  dictionary = 27,
+  packed_byte_array = 29,
 };
 
 enum class InitializationLevel : std::int32_t {
@@ -319,9 +332,9 @@ using register_main_loop_callbacks_fn = void (*)(LibraryPtr library,
 using editor_help_load_xml_from_utf8_chars_and_len_fn = void (*)(const char* data, Int size);
 
 // Packed arrays: a writable pointer to element `index`, straight into the array.
-using packed_int32_array_operator_index_fn = std::int32_t* (*)(TypePtr self, Int index);
-using packed_vector2_array_operator_index_fn = Vector2* (*)(TypePtr self, Int index);
-using packed_color_array_operator_index_fn = Color* (*)(TypePtr self, Int index);
+using packed_byte_array_operator_index_fn = std::uint8_t* (*)(TypePtr self, Int index);
+// The value stored under `key`, a Nil variant added for a key not there yet.
+using dictionary_operator_index_fn = VariantPtr (*)(TypePtr self, ConstVariantPtr key);
 
 // Diagnostics: appears as "ERROR: <description>" followed by "   at: <function> (<file>:<line>)".
 using print_error_fn = void (*)(const char* description, const char* function, const char* file,
@@ -334,7 +347,7 @@ static_assert(sizeof(void*) == 8, "declarations are for 64-bit targets");
 static_assert(sizeof(VariantType) == 4 && sizeof(InitializationLevel) == 4 &&
               sizeof(ArgumentMetadata) == 4);
 static_assert(sizeof(Vector2) == 8 && sizeof(Rect2) == 16 && sizeof(Color) == 16 &&
-              sizeof(Rid) == 8);
+              sizeof(Rid) == 8 && sizeof(Transform2D) == 24 && sizeof(Aabb) == 24);
 
 static_assert(offsetof(Initialization, userdata) == 8);
 static_assert(offsetof(Initialization, initialize) == 16);

@@ -1,12 +1,35 @@
 #include "godot_services.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "engine_interface.hpp"
 #include "engine_values.hpp"
 
 namespace tavimor::extension {
 namespace {
+
+// Our vertices are the engine's two floats byte for byte, our colours its
+// four bytes.
+// NOLINTNEXTLINE(misc-redundant-expression): the two sides are different types.
+static_assert(sizeof(node::Vec2f) == sizeof(gdx::Vector2) && sizeof(node::PackedColour) == 4);
+
+// RenderingServer.ArrayFormat: positions, colours and indices, positions of
+// two floats, in the layout of the engine's current mesh format.
+constexpr gdx::Int ARRAY_FORMAT_VERTEX = 1LL << 0;
+constexpr gdx::Int ARRAY_FORMAT_COLOR = 1LL << 3;
+constexpr gdx::Int ARRAY_FORMAT_INDEX = 1LL << 12;
+constexpr gdx::Int ARRAY_FLAG_USE_2D_VERTICES = 1LL << 25;
+constexpr gdx::Int ARRAY_FLAG_FORMAT_VERSION_2 = 1LL << 35;
+constexpr gdx::Int SURFACE_FORMAT = ARRAY_FORMAT_VERTEX | ARRAY_FORMAT_COLOR | ARRAY_FORMAT_INDEX |
+                                    ARRAY_FLAG_USE_2D_VERTICES | ARRAY_FLAG_FORMAT_VERSION_2;
+constexpr gdx::Int PRIMITIVE_TRIANGLES = 3;
+// The engine reads two-byte indices when a surface has at most this many vertices.
+constexpr std::size_t MOST_VERTICES_FOR_SHORT_INDICES = 65536;
+// Bounds that hold any frame: the engine clips what lies outside the view.
+constexpr gdx::Aabb EVERYWHERE{{-1.0e6f, -1.0e6f, 0.0f}, {2.0e6f, 2.0e6f, 0.0f}};
 
 // The engine fills no defaults on the typed path: every parameter is passed,
 // floats as doubles, ints as 64 bits, bools as one byte.
@@ -15,7 +38,48 @@ void call(gdx::MethodBindPtr method, gdx::ObjectPtr object,
   engine().object_method_bind_ptrcall(method, object, arguments.begin(), result);
 }
 
+// A Dictionary of the mesh surface's keys, made for one call.
+class SurfaceDictionary {
+ public:
+  explicit SurfaceDictionary(const DictionaryBinds& binds) : binds_(&binds) {
+    binds.make(&storage_, nullptr);
+  }
+  ~SurfaceDictionary() { binds_->destroy(&storage_); }
+  SurfaceDictionary(const SurfaceDictionary&) = delete;
+  SurfaceDictionary& operator=(const SurfaceDictionary&) = delete;
+
+  // `value` points at a value of the type `to_variant` takes.
+  void put(std::string_view key, gdx::VariantFromTypeConstructorFunc to_variant,
+           gdx::TypePtr value) {
+    gdx::StringStorage key_string{};
+    construct_string(&key_string, key);
+    gdx::VariantStorage key_variant{};
+    binds_->string_variant(&key_variant, &key_string);
+    destroy_string(&key_string);
+    gdx::VariantPtr slot = engine().dictionary_operator_index(&storage_, &key_variant);
+    engine().variant_destroy(slot);
+    to_variant(slot, value);
+    engine().variant_destroy(&key_variant);
+  }
+  void put(std::string_view key, gdx::Int value) { put(key, binds_->int_variant, &value); }
+
+  [[nodiscard]] gdx::ConstTypePtr get() const { return &storage_; }
+
+ private:
+  const DictionaryBinds* binds_;
+  gdx::DictionaryStorage storage_{};
+};
+
 }  // namespace
+
+std::uint8_t* EngineBytes::resize(std::size_t size) {
+  const auto engine_size = static_cast<gdx::Int>(size);
+  const gdx::ConstTypePtr arguments[] = {&engine_size};
+  gdx::Int error = 0;
+  binds_->resize(&storage_, arguments, &error, 1);
+  first_ = size == 0 ? nullptr : engine().packed_byte_array_operator_index(&storage_, 0);
+  return first_;
+}
 
 GodotServices::GodotServices(gdx::ObjectPtr owner, const EngineBinds& binds)
     : owner_(owner),
@@ -24,12 +88,15 @@ GodotServices::GodotServices(gdx::ObjectPtr owner, const EngineBinds& binds)
         const OwnedStringName name("RenderingServer");
         return engine().global_get_singleton(name.get());
       }()),
-      indices_(binds.int32_array),
-      points_(binds.vector2_array),
-      colours_(binds.color_array),
-      no_uvs_(binds.vector2_array),
-      no_bones_(binds.int32_array),
-      no_weights_(binds.float32_array) {}
+      vertices_(binds.byte_array),
+      colours_(binds.byte_array),
+      indices_(binds.byte_array) {
+  if (rendering_server_ != nullptr) call(binds.mesh_create, rendering_server_, {}, &mesh_);
+}
+
+GodotServices::~GodotServices() {
+  if (mesh_.id != 0) call(binds_->free_rid, rendering_server_, {&mesh_});
+}
 
 node::Vec2f GodotServices::viewport_size() const {
   gdx::Rect2 rect{};
@@ -54,29 +121,64 @@ std::uint64_t GodotServices::ticks_msec() const {
 
 void GodotServices::queue_redraw() { call(binds_->queue_redraw, owner_, {}); }
 
+// The last frame's surface goes first: the engine lets go of the arrays it
+// was made of, and they are written in place instead of copied.
 node::FrameArrays GodotServices::resize(std::size_t vertices, std::size_t indices) {
-  return {points_.resize<node::Vec2f>(vertices, engine().packed_vector2_array_operator_index),
-          colours_.resize<node::Colour>(vertices, engine().packed_color_array_operator_index),
-          indices_.resize<std::int32_t>(indices, engine().packed_int32_array_operator_index)};
+  if (mesh_.id != 0) call(binds_->mesh_clear, rendering_server_, {&mesh_});
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the engine's bytes hold our values.
+  return {
+      reinterpret_cast<node::Vec2f*>(vertices_.resize(vertices * sizeof(node::Vec2f))),
+      reinterpret_cast<node::PackedColour*>(colours_.resize(vertices * sizeof(node::PackedColour))),
+      reinterpret_cast<std::int32_t*>(indices_.resize(indices * sizeof(std::int32_t)))};
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 void GodotServices::draw_triangles(std::span<const node::Vec2f> points,
-                                   std::span<const node::Colour> colours,
+                                   std::span<const node::PackedColour> colours,
                                    std::span<const std::int32_t> indices) {
-  if (indices.empty() || rendering_server_ == nullptr) return;
+  if (indices.empty() || mesh_.id == 0) return;
+  // A frame written in our arrays is there already; any other is copied in.
+  if (static_cast<const void*>(points.data()) != vertices_.data() ||
+      static_cast<const void*>(colours.data()) != colours_.data()) {
+    const node::FrameArrays arrays = resize(points.size(), indices.size());
+    std::copy(points.begin(), points.end(), arrays.points);
+    std::copy(colours.begin(), colours.end(), arrays.colours);
+    std::copy(indices.begin(), indices.end(), arrays.indices);
+  }
+  add_surface(points.size(), indices.size());
   gdx::Rid item{};
   call(binds_->get_canvas_item, owner_, {}, &item);
-  // A frame written in our arrays is there already; any other is copied in.
-  if (points.data() != points_.data() || points.size() != points_.size()) {
-    indices_.fill(indices, engine().packed_int32_array_operator_index);
-    points_.fill(points, engine().packed_vector2_array_operator_index);
-    colours_.fill(colours, engine().packed_color_array_operator_index);
-  }
+  const gdx::Transform2D identity{{1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, 0.0f}};
+  const gdx::Color white{1.0f, 1.0f, 1.0f, 1.0f};
   const gdx::Rid no_texture{};
-  const gdx::Int every_index = -1;
-  call(binds_->add_triangle_array, rendering_server_,
-       {&item, indices_.get(), points_.get(), colours_.get(), no_uvs_.get(), no_bones_.get(),
-        no_weights_.get(), &no_texture, &every_index});
+  call(binds_->add_mesh, rendering_server_, {&item, &mesh_, &identity, &white, &no_texture});
+}
+
+// Indices become two bytes where the vertices allow, narrowed in place: each
+// short lands at or before the int it is read from.
+void GodotServices::add_surface(std::size_t vertex_count, std::size_t index_count) {
+  if (vertex_count <= MOST_VERTICES_FOR_SHORT_INDICES) {
+    std::uint8_t* bytes = indices_.resize(index_count * sizeof(std::int32_t));
+    for (std::size_t i = 0; i < index_count; ++i) {
+      std::int32_t index = 0;
+      std::memcpy(&index, bytes + 4 * i, sizeof index);
+      const auto short_index = static_cast<std::uint16_t>(index);
+      std::memcpy(bytes + 2 * i, &short_index, sizeof short_index);
+    }
+    indices_.resize(index_count * sizeof(std::uint16_t));
+  }
+  const DictionaryBinds& d = binds_->dictionary;
+  SurfaceDictionary surface(d);
+  gdx::Aabb bounds = EVERYWHERE;
+  surface.put("primitive", PRIMITIVE_TRIANGLES);
+  surface.put("format", SURFACE_FORMAT);
+  surface.put("vertex_data", d.byte_array_variant, vertices_.get());
+  surface.put("attribute_data", d.byte_array_variant, colours_.get());
+  surface.put("vertex_count", static_cast<gdx::Int>(vertex_count));
+  surface.put("index_data", d.byte_array_variant, indices_.get());
+  surface.put("index_count", static_cast<gdx::Int>(index_count));
+  surface.put("aabb", d.aabb_variant, &bounds);
+  call(binds_->mesh_add_surface, rendering_server_, {&mesh_, surface.get()});
 }
 
 }  // namespace tavimor::extension

@@ -11,8 +11,8 @@
 namespace {
 
 using tavimor::node::CellWorldNode;
-using tavimor::node::Colour;
 using tavimor::node::EngineServices;
+using tavimor::node::PackedColour;
 using tavimor::node::Vec2f;
 
 // Counts every call the node makes into the engine and the size of what it
@@ -27,7 +27,7 @@ class CountingEngine final : public EngineServices {
   [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return count(std::nullopt); }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return count(std::uint64_t{1000}); }
   void queue_redraw() override { ++calls; }
-  void draw_triangles(std::span<const Vec2f> points, std::span<const Colour>,
+  void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour>,
                       std::span<const std::int32_t> indices) override {
     ++calls;
     vertices += static_cast<std::int64_t>(points.size());

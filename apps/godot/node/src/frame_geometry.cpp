@@ -127,7 +127,7 @@ FrameGeometry::Room FrameGeometry::take(std::size_t vertices, Colour colour, std
   }
   const Room room{arrays_.points + vertex_count_, arrays_.colours + vertex_count_,
                   arrays_.indices + index_count_, static_cast<std::int32_t>(vertex_count_)};
-  std::fill_n(room.colours, vertices, colour);
+  std::fill_n(room.colours, vertices, packed_colour(colour));
   vertex_count_ += vertices;
   index_count_ += indices;
   return room;
@@ -189,9 +189,9 @@ void FrameGeometry::draw_circle(Vec2f centre, float radius, Colour colour) {
 void FrameGeometry::draw_arc(Vec2f centre, float radius, float start_angle, float end_angle,
                              std::int32_t point_count, Colour colour, float width) {
   const std::vector<Vec2f>& directions = arc_directions(start_angle, end_angle, point_count);
-  arc_points_.clear();
-  for (const Vec2f unit : directions) {
-    arc_points_.push_back(centre + Vec2f{radius * unit.x, radius * unit.y});
+  arc_points_.resize(directions.size());
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    arc_points_[i] = centre + Vec2f{radius * directions[i].x, radius * directions[i].y};
   }
   draw_polyline(arc_points_, colour, width);
 }
@@ -219,27 +219,39 @@ void FrameGeometry::draw_polyline(std::span<const Vec2f> points, Colour colour, 
 // that axis, covers the same pixel centres. A segment laid out like the one
 // before it starts on that one's end corners.
 void FrameGeometry::add_thin_polyline(std::span<const Vec2f> points, Colour colour) {
-  Vec2f last_half;
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    const Vec2f from = points[i];
-    const Vec2f to = points[i + 1];
-    const Vec2f d = to - from;
-    const Vec2f half = std::abs(d.x) >= std::abs(d.y) ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
-    const bool joins = i > 0 && half == last_half;
-    const Room room = take(joins ? 2 : 4, colour, 6);
-    Vec2f* corner = room.points;
-    if (!joins) {
-      *corner++ = from - half;
-      *corner++ = from + half;
+  const std::size_t segments = points.size() - 1;
+  const auto along_x = [&](std::size_t i) {
+    const Vec2f d = points[i + 1] - points[i];
+    return std::abs(d.x) >= std::abs(d.y);
+  };
+  // Room for the whole polyline at once: four corners where a segment turns
+  // to the other axis, two where it goes on along the same.
+  std::size_t vertices = 4;
+  bool last_along_x = along_x(0);
+  for (std::size_t i = 1; i < segments; ++i) {
+    const bool now_along_x = along_x(i);
+    vertices += now_along_x == last_along_x ? std::size_t{2} : std::size_t{4};
+    last_along_x = now_along_x;
+  }
+  const Room room = take(vertices, colour, 6 * segments);
+  Vec2f* corner = room.points;
+  std::int32_t* index = room.indices;
+  std::int32_t from_low = room.first;
+  for (std::size_t i = 0; i < segments; ++i) {
+    const bool now_along_x = along_x(i);
+    const Vec2f half = now_along_x ? Vec2f{0.0f, 0.5f} : Vec2f{0.5f, 0.0f};
+    if (i == 0 || now_along_x != last_along_x) {
+      *corner++ = points[i] - half;
+      *corner++ = points[i] + half;
+      from_low = room.first + static_cast<std::int32_t>(corner - room.points) - 2;
     }
-    *corner++ = to - half;
-    *corner = to + half;
-    const std::int32_t from_low = joins ? room.first - 2 : room.first;
+    *corner++ = points[i + 1] - half;
+    *corner++ = points[i + 1] + half;
     const std::int32_t to_low = from_low + 2;
-    std::int32_t* index = room.indices;
     for (const std::int32_t at : {from_low, to_low, to_low + 1, from_low, to_low + 1, from_low + 1})
       *index++ = at;
-    last_half = half;
+    from_low = to_low;
+    last_along_x = now_along_x;
   }
 }
 
@@ -298,14 +310,15 @@ void FrameGeometry::draw_colored_polygon(std::span<const Vec2f> points, Colour c
     for (const std::size_t corner : {a, b, c})
       *index++ = room.first + static_cast<std::int32_t>(corner);
   };
+  // The corner after i, around the outline.
+  const auto next = [](std::size_t i, std::size_t count) { return i + 1 == count ? 0 : i + 1; };
   float area = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) area += cross(points[i], points[(i + 1) % n]);
+  for (std::size_t i = 0; i < n; ++i) area += cross(points[i], points[next(i, n)]);
   const float turn = area < 0.0f ? -1.0f : 1.0f;
   bool convex = true;
   for (std::size_t i = 0; i < n && convex; ++i) {
-    convex =
-        cross(points[(i + 1) % n] - points[i], points[(i + 2) % n] - points[(i + 1) % n]) * turn >=
-        0.0f;
+    const std::size_t b = next(i, n);
+    convex = cross(points[b] - points[i], points[next(b, n)] - points[b]) * turn >= 0.0f;
   }
   // A convex outline is every ear at once: a fan from its first corner.
   if (convex) {
@@ -318,9 +331,9 @@ void FrameGeometry::draw_colored_polygon(std::span<const Vec2f> points, Colour c
     const std::size_t left = polygon_corners_.size();
     bool clipped = false;
     for (std::size_t i = 0; i < left && !clipped; ++i) {
-      const std::size_t a = polygon_corners_[(i + left - 1) % left];
+      const std::size_t a = polygon_corners_[i == 0 ? left - 1 : i - 1];
       const std::size_t b = polygon_corners_[i];
-      const std::size_t c = polygon_corners_[(i + 1) % left];
+      const std::size_t c = polygon_corners_[next(i, left)];
       if (cross(points[b] - points[a], points[c] - points[b]) * turn <= 0.0f) continue;
       const bool holds_another =
           std::any_of(polygon_corners_.begin(), polygon_corners_.end(), [&](std::size_t other) {

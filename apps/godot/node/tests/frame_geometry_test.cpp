@@ -206,6 +206,21 @@ TEST(FrameGeometry, AFrameGrownInLentStorageIsTheSameFrameTrimmedToFit) {
             (std::pair<std::size_t, std::size_t>{got.points.size(), got.indices.size()}));
 }
 
+// Each component to its nearest step of 256, whatever lies outside 0..1 to
+// the nearer end: the glow's alpha 0.09 is 23 of 255, not the 22 that
+// cutting off the fraction would give.
+TEST(FrameGeometry, ColoursReachTheEngineAsTheNearestOfTheirBytes) {
+  EXPECT_EQ(packed_colour({0.09f, 0.5f, 1.0f, 0.0f}), (PackedColour{23, 128, 255, 0}));
+  EXPECT_EQ(packed_colour({-0.2f, 1.7f, 0.3f, std::nanf("")}), (PackedColour{0, 255, 77, 0}));
+  FrameGeometry geometry;
+  geometry.clear();
+  geometry.draw_rect({0.0f, 0.0f}, {1.0f, 1.0f}, {0.12f, 0.27f, 0.25f, 0.18f});
+  geometry.finish();
+  for (const PackedColour colour : geometry.colours()) {
+    EXPECT_EQ(colour, (PackedColour{31, 69, 64, 46}));
+  }
+}
+
 struct HsvCase {
   const char* name;
   float h, s, v;

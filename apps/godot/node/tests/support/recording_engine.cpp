@@ -29,7 +29,8 @@ void RecordingCanvas::draw_colored_polygon(std::span<const Vec2f> points, Colour
   calls.emplace_back(PolygonCall{{points.begin(), points.end()}, colour});
 }
 
-void RecordingEngine::draw_triangles(std::span<const Vec2f> points, std::span<const Colour> colours,
+void RecordingEngine::draw_triangles(std::span<const Vec2f> points,
+                                     std::span<const PackedColour> colours,
                                      std::span<const std::int32_t> indices) {
   frames.push_back({{points.begin(), points.end()},
                     {colours.begin(), colours.end()},
@@ -57,8 +58,10 @@ std::vector<Triangle> Frame::triangles() const {
 
 std::vector<Triangle> Frame::triangles_of(Colour colour) const {
   std::vector<Triangle> found;
+  const PackedColour wanted = packed_colour(colour);
   for (const Triangle& t : triangles()) {
-    if (std::all_of(t.colours.begin(), t.colours.end(), [&](Colour c) { return c == colour; }))
+    if (std::all_of(t.colours.begin(), t.colours.end(),
+                    [&](PackedColour c) { return c == wanted; }))
       found.push_back(t);
   }
   return found;
@@ -76,7 +79,7 @@ std::optional<std::pair<std::size_t, std::size_t>> Frame::span_of(Colour colour)
   std::optional<std::pair<std::size_t, std::size_t>> span;
   const std::vector<Triangle> all = triangles();
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].colours[0] != colour) continue;
+    if (all[i].colours[0] != packed_colour(colour)) continue;
     span = span ? std::pair{span->first, i} : std::pair{i, i};
   }
   return span;

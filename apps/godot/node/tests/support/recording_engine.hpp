@@ -79,7 +79,7 @@ class RecordingCanvas : public Canvas {
 
 struct Triangle {
   std::array<Vec2f, 3> corners;
-  std::array<Colour, 3> colours;
+  std::array<PackedColour, 3> colours;
 };
 
 // The smallest axis-aligned box around some points.
@@ -95,11 +95,12 @@ struct Extent {
 // One frame as the engine received it.
 struct Frame {
   std::vector<Vec2f> points;
-  std::vector<Colour> colours;
+  std::vector<PackedColour> colours;
   std::vector<std::int32_t> indices;
 
   [[nodiscard]] std::vector<Triangle> triangles() const;
-  // Triangles whose three corners all have this colour, in painting order.
+  // Triangles whose three corners all have this colour, as the engine is
+  // handed it, in painting order.
   [[nodiscard]] std::vector<Triangle> triangles_of(Colour colour) const;
   [[nodiscard]] Extent extent_of(Colour colour) const;
   // Position of the first and of the last triangle in this colour; none when absent.
@@ -118,7 +119,7 @@ class RecordingEngine : public EngineServices {
   [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return mouse; }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
   void queue_redraw() override { ++redraws; }
-  void draw_triangles(std::span<const Vec2f> points, std::span<const Colour> colours,
+  void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour> colours,
                       std::span<const std::int32_t> indices) override;
 };
 

@@ -2,6 +2,7 @@
 // What the painters draw with: the engine's canvas primitives as plain calls,
 // so a frame can be gathered into our own buffers and handed over whole.
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -47,6 +48,28 @@ class Canvas {
   // A simple polygon (no edge crosses another), filled.
   virtual void draw_colored_polygon(std::span<const Vec2f> points, Colour colour) = 0;
 };
+
+// A colour as a frame hands it to the engine: each component the nearest of
+// 256 steps, in the order r, g, b, a.
+struct PackedColour {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  std::uint8_t a = 0;
+  friend constexpr bool operator==(PackedColour, PackedColour) = default;
+};
+
+// Below 0 and NaN give 0, 1 and above give 255.
+[[nodiscard]] inline std::uint8_t component_byte(float component) {
+  if (!(component > 0.0f)) return 0;
+  if (component >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(component * 255.0f));
+}
+
+[[nodiscard]] inline PackedColour packed_colour(Colour colour) {
+  return {component_byte(colour.r), component_byte(colour.g), component_byte(colour.b),
+          component_byte(colour.a)};
+}
 
 // The engine's hue/saturation/value colour (Color.from_hsv), alpha 1, to the
 // bit: hue in turns, saturation and value 0..1.

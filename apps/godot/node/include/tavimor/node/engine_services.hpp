@@ -36,7 +36,7 @@ using InputEvent = std::variant<MouseMotion, MouseButton>;
 // copy: points and colours (one each per vertex) and triangle indices.
 struct FrameArrays {
   Vec2f* points = nullptr;
-  Colour* colours = nullptr;
+  PackedColour* colours = nullptr;
   std::int32_t* indices = nullptr;
 };
 
@@ -66,7 +66,7 @@ class EngineServices {
   // A whole frame at once: triangles (indices in threes) over vertices that
   // each carry their colour, painted in index order in the node's own pixel
   // coordinates and blended by alpha. Not called for an empty frame.
-  virtual void draw_triangles(std::span<const Vec2f> points, std::span<const Colour> colours,
+  virtual void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour> colours,
                               std::span<const std::int32_t> indices) = 0;
 };
 

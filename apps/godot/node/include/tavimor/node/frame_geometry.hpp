@@ -21,7 +21,7 @@ class VectorFrameStorage final : public FrameStorage {
 
  private:
   std::vector<Vec2f> points_;
-  std::vector<Colour> colours_;
+  std::vector<PackedColour> colours_;
   std::vector<std::int32_t> indices_;
 };
 
@@ -39,7 +39,9 @@ class FrameGeometry final : public Canvas {
   void finish();
   [[nodiscard]] bool empty() const { return index_count_ == 0; }
   [[nodiscard]] std::span<const Vec2f> points() const { return {arrays_.points, vertex_count_}; }
-  [[nodiscard]] std::span<const Colour> colours() const { return {arrays_.colours, vertex_count_}; }
+  [[nodiscard]] std::span<const PackedColour> colours() const {
+    return {arrays_.colours, vertex_count_};
+  }
   // Three per triangle, into points() and colours().
   [[nodiscard]] std::span<const std::int32_t> indices() const {
     return {arrays_.indices, index_count_};
@@ -57,7 +59,7 @@ class FrameGeometry final : public Canvas {
   // Where the next vertices and indices go, and the number of the first vertex.
   struct Room {
     Vec2f* points;
-    Colour* colours;
+    PackedColour* colours;
     std::int32_t* indices;
     std::int32_t first;
   };
