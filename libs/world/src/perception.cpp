@@ -71,15 +71,29 @@ std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
   return sum;
 }
 
+// The nearest point with food left of a kind the cell eats (light only by
+// day), the lowest index among equally near ones: the nearest of each
+// edible kind, then the nearest of those.
 std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points,
-                                            const DishGrid& food, KindSet edible, bool night,
+                                            const TickValues& values, KindSet edible,
                                             Vec2i position, std::int64_t radius) {
-  return food.nearest(position, radius, [&](std::size_t i) {
-    const ResourcePoint& p = points[i];
-    const auto kind = static_cast<std::uint8_t>(p.kind);
-    if (p.amount <= 0 || (edible & kind_bit(kind)) == 0) return false;
-    return !(night && p.kind == ResourceType::Light);
-  });
+  std::optional<std::size_t> best;
+  std::int64_t best_distance = 0;
+  for (std::size_t kind = 0; kind < values.food.size(); ++kind) {
+    if ((edible & kind_bit(static_cast<std::uint8_t>(kind))) == 0) continue;
+    if (values.night && kind == static_cast<std::size_t>(ResourceType::Light)) continue;
+    const std::vector<std::uint32_t>& filed = values.food_points[kind];
+    const std::optional<std::size_t> item = values.food[kind].nearest(
+        position, radius, [&](std::size_t i) { return points[filed[i]].amount > 0; });
+    if (!item) continue;
+    const std::size_t index = filed[*item];
+    const std::int64_t d = squared_distance(position, {points[index].x, points[index].y});
+    if (!best || d < best_distance || (d == best_distance && index < *best)) {
+      best = index;
+      best_distance = d;
+    }
+  }
+  return best;
 }
 
 // The nearest shelter at any distance, earlier ones winning ties: within any
@@ -276,8 +290,8 @@ Perception perceive(CellWorld& world, const TickValues& values, std::size_t list
   const std::int64_t food_radius = sense_radius + seen.phenotype.smell;
   const std::int64_t crowd_radius = BASE_CROWD_RADIUS + seen.phenotype.hearing / 4;
 
-  seen.food_target = find_food_target(world.resource_points, values.food, expression.edible_kinds,
-                                      values.night, position, food_radius);
+  seen.food_target = find_food_target(world.resource_points, values, expression.edible_kinds,
+                                      position, food_radius);
 
   const std::optional<NearestShelter> shelter = nearest_shelter(world.shelter_points, position);
   seen.sheltered_now = shelter && shelter->within(SHELTER_RADIUS);

@@ -30,9 +30,19 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
   values.crowding_cost = values.population / 10;
   values.night = is_night(tick);
   const std::vector<ResourcePoint>& points = world.resource_points;
-  values.food = DishGrid(points.size(), [&](std::size_t i) {
-    return std::optional<Vec2i>(Vec2i{points[i].x, points[i].y});
-  });
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto kind = static_cast<std::size_t>(points[i].kind);
+    if (kind < values.food_points.size()) {
+      values.food_points[kind].push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  for (std::size_t kind = 0; kind < values.food.size(); ++kind) {
+    const std::vector<std::uint32_t>& filed = values.food_points[kind];
+    values.food[kind] = DishGrid(filed.size(), [&](std::size_t item) {
+      const ResourcePoint& p = points[filed[item]];
+      return std::optional<Vec2i>(Vec2i{p.x, p.y});
+    });
+  }
   values.crowd = DishGrid(values.cells.size(), [&](std::size_t i) {
     const Vec2i* at = world.positions.get_near(values.cells[i], i);
     return at != nullptr ? std::optional<Vec2i>(*at) : std::nullopt;

@@ -70,6 +70,33 @@ TEST(WorldPerception, FoodIsSeenUpToTheFoodRadiusAndOnlyOfAnEdibleKind) {
   EXPECT_EQ(scene.look().food_target, std::nullopt);
 }
 
+// Points are searched kind by kind; the nearest of all edible kinds wins, and
+// the lower index among equally near ones, whatever their kinds.
+TEST(WorldPerception, TheNearestFoodOfAnyEdibleKindWinsLowerIndicesFirst) {
+  struct Case {
+    std::vector<ResourcePoint> points;
+    std::optional<std::size_t> target;
+  };
+  const std::vector<Case> cases = {
+      {{{1000, 1100, 500, ResourceType::Light, true}, {1100, 1000, 500, ResourceType::Sugar, true}},
+       0},
+      {{{1100, 1000, 500, ResourceType::Sugar, true}, {1000, 1100, 500, ResourceType::Light, true}},
+       0},
+      {{{1100, 1000, 500, ResourceType::Sugar, true}, {1000, 1099, 500, ResourceType::Light, true}},
+       1},
+      {{{1000, 1010, 0, ResourceType::Sugar, true}, {1000, 1150, 500, ResourceType::Light, true}},
+       1},
+      {{{1000, 1001, 500, ResourceType::Iron, true}, {1200, 1000, 500, ResourceType::Sugar, true}},
+       1},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    Scene scene = eater_at({1000, 1000}, sugar_enzyme());
+    stored_mut(scene.world.genomes, scene.cell) = genome_of({sugar_enzyme(1), light_enzyme(2)});
+    scene.world.resource_points = cases[c].points;
+    EXPECT_EQ(scene.look().food_target, cases[c].target) << c;
+  }
+}
+
 TEST(WorldPerception, ACellWithoutFeedingProteinsHasNoFoodAndNoUptake) {
   Scene scene = eater_at({1000, 1000}, gene("AUG GCU GCU UAA", "GGCC"));  // Structural
   scene.world.resource_points = {{1000, 1000, 500, ResourceType::Sugar, true}};

@@ -4,6 +4,7 @@
 // small hand-built world and timed on its own.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,10 +35,12 @@ struct TickValues {
   std::int64_t crowding_cost = 0;
   bool night = false;
   // Search indexes over the same data the tick reads. Resource points keep
-  // their places while cells move; cells (items: indices into `cells`) are
-  // re-filed by their update as they move, the one part that changes, hence
-  // mutable.
-  DishGrid food;
+  // their places while cells move, and are filed by kind, since a cell eats
+  // only some kinds: item i of food[k] is resource point food_points[k][i]
+  // (ascending). Cells (items: indices into `cells`) are re-filed by their
+  // update as they move, the one part that changes, hence mutable.
+  std::array<std::vector<std::uint32_t>, genome::RESOURCE_NAMES.size()> food_points;
+  std::array<DishGrid, genome::RESOURCE_NAMES.size()> food;
   mutable DishGrid crowd;
 
   // The place of a cell in `cells`, or cells.size() for one not listed. The
