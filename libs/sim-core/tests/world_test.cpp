@@ -78,6 +78,12 @@ TEST(ComponentStore, RemovalInTheMiddleKeepsTheRestOrdered) {
   store.remove(9);
   EXPECT_EQ(ids_of(store), (std::vector<EntityId>{1, 2, 3, 4, 6, 7, 8}));
   EXPECT_EQ(*store.get(6), "6");
+  // Many at once, ids the store lacks among them, in one pass.
+  store.remove_all(std::vector<EntityId>{0, 2, 3, 5, 8, 11});
+  EXPECT_EQ(ids_of(store), (std::vector<EntityId>{1, 4, 6, 7}));
+  EXPECT_EQ(*store.get(7), "7");
+  store.remove_all(std::vector<EntityId>{});
+  EXPECT_EQ(store.len(), 4u);
 }
 
 // A hint only saves the search: right, wrong, stale or out of range, the

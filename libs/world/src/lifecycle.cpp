@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -35,28 +36,32 @@ Vec2i birth_position(const CellWorld& world, std::uint64_t tick, const Birth& bi
 
 }  // namespace
 
-void remove_cell(CellWorld& world, EntityId id) {
-  if (const Vec2i* at = world.positions.get(id)) {
-    world.resource_points.push_back(
-        {at->x, at->y, CORPSE_AMOUNT, genome::ResourceType::Ammonia, false});
+void remove_cells(CellWorld& world, std::span<const EntityId> ids) {
+  for (const EntityId id : ids) {
+    if (const Vec2i* at = world.positions.get(id)) {
+      world.resource_points.push_back(
+          {at->x, at->y, CORPSE_AMOUNT, genome::ResourceType::Ammonia, false});
+    }
+    if (world.death_ticks.size() <= id) world.death_ticks.resize(id + 1, 0);
+    world.death_ticks[id] = world.world.tick;
   }
-  world.genomes.remove(id);
-  world.energy.remove(id);
-  world.species.remove(id);
-  world.phenotypes.remove(id);
-  world.positions.remove(id);
-  world.velocities.remove(id);
-  world.birth_ticks.remove(id);
-  world.generations.remove(id);
-  world.surplus.remove(id);
-  world.expression_cache.remove(id);
-  world.world.despawn(id);
-  if (world.death_ticks.size() <= id) world.death_ticks.resize(id + 1, 0);
-  world.death_ticks[id] = world.world.tick;
+  std::vector<EntityId> ascending(ids.begin(), ids.end());
+  std::sort(ascending.begin(), ascending.end());
+  world.genomes.remove_all(ascending);
+  world.energy.remove_all(ascending);
+  world.species.remove_all(ascending);
+  world.phenotypes.remove_all(ascending);
+  world.positions.remove_all(ascending);
+  world.velocities.remove_all(ascending);
+  world.birth_ticks.remove_all(ascending);
+  world.generations.remove_all(ascending);
+  world.surplus.remove_all(ascending);
+  world.expression_cache.remove_all(ascending);
+  world.world.alive.remove_all(ascending);
 }
 
 void remove_dead(CellWorld& world, const TickOutcome& outcome) {
-  for (const EntityId id : outcome.deaths) remove_cell(world, id);
+  remove_cells(world, outcome.deaths);
 }
 
 void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick) {
@@ -89,7 +94,10 @@ void cap_population(CellWorld& world) {
   const std::size_t excess = population - POPULATION_CAP;
   const auto weakest_end = by_energy.begin() + static_cast<std::ptrdiff_t>(excess);
   std::partial_sort(by_energy.begin(), weakest_end, by_energy.end());
-  for (auto it = by_energy.begin(); it != weakest_end; ++it) remove_cell(world, it->second);
+  std::vector<EntityId> culled;
+  culled.reserve(excess);
+  for (auto it = by_energy.begin(); it != weakest_end; ++it) culled.push_back(it->second);
+  remove_cells(world, culled);
 }
 
 }  // namespace tavimor::world::cell_stage

@@ -70,6 +70,18 @@ class ComponentStore {
     return value;
   }
 
+  // Removes the entries of ascending `ids` in one pass over the store.
+  void remove_all(std::span<const EntityId> ids) {
+    auto next = ids.begin();
+    auto kept = entries_.begin();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      while (next != ids.end() && *next < it->first) ++next;
+      if (next != ids.end() && *next == it->first) continue;
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
+    }
+    entries_.erase(kept, entries_.end());
+  }
   [[nodiscard]] std::size_t len() const { return entries_.size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
 

@@ -46,6 +46,10 @@ class RevisedStore {
     return values_.remove(id);
   }
 
+  void remove_all(std::span<const EntityId> ids) {
+    revisions_.remove_all(ids);
+    values_.remove_all(ids);
+  }
   [[nodiscard]] std::size_t len() const { return values_.len(); }
   [[nodiscard]] bool empty() const { return values_.empty(); }
 

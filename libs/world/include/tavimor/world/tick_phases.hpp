@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tavimor/domain/genome.hpp"
@@ -85,8 +86,9 @@ void cap_population(CellWorld& world);
 void regrow_food(std::vector<ResourcePoint>& points);
 void pass_on_pilot(CellWorld& world);
 
-// Removes every entry of a cell and leaves a corpse where it stood.
-void remove_cell(CellWorld& world, EntityId id);
+// Removes every entry of each cell and leaves a corpse where it stood, the
+// corpses in the order of `ids` (each id at most once).
+void remove_cells(CellWorld& world, std::span<const EntityId> ids);
 
 // What a cell makes of its genome and its surroundings in this tick.
 // Neighbours from which a cell is crowded: it steers away and, unless
