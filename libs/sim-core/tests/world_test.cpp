@@ -34,6 +34,12 @@ TEST(World, DespawnOfUnknownOrDeadIdsChangesNothing) {
   EXPECT_FALSE(world.despawn(0));
   EXPECT_EQ(world.next_id, 1u);
   EXPECT_TRUE(world.alive.empty());
+  for (int i = 0; i < 4; ++i) world.spawn();
+  world.despawn_all(std::vector<EntityId>{0, 2, 4, 9});
+  EXPECT_EQ(world.alive.len(), 2u);
+  EXPECT_TRUE(world.alive.contains(1));
+  EXPECT_TRUE(world.alive.contains(3));
+  EXPECT_EQ(world.next_id, 5u);
 }
 
 std::vector<EntityId> ids_of(const ComponentStore<std::string>& store) {

@@ -57,7 +57,7 @@ void remove_cells(CellWorld& world, std::span<const EntityId> ids) {
   world.generations.remove_all(ascending);
   world.surplus.remove_all(ascending);
   world.expression_cache.remove_all(ascending);
-  world.world.alive.remove_all(ascending);
+  world.world.despawn_all(ascending);
 }
 
 void remove_dead(CellWorld& world, const TickOutcome& outcome) {

@@ -3,6 +3,7 @@
 // entity always has a smaller id than a younger one.
 
 #include <cstdint>
+#include <span>
 
 #include "tavimor/domain/rng.hpp"
 #include "tavimor/sim_core/component_store.hpp"
@@ -29,6 +30,8 @@ struct World {
   }
 
   bool despawn(EntityId id) { return alive.remove(id).has_value(); }
+  // Ascending ids, in one pass; ids not alive are passed over.
+  void despawn_all(std::span<const EntityId> ids) { alive.remove_all(ids); }
 
   friend bool operator==(const World&, const World&) = default;
 };
