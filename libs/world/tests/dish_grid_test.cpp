@@ -17,15 +17,25 @@ using namespace tavimor::world::cell_stage;
 
 // Items scattered over the dish and a margin around it (some off the dish),
 // a few unplaced, then some moved after filing and some placed late: every
-// way an item can stand in the grid.
+// way an item can stand in the grid. A few items kept on a coarse lattice of
+// the dish instead stand at equal distances from many origins.
+struct Spread {
+  std::int32_t margin = 200;
+  std::int32_t lattice = 1;
+  bool moved = true;
+};
+
 struct Scatter {
   std::vector<std::optional<Vec2i>> at;
   DishGrid grid;
 };
 
-Scatter scatter(std::uint64_t seed, std::size_t count) {
+Scatter scatter(std::uint64_t seed, std::size_t count, Spread spread) {
   rng::Pcg32 stream = rng::split(seed, {seed, 0, 0, 0, 1});
-  const auto coordinate = [&] { return static_cast<std::int32_t>(stream.below(2401)) - 200; };
+  const auto coordinate = [&] {
+    const auto steps = static_cast<std::uint32_t>((DISH_SIZE + 2 * spread.margin) / spread.lattice);
+    return static_cast<std::int32_t>(stream.below(steps + 1)) * spread.lattice - spread.margin;
+  };
   Scatter s;
   for (std::size_t i = 0; i < count; ++i) {
     if (stream.below(10) == 0) {
@@ -35,7 +45,7 @@ Scatter scatter(std::uint64_t seed, std::size_t count) {
     }
   }
   s.grid = DishGrid(count, [&](std::size_t i) { return s.at[i]; });
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; spread.moved && i < count; ++i) {
     if (stream.below(4) != 0) continue;
     const Vec2i to = s.at[i]
                          ? Vec2i{s.at[i]->x + static_cast<std::int32_t>(stream.below(401)) - 200,
@@ -48,15 +58,36 @@ Scatter scatter(std::uint64_t seed, std::size_t count) {
 }
 
 // The searches give what a scan of every item in order gives, for origins on
-// and off the dish and radii from none to wider than the dish.
+// and off the dish and radii from none to wider than the dish, in grids large
+// and small (a few items on the dish are searched by a scan of their own).
 TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
-  for (const std::uint64_t seed : {1u, 2u, 3u}) {
-    const Scatter s = scatter(seed, 300 * seed);
+  const struct {
+    std::uint64_t seed;
+    std::size_t count;
+    Spread spread;
+  } cases[] = {
+      {1, 300, {}},
+      {2, 600, {}},
+      {3, 900, {}},
+      {4, 5, {0, 1, false}},
+      {5, 64, {0, 1, false}},
+      {6, 65, {0, 1, false}},
+      {7, 40, {0, 250, false}},  // equal distances everywhere
+      {8, 64, {0, 500, false}},
+  };
+  for (const auto& [seed, count, spread] : cases) {
+    const Scatter s = scatter(seed, count, spread);
     rng::Pcg32 stream = rng::split(seed, {seed, 0, 0, 0, 2});
     for (int query = 0; query < 300; ++query) {
-      const Vec2i origin{static_cast<std::int32_t>(stream.below(2601)) - 300,
-                         static_cast<std::int32_t>(stream.below(2601)) - 300};
-      const std::int64_t radius = query % 10 == 0 ? stream.below(3000) : stream.below(500);
+      Vec2i origin{static_cast<std::int32_t>(stream.below(2601)) - 300,
+                   static_cast<std::int32_t>(stream.below(2601)) - 300};
+      std::int64_t radius = query % 10 == 0 ? stream.below(3000) : stream.below(500);
+      if (spread.lattice > 1 && query % 2 == 0) {  // items right on the radius
+        const auto steps = static_cast<std::uint32_t>(DISH_SIZE / spread.lattice + 1);
+        origin = {spread.lattice * static_cast<std::int32_t>(stream.below(steps)),
+                  spread.lattice * static_cast<std::int32_t>(stream.below(steps))};
+        radius = spread.lattice * static_cast<std::int64_t>(stream.below(4));
+      }
       const auto eligible = [&](std::size_t i) { return i % 3 != 0; };
 
       std::optional<std::size_t> scanned;

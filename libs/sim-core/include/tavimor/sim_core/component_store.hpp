@@ -70,18 +70,24 @@ class ComponentStore {
     return value;
   }
 
-  // Removes the entries of ascending `ids` in one pass over the store.
+  // Removes the entries of ascending `ids`, moving each run of kept entries
+  // once; entries before the first removed id stay where they are.
   void remove_all(std::span<const EntityId> ids) {
-    auto next = ids.begin();
-    auto kept = entries_.begin();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      while (next != ids.end() && *next < it->first) ++next;
-      if (next != ids.end() && *next == it->first) continue;
-      if (kept != it) *kept = std::move(*it);
-      ++kept;
+    auto read = entries_.begin();   // the first entry not yet kept or removed
+    auto write = entries_.begin();  // where it goes if kept
+    bool removed_any = false;
+    for (const EntityId id : ids) {
+      const auto at = std::lower_bound(read, entries_.end(), id,
+                                       [](const Entry& e, EntityId key) { return e.first < key; });
+      if (at == entries_.end()) break;
+      if (at->first != id) continue;
+      write = removed_any ? std::move(read, at, write) : at;
+      removed_any = true;
+      read = at + 1;
     }
-    entries_.erase(kept, entries_.end());
+    if (removed_any) entries_.erase(std::move(read, entries_.end(), write), entries_.end());
   }
+
   [[nodiscard]] std::size_t len() const { return entries_.size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
 

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -137,6 +138,10 @@ class DishGrid {
       best = item;
       best_distance = d;
     };
+    if (items_.size() <= SCAN_ALL_UP_TO && all_on_dish_ && bucket_of(origin) != OUTSIDE) {
+      const std::optional<std::size_t> item = nearest_by_scan(origin, max_squared_distance);
+      if (!item || eligible(*item)) return item;
+    }
     visit_slots(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()), consider);
     const std::int64_t reach = radius + slack_;
     const Box box{axis_bucket(origin.x - reach), axis_bucket(origin.x + reach),
@@ -158,6 +163,8 @@ class DishGrid {
   static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
   static constexpr std::uint32_t OUTSIDE = SIDE * SIDE;
   static constexpr std::uint32_t BUCKETS = OUTSIDE + 1;
+  // Below this many items a scan of all of them costs less than the rings.
+  static constexpr std::size_t SCAN_ALL_UP_TO = 64;
 
   static std::int32_t axis_bucket(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, DISH_SIZE) / CELL);
@@ -168,6 +175,36 @@ class DishGrid {
   static std::uint32_t bucket_of(Vec2i at) {
     if (at.x < 0 || at.x > DISH_SIZE || at.y < 0 || at.y > DISH_SIZE) return OUTSIDE;
     return grid_bucket(at.x / CELL, at.y / CELL);
+  }
+
+  // The nearest item within the radius, eligible or not, from a scan of
+  // every item, for a few items and an origin on the dish: squared distances
+  // stay below 2^23, exact in single floats, so each (distance, item) pair
+  // packs into one int32 key and the nearest is the least key, found
+  // without a branch per item.
+  [[nodiscard]] std::optional<std::size_t> nearest_by_scan(
+      Vec2i origin, std::int64_t max_squared_distance) const {
+    static_assert(SCAN_ALL_UP_TO <= 64 && 2 * DISH_SIZE * DISH_SIZE < (1 << 23));
+    constexpr std::int32_t ITEM_BITS = 6;
+    constexpr std::int32_t NO_KEY = std::numeric_limits<std::int32_t>::max();
+    const auto limit =
+        static_cast<std::int32_t>(std::min<std::int64_t>(max_squared_distance, NO_KEY));
+    const std::int32_t* xs = xs_.data();
+    const std::int32_t* ys = ys_.data();
+    const std::uint32_t* items = items_.data();
+    const std::size_t count = items_.size();
+    std::int32_t least = NO_KEY;
+    for (std::size_t slot = 0; slot < count; ++slot) {
+      const auto dx = static_cast<float>(origin.x - xs[slot]);
+      const auto dy = static_cast<float>(origin.y - ys[slot]);
+      const auto d = static_cast<std::int32_t>(dx * dx + dy * dy);
+      const std::int32_t out_of_reach = -static_cast<std::int32_t>(d > limit);  // all ones
+      const std::int32_t key =
+          (d << ITEM_BITS) | static_cast<std::int32_t>(items[slot]) | (out_of_reach & NO_KEY);
+      least = key < least ? key : least;  // written so that the loop vectorises
+    }
+    if (least == NO_KEY) return std::nullopt;
+    return static_cast<std::size_t>(least & ((1 << ITEM_BITS) - 1));
   }
 
   template <typename Visit>
