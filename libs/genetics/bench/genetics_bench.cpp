@@ -159,9 +159,9 @@ BENCHMARK(BM_Mutate);
 // what choosing the vector form buys mutation on this processor.
 void BM_ScreenCodingSequence(benchmark::State& state, std::string_view form) {
   genetics::screen::Form flag = genetics::screen::flag_candidates_portable;
-#ifdef TAVIMOR_SCREEN_AVX2
+#ifdef TAVIMOR_AVX2_FORMS
   if (form == "avx2") {
-    if (!genetics::screen::avx2_available()) return state.SkipWithError("no AVX2 here");
+    if (!cpu::avx2_available()) return state.SkipWithError("no AVX2 here");
     flag = genetics::screen::flag_candidates_avx2;
   }
 #else

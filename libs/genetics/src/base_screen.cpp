@@ -37,32 +37,19 @@ bool flag_candidates_portable(std::uint64_t k3, std::size_t start, std::size_t c
   return flag_batch(k3, start, count, mixes, flags);
 }
 
-#ifdef TAVIMOR_SCREEN_AVX2
-// The 64-bit multiplications vectorise only with 256-bit integer lanes; the
-// build targets the baseline instruction set, so this form is compiled for
-// AVX2 alone and chosen at run time.
+#ifdef TAVIMOR_AVX2_FORMS
+// The 64-bit multiplications vectorise only with 256-bit integer lanes.
 [[gnu::target("avx2")]] bool flag_candidates_avx2(std::uint64_t k3, std::size_t start,
                                                   std::size_t count, const DrawMixes& mixes,
                                                   Flags& flags) {
   return flag_batch(k3, start, count, mixes, flags);
 }
-
-bool avx2_available() {
-  __builtin_cpu_init();  // may run before the runtime's own initialisation
-  return __builtin_cpu_supports("avx2") != 0;
-}
-
-namespace {
-// Decided once at load. A call from another library's static initialisation
-// may still find it false and take the portable form: slower, same flags.
-const bool avx2_chosen = avx2_available();
-}  // namespace
 #endif
 
 bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count, const DrawMixes& mixes,
                      Flags& flags) {
-#ifdef TAVIMOR_SCREEN_AVX2
-  if (avx2_chosen) return flag_candidates_avx2(k3, start, count, mixes, flags);
+#ifdef TAVIMOR_AVX2_FORMS
+  if (cpu::avx2_available()) return flag_candidates_avx2(k3, start, count, mixes, flags);
 #endif
   return flag_candidates_portable(k3, start, count, mixes, flags);
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tavimor/domain/cpu.hpp"
+
 namespace tavimor::genetics::screen {
 
 // 32-bit flags: the lanes of the 64-bit arithmetic pack into them with little
@@ -37,12 +39,10 @@ bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count, con
 bool flag_candidates_portable(std::uint64_t k3, std::size_t start, std::size_t count,
                               const DrawMixes& mixes, Flags& flags);
 using Form = decltype(&flag_candidates_portable);
-#if defined(__x86_64__) && defined(__GNUC__)
-#define TAVIMOR_SCREEN_AVX2 1
-// Four bases per instruction; call only where avx2_available().
+#ifdef TAVIMOR_AVX2_FORMS
+// Four bases per instruction; call only where cpu::avx2_available().
 bool flag_candidates_avx2(std::uint64_t k3, std::size_t start, std::size_t count,
                           const DrawMixes& mixes, Flags& flags);
-bool avx2_available();
 #endif
 
 }  // namespace tavimor::genetics::screen

@@ -360,8 +360,8 @@ TEST(MutateSequence, AFirstOutputInTheRejectedStretchTakesTheFullDraw) {
 // Every form this machine runs.
 std::vector<screen::Form> screen_forms() {
   std::vector<screen::Form> forms = {screen::flag_candidates_portable, screen::flag_candidates};
-#ifdef TAVIMOR_SCREEN_AVX2
-  if (screen::avx2_available()) forms.push_back(screen::flag_candidates_avx2);
+#ifdef TAVIMOR_AVX2_FORMS
+  if (tavimor::cpu::avx2_available()) forms.push_back(screen::flag_candidates_avx2);
 #endif
   return forms;
 }

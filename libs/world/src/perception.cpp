@@ -13,6 +13,7 @@
 #include "streams.hpp"
 #include "tavimor/domain/q.hpp"
 #include "tavimor/genetics/expression.hpp"
+#include "tavimor/world/dish_scans.hpp"
 #include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
@@ -137,32 +138,6 @@ void add_neighbours(Crowd& crowd, Vec2i origin, std::int64_t limit, const std::i
   }
 }
 
-// The same, faster, for an origin and positions on the dish and a radius
-// within it: differences stay within 2000, so squares and their sums stay
-// below 2^24, where single floats hold integers exactly (fused or not), and
-// sums of up to MAX_RUN differences fit in 32 bits.
-constexpr std::size_t MAX_RUN = 1 << 16;
-void add_neighbours_on_dish(Crowd& crowd, Vec2i origin, std::int64_t limit, const std::int32_t* xs,
-                            const std::int32_t* ys, std::size_t count) {
-  const auto squared_limit = static_cast<float>(limit);
-  std::int32_t counted = 0;
-  std::int32_t sum_x = 0;
-  std::int32_t sum_y = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::int32_t dx = origin.x - xs[k];
-    const std::int32_t dy = origin.y - ys[k];
-    const auto fx = static_cast<float>(dx);
-    const auto fy = static_cast<float>(dy);
-    const std::int32_t in = -static_cast<std::int32_t>(fx * fx + fy * fy <= squared_limit);
-    counted -= in;
-    sum_x += dx & in;
-    sum_y += dy & in;
-  }
-  crowd.count += static_cast<std::uint32_t>(counted);
-  crowd.repulsion_x += sum_x;
-  crowd.repulsion_y += sum_y;
-}
-
 // Neighbours are read where they stand now: cells updated earlier in this
 // tick have already moved, and the crowd grid follows them.
 // `self`: the cell's place in values.cells. The cell's own position is
@@ -174,8 +149,12 @@ Crowd sense_crowd(const TickValues& values, std::size_t self, Vec2i position, st
   const bool narrow = values.crowd.all_on_dish() && on_dish(position) && radius <= DISH_SIZE;
   values.crowd.for_each_run_near(
       position, radius, [&](const std::int32_t* xs, const std::int32_t* ys, std::size_t count) {
-        if (narrow && count <= MAX_RUN) {
-          add_neighbours_on_dish(crowd, position, limit, xs, ys, count);
+        if (narrow && count <= dish_scans::MAX_RUN) {
+          const dish_scans::Neighbours found =
+              dish_scans::neighbours(position, static_cast<std::int32_t>(limit), xs, ys, count);
+          crowd.count += static_cast<std::uint32_t>(found.count);
+          crowd.repulsion_x += found.sum_x;
+          crowd.repulsion_y += found.sum_y;
         } else {
           add_neighbours(crowd, position, limit, xs, ys, count);
         }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "tavimor/domain/cpu.hpp"
 #include "tavimor/domain/rng.hpp"
+#include "tavimor/world/dish_scans.hpp"
 #include "tavimor/world/geometry.hpp"
 
 namespace {
@@ -133,6 +136,70 @@ TEST(WorldDishGrid, KnowsWhetherEveryItemStandsOnTheDish) {
   EXPECT_FALSE(DishGrid(at.size(), [&](std::size_t i) {
                  return std::optional<Vec2i>(at[i]);
                }).all_on_dish());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<dish_scans::Forms> scan_forms() {
+  std::vector<dish_scans::Forms> forms = {dish_scans::PORTABLE,
+                                          {dish_scans::neighbours, dish_scans::least_distance_key}};
+#ifdef TAVIMOR_AVX2_FORMS
+  if (cpu::avx2_available()) forms.push_back(dish_scans::AVX2);
+#endif
+  return forms;
+}
+
+// Every form of the run loops gives what plain 64-bit arithmetic gives, for
+// runs of every length around the vector widths, positions at the corners
+// of the dish and radii from none to the dish's side, points right on the
+// radius among them.
+TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
+  rng::Pcg32 stream = rng::split(9, {9, 0, 0, 0, 3});
+  const auto coordinate = [&] {
+    const std::uint32_t pick = stream.below(8);
+    return pick == 0 ? 0 : pick == 1 ? DISH_SIZE : static_cast<std::int32_t>(stream.below(2001));
+  };
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::size_t count = static_cast<std::size_t>(trial % 40) + (trial % 7 == 0 ? 60 : 0);
+    std::vector<std::int32_t> xs(count);
+    std::vector<std::int32_t> ys(count);
+    std::vector<std::uint32_t> items(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      xs[k] = coordinate();
+      ys[k] = coordinate();
+      items[k] = stream.below(64);
+    }
+    const Vec2i origin{coordinate(), coordinate()};
+    const std::int64_t radius = trial % 5 == 0 ? DISH_SIZE : stream.below(600);
+    // Some points right on the radius.
+    if (count > 0 && origin.x + radius <= DISH_SIZE) {
+      xs[0] = origin.x + static_cast<std::int32_t>(radius);
+      ys[0] = origin.y;
+    }
+
+    dish_scans::Neighbours expected;
+    std::int32_t expected_key = dish_scans::NO_KEY;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::int64_t d = squared_distance(origin, {xs[k], ys[k]});
+      if (d > square(radius)) continue;
+      ++expected.count;
+      expected.sum_x += origin.x - xs[k];
+      expected.sum_y += origin.y - ys[k];
+      expected_key =
+          std::min(expected_key, static_cast<std::int32_t>(d << dish_scans::ITEM_BITS | items[k]));
+    }
+    const auto squared_radius = static_cast<std::int32_t>(square(radius));
+    for (const dish_scans::Forms& form : scan_forms()) {
+      EXPECT_EQ(form.neighbours(origin, squared_radius, xs.data(), ys.data(), count), expected)
+          << trial;
+      EXPECT_EQ(form.least_distance_key(origin, squared_radius, xs.data(), ys.data(), items.data(),
+                                        count),
+                expected_key)
+          << trial;
+    }
+  }
 }
 
 }  // namespace

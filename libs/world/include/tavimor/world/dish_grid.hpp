@@ -13,11 +13,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/dish_scans.hpp"
 #include "tavimor/world/geometry.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -98,7 +98,8 @@ class DishGrid {
 
   // Calls visit(xs, ys, count) for runs of current positions that hold
   // every item that may lie within the radius (a superset: the caller
-  // measures the distance).
+  // measures the distance). The rows the radius reaches are one run, whole
+  // rows in between: a single long loop costs less than one per row.
   template <typename VisitRun>
   void for_each_run_near(Vec2i origin, std::int64_t radius, VisitRun&& visit) const {
     const std::int64_t reach = radius + slack_;
@@ -109,9 +110,7 @@ class DishGrid {
     const auto visit_run = [&](std::uint32_t from, std::uint32_t to) {
       if (from < to) visit(&xs_[from], &ys_[from], std::size_t{to - from});
     };
-    for (std::int32_t by = y0; by <= y1; ++by) {
-      visit_run(start_[grid_bucket(x0, by)], start_[grid_bucket(x1, by) + 1]);
-    }
+    visit_run(start_[grid_bucket(x0, y0)], start_[grid_bucket(x1, y1) + 1]);
     visit_run(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()));
   }
 
@@ -178,33 +177,16 @@ class DishGrid {
   }
 
   // The nearest item within the radius, eligible or not, from a scan of
-  // every item, for a few items and an origin on the dish: squared distances
-  // stay below 2^23, exact in single floats, so each (distance, item) pair
-  // packs into one int32 key and the nearest is the least key, found
-  // without a branch per item.
+  // every item, for a few items and an origin on the dish.
   [[nodiscard]] std::optional<std::size_t> nearest_by_scan(
       Vec2i origin, std::int64_t max_squared_distance) const {
-    static_assert(SCAN_ALL_UP_TO <= 64 && 2 * DISH_SIZE * DISH_SIZE < (1 << 23));
-    constexpr std::int32_t ITEM_BITS = 6;
-    constexpr std::int32_t NO_KEY = std::numeric_limits<std::int32_t>::max();
-    const auto limit =
-        static_cast<std::int32_t>(std::min<std::int64_t>(max_squared_distance, NO_KEY));
-    const std::int32_t* xs = xs_.data();
-    const std::int32_t* ys = ys_.data();
-    const std::uint32_t* items = items_.data();
-    const std::size_t count = items_.size();
-    std::int32_t least = NO_KEY;
-    for (std::size_t slot = 0; slot < count; ++slot) {
-      const auto dx = static_cast<float>(origin.x - xs[slot]);
-      const auto dy = static_cast<float>(origin.y - ys[slot]);
-      const auto d = static_cast<std::int32_t>(dx * dx + dy * dy);
-      const std::int32_t out_of_reach = -static_cast<std::int32_t>(d > limit);  // all ones
-      const std::int32_t key =
-          (d << ITEM_BITS) | static_cast<std::int32_t>(items[slot]) | (out_of_reach & NO_KEY);
-      least = key < least ? key : least;  // written so that the loop vectorises
-    }
-    if (least == NO_KEY) return std::nullopt;
-    return static_cast<std::size_t>(least & ((1 << ITEM_BITS) - 1));
+    static_assert(SCAN_ALL_UP_TO <= std::size_t{1} << dish_scans::ITEM_BITS);
+    const std::int32_t least = dish_scans::least_distance_key(
+        origin,
+        static_cast<std::int32_t>(std::min<std::int64_t>(max_squared_distance, dish_scans::NO_KEY)),
+        xs_.data(), ys_.data(), items_.data(), items_.size());
+    if (least == dish_scans::NO_KEY) return std::nullopt;
+    return static_cast<std::size_t>(least & ((1 << dish_scans::ITEM_BITS) - 1));
   }
 
   template <typename Visit>

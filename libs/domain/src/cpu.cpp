@@ -1,0 +1,17 @@
+#include "tavimor/domain/cpu.hpp"
+
+namespace tavimor::cpu {
+
+bool avx2_available() {
+#ifdef TAVIMOR_AVX2_FORMS
+  static const bool available = [] {
+    __builtin_cpu_init();  // may run before the runtime's own initialisation
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+#else
+  return false;
+#endif
+}
+
+}  // namespace tavimor::cpu

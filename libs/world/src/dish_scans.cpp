@@ -1,0 +1,97 @@
+#include "tavimor/world/dish_scans.hpp"
+
+namespace tavimor::world::cell_stage::dish_scans {
+namespace {
+
+// One body for every form: each is these loops compiled for its instruction
+// set. Masks in place of branches, written so that the loops vectorise.
+[[gnu::always_inline]] inline Neighbours neighbours_body(Vec2i origin, std::int32_t squared_radius,
+                                                         const std::int32_t* xs,
+                                                         const std::int32_t* ys,
+                                                         std::size_t count) {
+  const auto limit = static_cast<float>(squared_radius);
+  std::int32_t counted = 0;
+  std::int32_t sum_x = 0;
+  std::int32_t sum_y = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int32_t dx = origin.x - xs[k];
+    const std::int32_t dy = origin.y - ys[k];
+    const auto fx = static_cast<float>(dx);
+    const auto fy = static_cast<float>(dy);
+    const std::int32_t in = -static_cast<std::int32_t>(fx * fx + fy * fy <= limit);
+    counted -= in;
+    sum_x += dx & in;
+    sum_y += dy & in;
+  }
+  return {counted, sum_x, sum_y};
+}
+
+[[gnu::always_inline]] inline std::int32_t least_key_body(Vec2i origin, std::int32_t squared_radius,
+                                                          const std::int32_t* xs,
+                                                          const std::int32_t* ys,
+                                                          const std::uint32_t* items,
+                                                          std::size_t count) {
+  std::int32_t least = NO_KEY;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto dx = static_cast<float>(origin.x - xs[k]);
+    const auto dy = static_cast<float>(origin.y - ys[k]);
+    const auto d = static_cast<std::int32_t>(dx * dx + dy * dy);
+    const std::int32_t out_of_reach = -static_cast<std::int32_t>(d > squared_radius);
+    const std::int32_t key =
+        (d << ITEM_BITS) | static_cast<std::int32_t>(items[k]) | (out_of_reach & NO_KEY);
+    least = key < least ? key : least;
+  }
+  return least;
+}
+
+Neighbours neighbours_portable(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
+                               const std::int32_t* ys, std::size_t count) {
+  return neighbours_body(origin, squared_radius, xs, ys, count);
+}
+
+std::int32_t least_key_portable(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
+                                const std::int32_t* ys, const std::uint32_t* items,
+                                std::size_t count) {
+  return least_key_body(origin, squared_radius, xs, ys, items, count);
+}
+
+#ifdef TAVIMOR_AVX2_FORMS
+[[gnu::target("avx2")]] Neighbours neighbours_avx2(Vec2i origin, std::int32_t squared_radius,
+                                                   const std::int32_t* xs, const std::int32_t* ys,
+                                                   std::size_t count) {
+  return neighbours_body(origin, squared_radius, xs, ys, count);
+}
+
+[[gnu::target("avx2")]] std::int32_t least_key_avx2(Vec2i origin, std::int32_t squared_radius,
+                                                    const std::int32_t* xs, const std::int32_t* ys,
+                                                    const std::uint32_t* items, std::size_t count) {
+  return least_key_body(origin, squared_radius, xs, ys, items, count);
+}
+#endif
+
+const Forms& chosen() {
+#ifdef TAVIMOR_AVX2_FORMS
+  if (cpu::avx2_available()) return AVX2;
+#endif
+  return PORTABLE;
+}
+
+}  // namespace
+
+const Forms PORTABLE{neighbours_portable, least_key_portable};
+#ifdef TAVIMOR_AVX2_FORMS
+const Forms AVX2{neighbours_avx2, least_key_avx2};
+#endif
+
+Neighbours neighbours(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
+                      const std::int32_t* ys, std::size_t count) {
+  return chosen().neighbours(origin, squared_radius, xs, ys, count);
+}
+
+std::int32_t least_distance_key(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
+                                const std::int32_t* ys, const std::uint32_t* items,
+                                std::size_t count) {
+  return chosen().least_distance_key(origin, squared_radius, xs, ys, items, count);
+}
+
+}  // namespace tavimor::world::cell_stage::dish_scans
