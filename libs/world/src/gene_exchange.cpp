@@ -86,14 +86,13 @@ void exchange_genes(CellWorld& world, const TickValues& values) {
     const std::optional<Vec2i> at = values.crowd.position(c);
     if (!at) continue;
     // An unpaired candidate of the same species (or, like c, of none).
-    const std::optional<std::size_t> partner =
-        values.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
-          return o != c && state[o] == state[c] && species[o] == species[c];
-        });
-    if (!partner) continue;
+    const std::size_t partner = values.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
+      return o != c && state[o] == state[c] && species[o] == species[c];
+    });
+    if (partner == DishGrid::NO_ITEM) continue;
     state[c] |= PAIRED;
-    state[*partner] |= PAIRED;
-    maybe_swap_gene(world, values.tick, values.cells[c], values.cells[*partner]);
+    state[partner] |= PAIRED;
+    maybe_swap_gene(world, values.tick, values.cells[c], values.cells[partner]);
   }
 }
 

@@ -78,23 +78,24 @@ std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
 std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points,
                                             const TickValues& values, KindSet edible,
                                             Vec2i position, std::int64_t radius) {
-  std::optional<std::size_t> best;
+  constexpr std::size_t NO_POINT = DishGrid::NO_ITEM;
+  std::size_t best = NO_POINT;  // no optional in the loop: see DishGrid::NO_ITEM
   std::int64_t best_distance = 0;
   for (std::size_t kind = 0; kind < values.food.size(); ++kind) {
     if ((edible & kind_bit(static_cast<std::uint8_t>(kind))) == 0) continue;
     if (values.night && kind == static_cast<std::size_t>(ResourceType::Light)) continue;
     const std::vector<std::uint32_t>& filed = values.food_points[kind];
-    const std::optional<std::size_t> item = values.food[kind].nearest(
+    const std::size_t item = values.food[kind].nearest(
         position, radius, [&](std::size_t i) { return points[filed[i]].amount > 0; });
-    if (!item) continue;
-    const std::size_t index = filed[*item];
+    if (item == DishGrid::NO_ITEM) continue;
+    const std::size_t index = filed[item];
     const std::int64_t d = squared_distance(position, {points[index].x, points[index].y});
-    if (!best || d < best_distance || (d == best_distance && index < *best)) {
+    if (best == NO_POINT || d < best_distance || (d == best_distance && index < best)) {
       best = index;
       best_distance = d;
     }
   }
-  return best;
+  return best == NO_POINT ? std::nullopt : std::optional<std::size_t>(best);
 }
 
 // The nearest shelter at any distance, earlier ones winning ties: within any
@@ -256,47 +257,54 @@ ExpressedGenome& expressed(CellWorld& world, EntityId id, std::size_t listed,
 
 }  // namespace
 
+// Built whole at the end, field by field: zeroing it first, as a
+// default-constructed Perception filled in place would be, costs more than
+// any of its fields.
 Perception perceive(CellWorld& world, const TickValues& values, std::size_t listed,
                     const genome::Genome& cell_genome, Vec2i position) {
-  Perception seen;
   const EntityId id = values.cells[listed];
   ExpressedGenome& expression = expressed(world, id, listed, cell_genome);
-  seen.phenotype = expression.phenotype;
-  seen.uptake_sum = uptake_sum(expression, values.food_pool);
-  seen.expression_load = expression.expression_load;
+  const genome::Phenotype& phenotype = expression.phenotype;
 
-  const std::int64_t sense_radius = BASE_SENSE_RADIUS + seen.phenotype.vision / 2;
-  const std::int64_t food_radius = sense_radius + seen.phenotype.smell;
-  const std::int64_t crowd_radius = BASE_CROWD_RADIUS + seen.phenotype.hearing / 4;
+  const std::int64_t sense_radius = BASE_SENSE_RADIUS + phenotype.vision / 2;
+  const std::int64_t food_radius = sense_radius + phenotype.smell;
+  const std::int64_t crowd_radius = BASE_CROWD_RADIUS + phenotype.hearing / 4;
 
-  seen.food_target = find_food_target(world.resource_points, values, expression.edible_kinds,
-                                      position, food_radius);
+  const std::optional<std::size_t> food_target = find_food_target(
+      world.resource_points, values, expression.edible_kinds, position, food_radius);
 
   const std::optional<NearestShelter> shelter = nearest_shelter(world.shelter_points, position);
-  seen.sheltered_now = shelter && shelter->within(SHELTER_RADIUS);
+  const bool sheltered_now = shelter && shelter->within(SHELTER_RADIUS);
   const std::optional<std::size_t> shelter_target =
       shelter ? shelter->within(sense_radius) : std::nullopt;
-  if (seen.sheltered_now && values.night) world.sheltered.insert(id);
+  if (sheltered_now && values.night) world.sheltered.insert(id);
   const bool seeks_shelter =
-      !seen.sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
+      !sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
 
   const Crowd crowd = sense_crowd(values, listed, position, crowd_radius);
-  seen.crowd_count = crowd.count;
 
-  seen.piloted = world.has_pilot() && world.pilot_id == id;
-  if (seen.piloted) {
-    seen.direction = pilot_direction(world.pilot_intent);
+  const bool piloted = world.has_pilot() && world.pilot_id == id;
+  Vec2i direction;
+  if (piloted) {
+    direction = pilot_direction(world.pilot_intent);
   } else if (crowd.count >= CROWD_THRESHOLD) {
-    seen.direction = quantize(crowd.repulsion_x, crowd.repulsion_y);
+    direction = quantize(crowd.repulsion_x, crowd.repulsion_y);
   } else if (seeks_shelter && roll_heading(world, values.tick, id, streams::SHELTER_ROLL)) {
-    seen.direction = toward(world.shelter_points[*shelter_target], position);
-  } else if (seen.food_target && roll_heading(world, values.tick, id, streams::FOOD_ROLL)) {
-    const ResourcePoint& food = world.resource_points[*seen.food_target];
-    seen.direction = toward({food.x, food.y}, position);
+    direction = toward(world.shelter_points[*shelter_target], position);
+  } else if (food_target && roll_heading(world, values.tick, id, streams::FOOD_ROLL)) {
+    const ResourcePoint& food = world.resource_points[*food_target];
+    direction = toward({food.x, food.y}, position);
   } else {
-    seen.direction = MOVE_DIRECTIONS[wander_index(world, values.tick, id)];
+    direction = MOVE_DIRECTIONS[wander_index(world, values.tick, id)];
   }
-  return seen;
+  return Perception{phenotype,
+                    uptake_sum(expression, values.food_pool),
+                    expression.expression_load,
+                    food_target,
+                    sheltered_now,
+                    crowd.count,
+                    direction,
+                    piloted};
 }
 
 }  // namespace tavimor::world::cell_stage

@@ -106,7 +106,8 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
           scanned = i;
         }
       }
-      EXPECT_EQ(s.grid.nearest(origin, radius, eligible), scanned) << seed << " " << query;
+      EXPECT_EQ(s.grid.nearest(origin, radius, eligible), scanned.value_or(DishGrid::NO_ITEM))
+          << seed << " " << query;
 
       std::uint32_t visited_count = 0;
       std::int64_t visited_x = 0;

@@ -26,6 +26,10 @@ class DishGrid {
  public:
   static constexpr std::int32_t CELL = 128;
   static constexpr std::int32_t SIDE = DISH_SIZE / CELL + 1;
+  // What the searches give when nothing is found: a plain index, not an
+  // optional, because they run in the tick's innermost loops, where a flag
+  // stored beside the value and read back with it stalls the load.
+  static constexpr std::size_t NO_ITEM = static_cast<std::size_t>(-1);
 
   DishGrid() : start_(BUCKETS + 1, 0) {}
 
@@ -119,27 +123,26 @@ class DishGrid {
   [[nodiscard]] bool all_on_dish() const { return all_on_dish_; }
 
   // The eligible item nearest to the origin within the radius (>= 0), the
-  // lowest item number among equally near ones: the answer of a scan of all
-  // items in order. Searches rings of buckets outwards, within the square
+  // lowest item number among equally near ones (the answer of a scan of all
+  // items in order), or NO_ITEM. Searches rings of buckets outwards, within the square
   // that the radius reaches, and stops once no farther ring can hold
   // anything as near as the best found.
   template <typename Eligible>
-  [[nodiscard]] std::optional<std::size_t> nearest(Vec2i origin, std::int64_t radius,
-                                                   Eligible&& eligible) const {
+  [[nodiscard]] std::size_t nearest(Vec2i origin, std::int64_t radius, Eligible&& eligible) const {
     const std::int64_t max_squared_distance = square(radius);
-    std::optional<std::size_t> best;
-    std::int64_t best_distance = 0;
+    // Until an item is found, the radius is the bar.
+    std::size_t best = NO_ITEM;
+    std::int64_t best_distance = max_squared_distance;
     const auto consider = [&](std::size_t item, Vec2i at) {
       const std::int64_t d = squared_distance(origin, at);
-      if (d > max_squared_distance) return;
-      if (best && (d > best_distance || (d == best_distance && item > *best))) return;
+      if (d > best_distance || (d == best_distance && item > best)) return;
       if (!eligible(item)) return;
       best = item;
       best_distance = d;
     };
     if (items_.size() <= SCAN_ALL_UP_TO && all_on_dish_ && bucket_of(origin) != OUTSIDE) {
-      const std::optional<std::size_t> item = nearest_by_scan(origin, max_squared_distance);
-      if (!item || eligible(*item)) return item;
+      const std::size_t item = nearest_by_scan(origin, max_squared_distance);
+      if (item == NO_ITEM || eligible(item)) return item;
     }
     visit_slots(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()), consider);
     const std::int64_t reach = radius + slack_;
@@ -152,7 +155,7 @@ class DishGrid {
       // Every item filed in this ring is at least this far along one axis.
       const std::int64_t gap =
           std::max<std::int64_t>(0, static_cast<std::int64_t>(ring - 1) * CELL + 1 - slack_);
-      if (ring > 0 && best && gap * gap > best_distance) break;
+      if (ring > 0 && gap * gap > best_distance) break;
       visit_ring(cx, cy, ring, box, consider);
     }
     return best;
@@ -177,15 +180,14 @@ class DishGrid {
   }
 
   // The nearest item within the radius, eligible or not, from a scan of
-  // every item, for a few items and an origin on the dish.
-  [[nodiscard]] std::optional<std::size_t> nearest_by_scan(
-      Vec2i origin, std::int64_t max_squared_distance) const {
+  // every item, for a few items and an origin on the dish; or NO_ITEM.
+  [[nodiscard]] std::size_t nearest_by_scan(Vec2i origin, std::int64_t max_squared_distance) const {
     static_assert(SCAN_ALL_UP_TO <= std::size_t{1} << dish_scans::ITEM_BITS);
     const std::int32_t least = dish_scans::least_distance_key(
         origin,
         static_cast<std::int32_t>(std::min<std::int64_t>(max_squared_distance, dish_scans::NO_KEY)),
         xs_.data(), ys_.data(), items_.data(), items_.size());
-    if (least == dish_scans::NO_KEY) return std::nullopt;
+    if (least == dish_scans::NO_KEY) return NO_ITEM;
     return static_cast<std::size_t>(least & ((1 << dish_scans::ITEM_BITS) - 1));
   }
 
