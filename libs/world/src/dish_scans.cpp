@@ -26,19 +26,22 @@ namespace {
   return {counted, sum_x, sum_y};
 }
 
-[[gnu::always_inline]] inline std::int32_t least_key_body(Vec2i origin, std::int32_t squared_radius,
-                                                          const std::int32_t* xs,
-                                                          const std::int32_t* ys,
-                                                          const std::uint32_t* items,
-                                                          std::size_t count) {
-  std::int32_t least = NO_KEY;
+template <bool IN_GROUP>
+[[gnu::always_inline]] inline std::uint32_t least_key_body(
+    Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
+    const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Group& group) {
+  std::uint32_t least = NO_KEY;
   for (std::size_t k = 0; k < count; ++k) {
     const auto dx = static_cast<float>(origin.x - xs[k]);
     const auto dy = static_cast<float>(origin.y - ys[k]);
-    const auto d = static_cast<std::int32_t>(dx * dx + dy * dy);
-    const std::int32_t out_of_reach = -static_cast<std::int32_t>(d > squared_radius);
-    const std::int32_t key =
-        (d << ITEM_BITS) | static_cast<std::int32_t>(items[k]) | (out_of_reach & NO_KEY);
+    const auto d = static_cast<std::uint32_t>(static_cast<std::int32_t>(dx * dx + dy * dy));
+    const std::uint32_t item = items[k];
+    std::uint32_t out = static_cast<std::uint32_t>(d > squared_radius);
+    if constexpr (IN_GROUP) {
+      out |= static_cast<std::uint32_t>(group.groups[item] != group.group) |
+             static_cast<std::uint32_t>(item == group.skip);
+    }
+    const std::uint32_t key = (d << item_bits) | item | (0u - out);
     least = key < least ? key : least;
   }
   return least;
@@ -49,10 +52,18 @@ Neighbours neighbours_portable(Vec2i origin, std::int32_t squared_radius, const 
   return neighbours_body(origin, squared_radius, xs, ys, count);
 }
 
-std::int32_t least_key_portable(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
-                                const std::int32_t* ys, const std::uint32_t* items,
-                                std::size_t count) {
-  return least_key_body(origin, squared_radius, xs, ys, items, count);
+std::uint32_t least_key_portable(Vec2i origin, std::uint32_t squared_radius,
+                                 std::uint32_t item_bits, const std::int32_t* xs,
+                                 const std::int32_t* ys, const std::uint32_t* items,
+                                 std::size_t count) {
+  return least_key_body<false>(origin, squared_radius, item_bits, xs, ys, items, count, {});
+}
+
+std::uint32_t least_key_in_group_portable(Vec2i origin, std::uint32_t squared_radius,
+                                          std::uint32_t item_bits, const std::int32_t* xs,
+                                          const std::int32_t* ys, const std::uint32_t* items,
+                                          std::size_t count, const Group& group) {
+  return least_key_body<true>(origin, squared_radius, item_bits, xs, ys, items, count, group);
 }
 
 #ifdef TAVIMOR_AVX2_FORMS
@@ -62,10 +73,18 @@ std::int32_t least_key_portable(Vec2i origin, std::int32_t squared_radius, const
   return neighbours_body(origin, squared_radius, xs, ys, count);
 }
 
-[[gnu::target("avx2")]] std::int32_t least_key_avx2(Vec2i origin, std::int32_t squared_radius,
-                                                    const std::int32_t* xs, const std::int32_t* ys,
-                                                    const std::uint32_t* items, std::size_t count) {
-  return least_key_body(origin, squared_radius, xs, ys, items, count);
+[[gnu::target("avx2")]] std::uint32_t least_key_avx2(Vec2i origin, std::uint32_t squared_radius,
+                                                     std::uint32_t item_bits,
+                                                     const std::int32_t* xs, const std::int32_t* ys,
+                                                     const std::uint32_t* items,
+                                                     std::size_t count) {
+  return least_key_body<false>(origin, squared_radius, item_bits, xs, ys, items, count, {});
+}
+
+[[gnu::target("avx2")]] std::uint32_t least_key_in_group_avx2(
+    Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
+    const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Group& group) {
+  return least_key_body<true>(origin, squared_radius, item_bits, xs, ys, items, count, group);
 }
 #endif
 
@@ -78,9 +97,9 @@ const Forms& chosen() {
 
 }  // namespace
 
-const Forms PORTABLE{neighbours_portable, least_key_portable};
+const Forms PORTABLE{neighbours_portable, least_key_portable, least_key_in_group_portable};
 #ifdef TAVIMOR_AVX2_FORMS
-const Forms AVX2{neighbours_avx2, least_key_avx2};
+const Forms AVX2{neighbours_avx2, least_key_avx2, least_key_in_group_avx2};
 #endif
 
 Neighbours neighbours(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
@@ -88,10 +107,19 @@ Neighbours neighbours(Vec2i origin, std::int32_t squared_radius, const std::int3
   return chosen().neighbours(origin, squared_radius, xs, ys, count);
 }
 
-std::int32_t least_distance_key(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
-                                const std::int32_t* ys, const std::uint32_t* items,
-                                std::size_t count) {
-  return chosen().least_distance_key(origin, squared_radius, xs, ys, items, count);
+std::uint32_t least_distance_key(Vec2i origin, std::uint32_t squared_radius,
+                                 std::uint32_t item_bits, const std::int32_t* xs,
+                                 const std::int32_t* ys, const std::uint32_t* items,
+                                 std::size_t count) {
+  return chosen().least_distance_key(origin, squared_radius, item_bits, xs, ys, items, count);
+}
+
+std::uint32_t least_distance_key_in_group(Vec2i origin, std::uint32_t squared_radius,
+                                          std::uint32_t item_bits, const std::int32_t* xs,
+                                          const std::int32_t* ys, const std::uint32_t* items,
+                                          std::size_t count, const Group& group) {
+  return chosen().least_distance_key_in_group(origin, squared_radius, item_bits, xs, ys, items,
+                                              count, group);
 }
 
 }  // namespace tavimor::world::cell_stage::dish_scans

@@ -65,33 +65,44 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, Entit
 
 // Candidates are read by their place in the tick's list of cells, whose
 // order (ascending ids) is the order in which they look for partners and
-// the order that breaks ties between equally near partners.
+// the order that breaks ties between equally near partners. A candidate
+// pairs with the nearest unpaired candidate of its pairing group: its
+// species, or no species for those without one.
 void exchange_genes(CellWorld& world, const TickValues& values) {
-  enum : std::uint8_t { CANDIDATE = 1, HAS_SPECIES = 2, PAIRED = 4 };
+  constexpr std::uint32_t UNAVAILABLE = 0xFFFFFFFFu;  // not a candidate, or paired
+  constexpr std::uint32_t NO_SPECIES = 0xFFFFFFFEu;
   const std::size_t n = values.cells.size();
-  std::vector<std::uint8_t> state(n, 0);
-  std::vector<std::uint64_t> species(n, 0);
+  std::vector<std::uint32_t> group(n, UNAVAILABLE);
+  // Species ids from NO_SPECIES up do not fit a group: then the full ids
+  // (or none) tell the groups apart.
+  bool wide = false;
   for (std::size_t i = 0; i < n; ++i) {
     const EntityId id = values.cells[i];
     const std::int64_t* energy = world.energy.get_near(id, i);
     if (energy == nullptr || *energy < EXCHANGE_ENERGY) continue;
-    state[i] = CANDIDATE;
-    if (const std::uint64_t* s = world.species.get_near(id, i)) {
-      state[i] |= HAS_SPECIES;
-      species[i] = *s;
+    const std::uint64_t* s = world.species.get_near(id, i);
+    const bool fits = s == nullptr || *s < NO_SPECIES;
+    group[i] = s == nullptr || !fits ? NO_SPECIES : static_cast<std::uint32_t>(*s);
+    wide = wide || !fits;
+  }
+  std::vector<std::optional<std::uint64_t>> wide_species;
+  if (wide) {
+    wide_species.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const std::uint64_t* s = world.species.get_near(values.cells[i], i)) wide_species[i] = *s;
     }
   }
   for (std::size_t c = 0; c < n; ++c) {
-    if ((state[c] & (CANDIDATE | PAIRED)) != CANDIDATE) continue;
+    if (group[c] == UNAVAILABLE) continue;
     const std::optional<Vec2i> at = values.crowd.position(c);
     if (!at) continue;
-    // An unpaired candidate of the same species (or, like c, of none).
-    const std::size_t partner = values.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
-      return o != c && state[o] == state[c] && species[o] == species[c];
-    });
+    const std::size_t partner =
+        !wide ? values.crowd.nearest_in_group(*at, PAIRING_RANGE, group, group[c], c)
+              : values.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
+                  return o != c && group[o] != UNAVAILABLE && wide_species[o] == wide_species[c];
+                });
     if (partner == DishGrid::NO_ITEM) continue;
-    state[c] |= PAIRED;
-    state[partner] |= PAIRED;
+    group[c] = group[partner] = UNAVAILABLE;
     maybe_swap_gene(world, values.tick, values.cells[c], values.cells[partner]);
   }
 }

@@ -50,10 +50,10 @@ Scatter scatter(std::uint64_t seed, std::size_t count, Spread spread) {
   s.grid = DishGrid(count, [&](std::size_t i) { return s.at[i]; });
   for (std::size_t i = 0; spread.moved && i < count; ++i) {
     if (stream.below(4) != 0) continue;
-    const Vec2i to = s.at[i]
-                         ? Vec2i{s.at[i]->x + static_cast<std::int32_t>(stream.below(401)) - 200,
-                                 s.at[i]->y + static_cast<std::int32_t>(stream.below(401)) - 200}
-                         : Vec2i{coordinate(), coordinate()};
+    Vec2i to = s.at[i] ? Vec2i{s.at[i]->x + static_cast<std::int32_t>(stream.below(401)) - 200,
+                               s.at[i]->y + static_cast<std::int32_t>(stream.below(401)) - 200}
+                       : Vec2i{coordinate(), coordinate()};
+    if (spread.margin == 0) to = {std::clamp(to.x, 0, DISH_SIZE), std::clamp(to.y, 0, DISH_SIZE)};
     s.at[i] = to;
     s.grid.move(i, to);
   }
@@ -77,6 +77,8 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
       {6, 65, {0, 1, false}},
       {7, 40, {0, 250, false}},  // equal distances everywhere
       {8, 64, {0, 500, false}},
+      {9, 400, {0, 1, true}},  // a crowd on the dish, some moved
+      {10, 400, {0, 100, true}},
   };
   for (const auto& [seed, count, spread] : cases) {
     const Scatter s = scatter(seed, count, spread);
@@ -92,6 +94,10 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
         radius = spread.lattice * static_cast<std::int64_t>(stream.below(4));
       }
       const auto eligible = [&](std::size_t i) { return i % 3 != 0; };
+      // The same items as groups: group 0 is the eligible, and one is skipped.
+      std::vector<std::uint32_t> groups(s.at.size());
+      for (std::size_t i = 0; i < groups.size(); ++i) groups[i] = eligible(i) ? 0 : 1 + i % 2;
+      const std::size_t skip = stream.below(static_cast<std::uint32_t>(s.at.size()));
 
       std::optional<std::size_t> scanned;
       std::uint32_t near_count = 0;
@@ -107,6 +113,10 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
         }
       }
       EXPECT_EQ(s.grid.nearest(origin, radius, eligible), scanned.value_or(DishGrid::NO_ITEM))
+          << seed << " " << query;
+      EXPECT_EQ(
+          s.grid.nearest_in_group(origin, radius, groups, 0, skip),
+          s.grid.nearest(origin, radius, [&](std::size_t i) { return eligible(i) && i != skip; }))
           << seed << " " << query;
 
       std::uint32_t visited_count = 0;
@@ -145,7 +155,8 @@ namespace {
 
 std::vector<dish_scans::Forms> scan_forms() {
   std::vector<dish_scans::Forms> forms = {dish_scans::PORTABLE,
-                                          {dish_scans::neighbours, dish_scans::least_distance_key}};
+                                          {dish_scans::neighbours, dish_scans::least_distance_key,
+                                           dish_scans::least_distance_key_in_group}};
 #ifdef TAVIMOR_AVX2_FORMS
   if (cpu::avx2_available()) forms.push_back(dish_scans::AVX2);
 #endif
@@ -154,8 +165,8 @@ std::vector<dish_scans::Forms> scan_forms() {
 
 // Every form of the run loops gives what plain 64-bit arithmetic gives, for
 // runs of every length around the vector widths, positions at the corners
-// of the dish and radii from none to the dish's side, points right on the
-// radius among them.
+// of the dish, radii from none to the dish's side with points right on the
+// radius, items in and out of the group and the one skipped.
 TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
   rng::Pcg32 stream = rng::split(9, {9, 0, 0, 0, 3});
   const auto coordinate = [&] {
@@ -164,40 +175,53 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
   };
   for (int trial = 0; trial < 400; ++trial) {
     const std::size_t count = static_cast<std::size_t>(trial % 40) + (trial % 7 == 0 ? 60 : 0);
+    const std::uint32_t item_bits = trial % 2 == 0 ? 6 : 9;
     std::vector<std::int32_t> xs(count);
     std::vector<std::int32_t> ys(count);
     std::vector<std::uint32_t> items(count);
+    std::vector<std::uint32_t> groups(1u << item_bits);
+    for (std::uint32_t& g : groups) g = stream.below(3);
     for (std::size_t k = 0; k < count; ++k) {
       xs[k] = coordinate();
       ys[k] = coordinate();
-      items[k] = stream.below(64);
+      items[k] = stream.below(1u << item_bits);
     }
     const Vec2i origin{coordinate(), coordinate()};
     const std::int64_t radius = trial % 5 == 0 ? DISH_SIZE : stream.below(600);
-    // Some points right on the radius.
     if (count > 0 && origin.x + radius <= DISH_SIZE) {
       xs[0] = origin.x + static_cast<std::int32_t>(radius);
       ys[0] = origin.y;
     }
+    const dish_scans::Group in_group{groups.data(), 1, count > 1 ? items[1] : dish_scans::NO_KEY};
 
-    dish_scans::Neighbours expected;
-    std::int32_t expected_key = dish_scans::NO_KEY;
+    dish_scans::Neighbours neighbours;
+    std::uint64_t least = dish_scans::NO_KEY;
+    std::uint64_t least_in_group = dish_scans::NO_KEY;
     for (std::size_t k = 0; k < count; ++k) {
       const std::int64_t d = squared_distance(origin, {xs[k], ys[k]});
       if (d > square(radius)) continue;
-      ++expected.count;
-      expected.sum_x += origin.x - xs[k];
-      expected.sum_y += origin.y - ys[k];
-      expected_key =
-          std::min(expected_key, static_cast<std::int32_t>(d << dish_scans::ITEM_BITS | items[k]));
+      ++neighbours.count;
+      neighbours.sum_x += origin.x - xs[k];
+      neighbours.sum_y += origin.y - ys[k];
+      const auto key = static_cast<std::uint64_t>(d) << item_bits | items[k];
+      least = std::min(least, key);
+      if (groups[items[k]] == in_group.group && items[k] != in_group.skip) {
+        least_in_group = std::min(least_in_group, key);
+      }
     }
-    const auto squared_radius = static_cast<std::int32_t>(square(radius));
+    const auto squared_radius = static_cast<std::uint32_t>(square(radius));
     for (const dish_scans::Forms& form : scan_forms()) {
-      EXPECT_EQ(form.neighbours(origin, squared_radius, xs.data(), ys.data(), count), expected)
+      EXPECT_EQ(form.neighbours(origin, static_cast<std::int32_t>(squared_radius), xs.data(),
+                                ys.data(), count),
+                neighbours)
           << trial;
-      EXPECT_EQ(form.least_distance_key(origin, squared_radius, xs.data(), ys.data(), items.data(),
-                                        count),
-                expected_key)
+      EXPECT_EQ(form.least_distance_key(origin, squared_radius, item_bits, xs.data(), ys.data(),
+                                        items.data(), count),
+                least)
+          << trial;
+      EXPECT_EQ(form.least_distance_key_in_group(origin, squared_radius, item_bits, xs.data(),
+                                                 ys.data(), items.data(), count, in_group),
+                least_in_group)
           << trial;
     }
   }

@@ -100,7 +100,10 @@ TEST(WorldGeneExchange, OnlyWellFedCellsOfOneSpeciesExchange) {
   };
   for (const Case c :
        {Case{1, 1, 12000, true}, Case{1, 2, 12000, false}, Case{std::nullopt, 1, 12000, false},
-        Case{std::nullopt, std::nullopt, 12000, true}, Case{1, 1, 11999, false}}) {
+        Case{std::nullopt, std::nullopt, 12000, true}, Case{1, 1, 11999, false},
+        // Species ids past 32 bits are told apart in full, not by their low bits.
+        Case{(std::uint64_t{1} << 32) + 1, 1, 12000, false},
+        Case{0xFFFFFFFEu, std::nullopt, 12000, false}, Case{UINT64_MAX, UINT64_MAX, 12000, true}}) {
     CellWorld w = empty_dish();
     const EntityId a = add_donor(w, {500, 500}, 1, c.species_a);
     const EntityId b = add_donor(w, {510, 500}, 2, c.species_b, c.energy_b);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -106,16 +107,9 @@ class DishGrid {
   // rows in between: a single long loop costs less than one per row.
   template <typename VisitRun>
   void for_each_run_near(Vec2i origin, std::int64_t radius, VisitRun&& visit) const {
-    const std::int64_t reach = radius + slack_;
-    const std::int32_t x0 = axis_bucket(static_cast<std::int64_t>(origin.x) - reach);
-    const std::int32_t x1 = axis_bucket(static_cast<std::int64_t>(origin.x) + reach);
-    const std::int32_t y0 = axis_bucket(static_cast<std::int64_t>(origin.y) - reach);
-    const std::int32_t y1 = axis_bucket(static_cast<std::int64_t>(origin.y) + reach);
-    const auto visit_run = [&](std::uint32_t from, std::uint32_t to) {
-      if (from < to) visit(&xs_[from], &ys_[from], std::size_t{to - from});
-    };
-    visit_run(start_[grid_bucket(x0, y0)], start_[grid_bucket(x1, y1) + 1]);
-    visit_run(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()));
+    for_each_slot_run_near(origin, radius, [&](std::uint32_t from, std::uint32_t to) {
+      visit(&xs_[from], &ys_[from], std::size_t{to - from});
+    });
   }
 
   // Whether every item stands on the dish now, so that coordinate
@@ -161,12 +155,36 @@ class DishGrid {
     return best;
   }
 
+  // nearest() for the items whose group (one per item) is `group`, item
+  // `skip` excepted. Near radii on the dish take one vectorised pass over the
+  // rows the radius reaches.
+  [[nodiscard]] std::size_t nearest_in_group(Vec2i origin, std::int64_t radius,
+                                             std::span<const std::uint32_t> groups,
+                                             std::uint32_t group, std::size_t skip) const {
+    constexpr std::uint32_t ITEM_BITS = 16;
+    const std::int64_t squared_radius = square(radius);
+    if (all_on_dish_ && bucket_of(origin) != OUTSIDE && items_.size() <= 1u << ITEM_BITS &&
+        squared_radius < (std::int64_t{1} << (32 - ITEM_BITS))) {
+      const dish_scans::Group in_group{groups.data(), group, static_cast<std::uint32_t>(skip)};
+      std::uint32_t least = dish_scans::NO_KEY;
+      for_each_slot_run_near(origin, radius, [&](std::uint32_t from, std::uint32_t to) {
+        least = std::min(least, dish_scans::least_distance_key_in_group(
+                                    origin, static_cast<std::uint32_t>(squared_radius), ITEM_BITS,
+                                    &xs_[from], &ys_[from], &items_[from], to - from, in_group));
+      });
+      return item_of(least, ITEM_BITS);
+    }
+    return nearest(origin, radius,
+                   [&](std::size_t item) { return item != skip && groups[item] == group; });
+  }
+
  private:
   static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
   static constexpr std::uint32_t OUTSIDE = SIDE * SIDE;
   static constexpr std::uint32_t BUCKETS = OUTSIDE + 1;
   // Below this many items a scan of all of them costs less than the rings.
   static constexpr std::size_t SCAN_ALL_UP_TO = 64;
+  static constexpr std::int64_t MAX_SQUARED_DISTANCE_ON_DISH = 2 * square(DISH_SIZE);
 
   static std::int32_t axis_bucket(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, DISH_SIZE) / CELL);
@@ -182,13 +200,33 @@ class DishGrid {
   // The nearest item within the radius, eligible or not, from a scan of
   // every item, for a few items and an origin on the dish; or NO_ITEM.
   [[nodiscard]] std::size_t nearest_by_scan(Vec2i origin, std::int64_t max_squared_distance) const {
-    static_assert(SCAN_ALL_UP_TO <= std::size_t{1} << dish_scans::ITEM_BITS);
-    const std::int32_t least = dish_scans::least_distance_key(
-        origin,
-        static_cast<std::int32_t>(std::min<std::int64_t>(max_squared_distance, dish_scans::NO_KEY)),
-        xs_.data(), ys_.data(), items_.data(), items_.size());
-    if (least == dish_scans::NO_KEY) return NO_ITEM;
-    return static_cast<std::size_t>(least & ((1 << dish_scans::ITEM_BITS) - 1));
+    constexpr std::uint32_t ITEM_BITS = 6;
+    static_assert(SCAN_ALL_UP_TO <= std::size_t{1} << ITEM_BITS &&
+                  MAX_SQUARED_DISTANCE_ON_DISH < (std::int64_t{1} << (32 - ITEM_BITS)));
+    const auto squared_radius =
+        static_cast<std::uint32_t>(std::min(max_squared_distance, MAX_SQUARED_DISTANCE_ON_DISH));
+    return item_of(dish_scans::least_distance_key(origin, squared_radius, ITEM_BITS, xs_.data(),
+                                                  ys_.data(), items_.data(), items_.size()),
+                   ITEM_BITS);
+  }
+
+  static std::size_t item_of(std::uint32_t key, std::uint32_t item_bits) {
+    return key == dish_scans::NO_KEY ? NO_ITEM : key & ((1u << item_bits) - 1);
+  }
+
+  // Calls visit(from, to) for the runs of slots for_each_run_near visits.
+  template <typename VisitSlots>
+  void for_each_slot_run_near(Vec2i origin, std::int64_t radius, VisitSlots&& visit) const {
+    const std::int64_t reach = radius + slack_;
+    const std::int32_t x0 = axis_bucket(static_cast<std::int64_t>(origin.x) - reach);
+    const std::int32_t x1 = axis_bucket(static_cast<std::int64_t>(origin.x) + reach);
+    const std::int32_t y0 = axis_bucket(static_cast<std::int64_t>(origin.y) - reach);
+    const std::int32_t y1 = axis_bucket(static_cast<std::int64_t>(origin.y) + reach);
+    const auto visit_run = [&](std::uint32_t from, std::uint32_t to) {
+      if (from < to) visit(from, to);
+    };
+    visit_run(start_[grid_bucket(x0, y0)], start_[grid_bucket(x1, y1) + 1]);
+    visit_run(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()));
   }
 
   template <typename Visit>

@@ -28,26 +28,36 @@ struct Neighbours {
 Neighbours neighbours(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
                       const std::int32_t* ys, std::size_t count);
 
-// Items numbered below 2^ITEM_BITS, so that (squared distance, item) packs
-// into one key whose least is the nearest item, the lowest among equals.
-inline constexpr std::int32_t ITEM_BITS = 6;
-inline constexpr std::int32_t NO_KEY = 0x7FFFFFFF;
+// The nearest of a run of items packs (squared distance, item) into one key,
+// squared distance << item_bits | item, whose least is the nearest item, the
+// lowest among equals: items below 2^item_bits, squared radius below
+// 2^(32 - item_bits).
+inline constexpr std::uint32_t NO_KEY = 0xFFFFFFFFu;
 
-// The least key (squared distance << ITEM_BITS | item) over the positions
-// within the squared radius of the origin, or NO_KEY when none is; origin and
-// positions on the dish.
-std::int32_t least_distance_key(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
-                                const std::int32_t* ys, const std::uint32_t* items,
-                                std::size_t count);
+// The least key over the positions within the squared radius of the origin,
+// or NO_KEY when none is; origin and positions on the dish.
+std::uint32_t least_distance_key(Vec2i origin, std::uint32_t squared_radius,
+                                 std::uint32_t item_bits, const std::int32_t* xs,
+                                 const std::int32_t* ys, const std::uint32_t* items,
+                                 std::size_t count);
 
-// The forms those two choose from, all giving the same results.
-using NeighboursForm = Neighbours (*)(Vec2i, std::int32_t, const std::int32_t*, const std::int32_t*,
-                                      std::size_t);
-using LeastKeyForm = std::int32_t (*)(Vec2i, std::int32_t, const std::int32_t*, const std::int32_t*,
-                                      const std::uint32_t*, std::size_t);
+// The same over the items whose group (groups: one per item number) is
+// `group`, item `skip` excepted.
+struct Group {
+  const std::uint32_t* groups;
+  std::uint32_t group;
+  std::uint32_t skip;
+};
+std::uint32_t least_distance_key_in_group(Vec2i origin, std::uint32_t squared_radius,
+                                          std::uint32_t item_bits, const std::int32_t* xs,
+                                          const std::int32_t* ys, const std::uint32_t* items,
+                                          std::size_t count, const Group& group);
+
+// The forms these choose from, all giving the same results.
 struct Forms {
-  NeighboursForm neighbours;
-  LeastKeyForm least_distance_key;
+  decltype(&dish_scans::neighbours) neighbours;
+  decltype(&dish_scans::least_distance_key) least_distance_key;
+  decltype(&dish_scans::least_distance_key_in_group) least_distance_key_in_group;
 };
 extern const Forms PORTABLE;
 #ifdef TAVIMOR_AVX2_FORMS
