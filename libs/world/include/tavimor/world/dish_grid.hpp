@@ -45,12 +45,12 @@ class DishGrid {
       bucket[i] = bucket_of(*at);
       ++start_[bucket[i] + 1];
     }
-    for (std::uint32_t b = 0; b < OUTSIDE; ++b) {
-      if (start_[b + 1] == 0) continue;
-      const std::uint32_t bx = b % SIDE;
-      const std::uint32_t by = b / SIDE;
-      filled_in_row_[by] |= 1u << bx;
-      filled_in_column_[bx] |= 1u << by;
+    for (std::int32_t by = 0; by < SIDE; ++by) {
+      for (std::int32_t bx = 0; bx < SIDE; ++bx) {
+        const auto filled = static_cast<std::uint32_t>(start_[grid_bucket(bx, by) + 1] != 0);
+        filled_in_row_[static_cast<std::size_t>(by)] |= filled << bx;
+        filled_in_column_[static_cast<std::size_t>(bx)] |= filled << by;
+      }
     }
     for (std::size_t b = 0; b < BUCKETS; ++b) start_[b + 1] += start_[b];
     const std::uint32_t filed = start_[BUCKETS];
