@@ -71,7 +71,11 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   BudgetTerms terms;
   terms.uptake_sum = seen.uptake_sum;
   terms.expression_load = seen.expression_load;
-  terms.bite_gain = seen.food_target ? bite(world.resource_points[*seen.food_target], position) : 0;
+  if (seen.food_target) {
+    ResourcePoint& food = world.resource_points[*seen.food_target];
+    terms.bite_gain = bite(food, position);
+    if (food.amount <= 0) values.note_eaten_up(*seen.food_target);
+  }
   terms.crowding_cost = values.crowding_cost;
   terms.hazard = world.hazard;
   terms.sheltered_now = seen.sheltered_now;

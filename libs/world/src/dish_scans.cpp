@@ -1,5 +1,7 @@
 #include "tavimor/world/dish_scans.hpp"
 
+#include <type_traits>
+
 namespace tavimor::world::cell_stage::dish_scans {
 namespace {
 
@@ -26,10 +28,13 @@ namespace {
   return {counted, sum_x, sum_y};
 }
 
-template <bool IN_GROUP>
+// Any item, for the searches that check eligibility afterwards.
+struct AnyItem {};
+
+template <typename Filter>
 [[gnu::always_inline]] inline std::uint32_t least_key_body(
     Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
-    const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Group& group) {
+    const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Filter& filter) {
   std::uint32_t least = NO_KEY;
   for (std::size_t k = 0; k < count; ++k) {
     const auto dx = static_cast<float>(origin.x - xs[k]);
@@ -37,9 +42,11 @@ template <bool IN_GROUP>
     const auto d = static_cast<std::uint32_t>(static_cast<std::int32_t>(dx * dx + dy * dy));
     const std::uint32_t item = items[k];
     std::uint32_t out = static_cast<std::uint32_t>(d > squared_radius);
-    if constexpr (IN_GROUP) {
-      out |= static_cast<std::uint32_t>(group.groups[item] != group.group) |
-             static_cast<std::uint32_t>(item == group.skip);
+    if constexpr (std::is_same_v<Filter, Group>) {
+      out |= static_cast<std::uint32_t>(filter.groups[item] != filter.group) |
+             static_cast<std::uint32_t>(item == filter.skip);
+    } else if constexpr (std::is_same_v<Filter, Kinds>) {
+      out |= static_cast<std::uint32_t>((filter.kind_bits[item] & filter.kinds) == 0);
     }
     const std::uint32_t key = (d << item_bits) | item | (0u - out);
     least = key < least ? key : least;
@@ -56,14 +63,21 @@ std::uint32_t least_key_portable(Vec2i origin, std::uint32_t squared_radius,
                                  std::uint32_t item_bits, const std::int32_t* xs,
                                  const std::int32_t* ys, const std::uint32_t* items,
                                  std::size_t count) {
-  return least_key_body<false>(origin, squared_radius, item_bits, xs, ys, items, count, {});
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, AnyItem{});
 }
 
 std::uint32_t least_key_in_group_portable(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
                                           const std::int32_t* ys, const std::uint32_t* items,
                                           std::size_t count, const Group& group) {
-  return least_key_body<true>(origin, squared_radius, item_bits, xs, ys, items, count, group);
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, group);
+}
+
+std::uint32_t least_key_of_kinds_portable(Vec2i origin, std::uint32_t squared_radius,
+                                          std::uint32_t item_bits, const std::int32_t* xs,
+                                          const std::int32_t* ys, const std::uint32_t* items,
+                                          std::size_t count, const Kinds& kinds) {
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, kinds);
 }
 
 #ifdef TAVIMOR_AVX2_FORMS
@@ -78,13 +92,19 @@ std::uint32_t least_key_in_group_portable(Vec2i origin, std::uint32_t squared_ra
                                                      const std::int32_t* xs, const std::int32_t* ys,
                                                      const std::uint32_t* items,
                                                      std::size_t count) {
-  return least_key_body<false>(origin, squared_radius, item_bits, xs, ys, items, count, {});
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, AnyItem{});
 }
 
 [[gnu::target("avx2")]] std::uint32_t least_key_in_group_avx2(
     Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
     const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Group& group) {
-  return least_key_body<true>(origin, squared_radius, item_bits, xs, ys, items, count, group);
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, group);
+}
+
+[[gnu::target("avx2")]] std::uint32_t least_key_of_kinds_avx2(
+    Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
+    const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Kinds& kinds) {
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, kinds);
 }
 #endif
 
@@ -97,9 +117,10 @@ const Forms& chosen() {
 
 }  // namespace
 
-const Forms PORTABLE{neighbours_portable, least_key_portable, least_key_in_group_portable};
+const Forms PORTABLE{neighbours_portable, least_key_portable, least_key_in_group_portable,
+                     least_key_of_kinds_portable};
 #ifdef TAVIMOR_AVX2_FORMS
-const Forms AVX2{neighbours_avx2, least_key_avx2, least_key_in_group_avx2};
+const Forms AVX2{neighbours_avx2, least_key_avx2, least_key_in_group_avx2, least_key_of_kinds_avx2};
 #endif
 
 Neighbours neighbours(Vec2i origin, std::int32_t squared_radius, const std::int32_t* xs,
@@ -120,6 +141,14 @@ std::uint32_t least_distance_key_in_group(Vec2i origin, std::uint32_t squared_ra
                                           std::size_t count, const Group& group) {
   return chosen().least_distance_key_in_group(origin, squared_radius, item_bits, xs, ys, items,
                                               count, group);
+}
+
+std::uint32_t least_distance_key_of_kinds(Vec2i origin, std::uint32_t squared_radius,
+                                          std::uint32_t item_bits, const std::int32_t* xs,
+                                          const std::int32_t* ys, const std::uint32_t* items,
+                                          std::size_t count, const Kinds& kinds) {
+  return chosen().least_distance_key_of_kinds(origin, squared_radius, item_bits, xs, ys, items,
+                                              count, kinds);
 }
 
 }  // namespace tavimor::world::cell_stage::dish_scans

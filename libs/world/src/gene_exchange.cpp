@@ -12,6 +12,7 @@
 #include "streams.hpp"
 #include "tavimor/domain/invariant.hpp"
 #include "tavimor/world/dish_grid.hpp"
+#include "tavimor/world/dish_scans.hpp"
 #include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
@@ -97,7 +98,9 @@ void exchange_genes(CellWorld& world, const TickValues& values) {
     const std::optional<Vec2i> at = values.crowd.position(c);
     if (!at) continue;
     const std::size_t partner =
-        !wide ? values.crowd.nearest_in_group(*at, PAIRING_RANGE, group, group[c], c)
+        !wide ? values.crowd.nearest_admitted(
+                    *at, PAIRING_RANGE,
+                    dish_scans::Group{group.data(), group[c], static_cast<std::uint32_t>(c)})
               : values.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
                   return o != c && group[o] != UNAVAILABLE && wide_species[o] == wide_species[c];
                 });

@@ -36,6 +36,7 @@ constexpr std::uint32_t ROLL_SUCCESSES = 4;
 using KindSet = std::uint8_t;
 
 constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u << kind); }
+constexpr auto LIGHT = static_cast<std::uint8_t>(ResourceType::Light);
 
 bool is_feeding_class(ProteinClass c) {
   return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
@@ -79,11 +80,21 @@ std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& po
                                             const TickValues& values, KindSet edible,
                                             Vec2i position, std::int64_t radius) {
   constexpr std::size_t NO_POINT = DishGrid::NO_ITEM;
+  if (!values.food_kind_bits.empty()) {
+    // Few points: one pass finds the nearest of an edible kind with food
+    // left (the amount is checked again, and the search by kind below
+    // answers if it does not hold).
+    const std::uint32_t kinds = values.night ? edible & ~std::uint32_t{kind_bit(LIGHT)} : edible;
+    const std::size_t index = values.few_food.nearest_admitted(
+        position, radius, dish_scans::Kinds{values.food_kind_bits.data(), kinds});
+    if (index == NO_POINT) return std::nullopt;
+    if (points[index].amount > 0) return index;
+  }
   std::size_t best = NO_POINT;  // no optional in the loop: see DishGrid::NO_ITEM
   std::int64_t best_distance = 0;
   for (std::size_t kind = 0; kind < values.food.size(); ++kind) {
     if ((edible & kind_bit(static_cast<std::uint8_t>(kind))) == 0) continue;
-    if (values.night && kind == static_cast<std::size_t>(ResourceType::Light)) continue;
+    if (values.night && kind == LIGHT) continue;
     const std::vector<std::uint32_t>& filed = values.food_points[kind];
     const std::size_t item = values.food[kind].nearest(
         position, radius, [&](std::size_t i) { return points[filed[i]].amount > 0; });

@@ -94,7 +94,7 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
         radius = spread.lattice * static_cast<std::int64_t>(stream.below(4));
       }
       const auto eligible = [&](std::size_t i) { return i % 3 != 0; };
-      // The same items as groups: group 0 is the eligible, and one is skipped.
+      // The same items by group: group 0 is the eligible, and one is skipped.
       std::vector<std::uint32_t> groups(s.at.size());
       for (std::size_t i = 0; i < groups.size(); ++i) groups[i] = eligible(i) ? 0 : 1 + i % 2;
       const std::size_t skip = stream.below(static_cast<std::uint32_t>(s.at.size()));
@@ -114,9 +114,16 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
       }
       EXPECT_EQ(s.grid.nearest(origin, radius, eligible), scanned.value_or(DishGrid::NO_ITEM))
           << seed << " " << query;
+      const auto skipped = static_cast<std::uint32_t>(skip);
       EXPECT_EQ(
-          s.grid.nearest_in_group(origin, radius, groups, 0, skip),
+          s.grid.nearest_admitted(origin, radius, dish_scans::Group{groups.data(), 0, skipped}),
           s.grid.nearest(origin, radius, [&](std::size_t i) { return eligible(i) && i != skip; }))
+          << seed << " " << query;
+      // Kinds: the eligible ones are kind 0 or 2 of three.
+      std::vector<std::uint32_t> kind_bits(s.at.size());
+      for (std::size_t i = 0; i < kind_bits.size(); ++i) kind_bits[i] = 1u << (i % 3);
+      EXPECT_EQ(s.grid.nearest_admitted(origin, radius, dish_scans::Kinds{kind_bits.data(), 0b110}),
+                s.grid.nearest(origin, radius, eligible))
           << seed << " " << query;
 
       std::uint32_t visited_count = 0;
@@ -156,7 +163,8 @@ namespace {
 std::vector<dish_scans::Forms> scan_forms() {
   std::vector<dish_scans::Forms> forms = {dish_scans::PORTABLE,
                                           {dish_scans::neighbours, dish_scans::least_distance_key,
-                                           dish_scans::least_distance_key_in_group}};
+                                           dish_scans::least_distance_key_in_group,
+                                           dish_scans::least_distance_key_of_kinds}};
 #ifdef TAVIMOR_AVX2_FORMS
   if (cpu::avx2_available()) forms.push_back(dish_scans::AVX2);
 #endif
@@ -193,10 +201,14 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
       ys[0] = origin.y;
     }
     const dish_scans::Group in_group{groups.data(), 1, count > 1 ? items[1] : dish_scans::NO_KEY};
+    std::vector<std::uint32_t> kind_bits(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) kind_bits[i] = 1u << groups[i];
+    const dish_scans::Kinds of_kinds{kind_bits.data(), 0b101};
 
     dish_scans::Neighbours neighbours;
     std::uint64_t least = dish_scans::NO_KEY;
     std::uint64_t least_in_group = dish_scans::NO_KEY;
+    std::uint64_t least_of_kinds = dish_scans::NO_KEY;
     for (std::size_t k = 0; k < count; ++k) {
       const std::int64_t d = squared_distance(origin, {xs[k], ys[k]});
       if (d > square(radius)) continue;
@@ -208,6 +220,7 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
       if (groups[items[k]] == in_group.group && items[k] != in_group.skip) {
         least_in_group = std::min(least_in_group, key);
       }
+      if (groups[items[k]] != 1) least_of_kinds = std::min(least_of_kinds, key);
     }
     const auto squared_radius = static_cast<std::uint32_t>(square(radius));
     for (const dish_scans::Forms& form : scan_forms()) {
@@ -222,6 +235,10 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
       EXPECT_EQ(form.least_distance_key_in_group(origin, squared_radius, item_bits, xs.data(),
                                                  ys.data(), items.data(), count, in_group),
                 least_in_group)
+          << trial;
+      EXPECT_EQ(form.least_distance_key_of_kinds(origin, squared_radius, item_bits, xs.data(),
+                                                 ys.data(), items.data(), count, of_kinds),
+                least_of_kinds)
           << trial;
     }
   }

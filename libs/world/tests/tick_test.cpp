@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -131,6 +133,25 @@ TEST(WorldTick, LaterCellsFindTheFoodEarlierCellsAte) {
   w.step();
   EXPECT_EQ(stored(w.energy, first) - stored(w.energy, second), 1);
   EXPECT_EQ(w.resource_points[0].amount, 20);
+}
+
+// A point eaten up in the tick is passed over for the next one.
+TEST(WorldTick, LaterCellsLookPastAPointEarlierCellsAteUp) {
+  CellWorld w = empty_dish();
+  w.resource_points = {{1000, 1000, 100, tavimor::genome::ResourceType::Sugar, true},
+                       {1000, 1200, 500, tavimor::genome::ResourceType::Sugar, true}};
+  CellSpec spec;
+  spec.genome = genome_of({sugar_enzyme()});
+  spec.position = {1000, 1010};
+  add_cell(w, spec);
+  spec.position = {1010, 1000};
+  const EntityId second = add_cell(w, spec);
+  const TickValues values = capture_tick_values(w, 1);
+  TickOutcome outcome;
+  update_cell(w, values, outcome, 0);
+  ASSERT_EQ(w.resource_points[0].amount, 0);
+  const Perception seen = perceive(w, values, 1, *w.genomes.get(second), spec.position);
+  EXPECT_EQ(seen.food_target, std::optional<std::size_t>(1));
 }
 
 }  // namespace

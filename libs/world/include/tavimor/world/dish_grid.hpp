@@ -31,6 +31,8 @@ class DishGrid {
   // optional, because they run in the tick's innermost loops, where a flag
   // stored beside the value and read back with it stalls the load.
   static constexpr std::size_t NO_ITEM = static_cast<std::size_t>(-1);
+  // Up to this many items a scan of all of them costs less than the rings.
+  static constexpr std::size_t SCAN_ALL_UP_TO = 64;
 
   DishGrid() : start_(BUCKETS + 1, 0) {}
 
@@ -155,36 +157,42 @@ class DishGrid {
     return best;
   }
 
-  // nearest() for the items whose group (one per item) is `group`, item
-  // `skip` excepted. Near radii on the dish take one vectorised pass over the
-  // rows the radius reaches.
-  [[nodiscard]] std::size_t nearest_in_group(Vec2i origin, std::int64_t radius,
-                                             std::span<const std::uint32_t> groups,
-                                             std::uint32_t group, std::size_t skip) const {
-    constexpr std::uint32_t ITEM_BITS = 16;
-    const std::int64_t squared_radius = square(radius);
-    if (all_on_dish_ && bucket_of(origin) != OUTSIDE && items_.size() <= 1u << ITEM_BITS &&
-        squared_radius < (std::int64_t{1} << (32 - ITEM_BITS))) {
-      const dish_scans::Group in_group{groups.data(), group, static_cast<std::uint32_t>(skip)};
+  // nearest() for the items a filter (dish_scans::Group, dish_scans::Kinds)
+  // admits. On the dish, a few items, or near radii among many, take one
+  // vectorised pass: over every item, or over the rows the radius reaches.
+  template <typename Filter>
+  [[nodiscard]] std::size_t nearest_admitted(Vec2i origin, std::int64_t radius,
+                                             const Filter& filter) const {
+    const auto item_bits =
+        static_cast<std::uint32_t>(std::bit_width(std::max<std::size_t>(slot_of_.size(), 2) - 1));
+    const std::int64_t squared_radius = std::min(square(radius), MAX_SQUARED_DISTANCE_ON_DISH);
+    const bool few = items_.size() <= SCAN_ALL_UP_TO;
+    if (all_on_dish_ && bucket_of(origin) != OUTSIDE && item_bits <= 16 &&
+        squared_radius < (std::int64_t{1} << (32 - item_bits)) &&
+        (few || squared_radius < NEAR_SQUARED_RADIUS)) {
       std::uint32_t least = dish_scans::NO_KEY;
-      for_each_slot_run_near(origin, radius, [&](std::uint32_t from, std::uint32_t to) {
-        least = std::min(least, dish_scans::least_distance_key_in_group(
-                                    origin, static_cast<std::uint32_t>(squared_radius), ITEM_BITS,
-                                    &xs_[from], &ys_[from], &items_[from], to - from, in_group));
-      });
-      return item_of(least, ITEM_BITS);
+      const auto scan = [&](std::uint32_t from, std::uint32_t to) {
+        least = std::min(least, dish_scans::least_admitted_key(
+                                    origin, static_cast<std::uint32_t>(squared_radius), item_bits,
+                                    &xs_[from], &ys_[from], &items_[from], to - from, filter));
+      };
+      if (few) {
+        if (!items_.empty()) scan(0, static_cast<std::uint32_t>(items_.size()));
+      } else {
+        for_each_slot_run_near(origin, radius, scan);
+      }
+      return item_of(least, item_bits);
     }
-    return nearest(origin, radius,
-                   [&](std::size_t item) { return item != skip && groups[item] == group; });
+    return nearest(origin, radius, [&](std::size_t item) { return filter.admits(item); });
   }
 
  private:
   static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
   static constexpr std::uint32_t OUTSIDE = SIDE * SIDE;
   static constexpr std::uint32_t BUCKETS = OUTSIDE + 1;
-  // Below this many items a scan of all of them costs less than the rings.
-  static constexpr std::size_t SCAN_ALL_UP_TO = 64;
   static constexpr std::int64_t MAX_SQUARED_DISTANCE_ON_DISH = 2 * square(DISH_SIZE);
+  // Radii whose rows of buckets hold few enough items for one pass.
+  static constexpr std::int64_t NEAR_SQUARED_RADIUS = square(CELL + CELL / 2);
 
   static std::int32_t axis_bucket(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, DISH_SIZE) / CELL);

@@ -41,23 +41,54 @@ std::uint32_t least_distance_key(Vec2i origin, std::uint32_t squared_radius,
                                  const std::int32_t* ys, const std::uint32_t* items,
                                  std::size_t count);
 
-// The same over the items whose group (groups: one per item number) is
-// `group`, item `skip` excepted.
+// Filters that a search over a run may apply to the items.
+// The items whose group (groups: one per item number) is `group`, item
+// `skip` excepted.
 struct Group {
   const std::uint32_t* groups;
   std::uint32_t group;
   std::uint32_t skip;
+  [[nodiscard]] bool admits(std::size_t item) const {
+    return groups[item] == group && item != skip;
+  }
 };
+// The items of the kinds in `kinds` (kind_bits: one bit per item number).
+struct Kinds {
+  const std::uint32_t* kind_bits;
+  std::uint32_t kinds;
+  [[nodiscard]] bool admits(std::size_t item) const { return (kind_bits[item] & kinds) != 0; }
+};
+
+// The least key over the admitted items only.
 std::uint32_t least_distance_key_in_group(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
                                           const std::int32_t* ys, const std::uint32_t* items,
                                           std::size_t count, const Group& group);
+std::uint32_t least_distance_key_of_kinds(Vec2i origin, std::uint32_t squared_radius,
+                                          std::uint32_t item_bits, const std::int32_t* xs,
+                                          const std::int32_t* ys, const std::uint32_t* items,
+                                          std::size_t count, const Kinds& kinds);
+inline std::uint32_t least_admitted_key(Vec2i origin, std::uint32_t squared_radius,
+                                        std::uint32_t item_bits, const std::int32_t* xs,
+                                        const std::int32_t* ys, const std::uint32_t* items,
+                                        std::size_t count, const Group& group) {
+  return least_distance_key_in_group(origin, squared_radius, item_bits, xs, ys, items, count,
+                                     group);
+}
+inline std::uint32_t least_admitted_key(Vec2i origin, std::uint32_t squared_radius,
+                                        std::uint32_t item_bits, const std::int32_t* xs,
+                                        const std::int32_t* ys, const std::uint32_t* items,
+                                        std::size_t count, const Kinds& kinds) {
+  return least_distance_key_of_kinds(origin, squared_radius, item_bits, xs, ys, items, count,
+                                     kinds);
+}
 
 // The forms these choose from, all giving the same results.
 struct Forms {
   decltype(&dish_scans::neighbours) neighbours;
   decltype(&dish_scans::least_distance_key) least_distance_key;
   decltype(&dish_scans::least_distance_key_in_group) least_distance_key_in_group;
+  decltype(&dish_scans::least_distance_key_of_kinds) least_distance_key_of_kinds;
 };
 extern const Forms PORTABLE;
 #ifdef TAVIMOR_AVX2_FORMS

@@ -42,6 +42,15 @@ struct TickValues {
   // update as they move, the one part that changes, hence mutable.
   std::array<std::vector<std::uint32_t>, genome::RESOURCE_NAMES.size()> food_points;
   std::array<DishGrid, genome::RESOURCE_NAMES.size()> food;
+  // When the points are few, also all of them in one index (items: point
+  // indices), with each point's kind as a bit while it has food left, so
+  // that one pass finds the nearest of any kinds; food_kind_bits is empty
+  // otherwise. Bites empty points as cells update, hence mutable.
+  DishGrid few_food;
+  mutable std::vector<std::uint32_t> food_kind_bits;
+  void note_eaten_up(std::size_t point) const {
+    if (point < food_kind_bits.size()) food_kind_bits[point] = 0;
+  }
   mutable DishGrid crowd;
 
   // The place of a cell in `cells`, or cells.size() for one not listed. The
