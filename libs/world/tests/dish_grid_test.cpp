@@ -77,7 +77,8 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
       {6, 65, {0, 1, false}},
       {7, 40, {0, 250, false}},  // equal distances everywhere
       {8, 64, {0, 500, false}},
-      {9, 400, {0, 1, true}},  // a crowd on the dish, some moved
+      {11, 280, {0, 1, false}},  // fewer placed than numbered
+      {9, 400, {0, 1, true}},    // a crowd on the dish, some moved
       {10, 400, {0, 100, true}},
   };
   for (const auto& [seed, count, spread] : cases) {

@@ -32,7 +32,7 @@ class DishGrid {
   // stored beside the value and read back with it stalls the load.
   static constexpr std::size_t NO_ITEM = static_cast<std::size_t>(-1);
   // Up to this many items a scan of all of them costs less than the rings.
-  static constexpr std::size_t SCAN_ALL_UP_TO = 64;
+  static constexpr std::size_t SCAN_ALL_UP_TO = 256;
 
   DishGrid() : start_(BUCKETS + 1, 0) {}
 
@@ -136,7 +136,8 @@ class DishGrid {
       best = item;
       best_distance = d;
     };
-    if (items_.size() <= SCAN_ALL_UP_TO && all_on_dish_ && bucket_of(origin) != OUTSIDE) {
+    if (items_.size() <= SCAN_ALL_UP_TO && scans_apply(origin) &&
+        keys_fit(key_radius(max_squared_distance), item_bits())) {
       const std::size_t item = nearest_by_scan(origin, max_squared_distance);
       if (item == NO_ITEM || eligible(item)) return item;
     }
@@ -163,25 +164,23 @@ class DishGrid {
   template <typename Filter>
   [[nodiscard]] std::size_t nearest_admitted(Vec2i origin, std::int64_t radius,
                                              const Filter& filter) const {
-    const auto item_bits =
-        static_cast<std::uint32_t>(std::bit_width(std::max<std::size_t>(slot_of_.size(), 2) - 1));
-    const std::int64_t squared_radius = std::min(square(radius), MAX_SQUARED_DISTANCE_ON_DISH);
+    const std::uint32_t bits = item_bits();
+    const std::uint32_t squared_radius = key_radius(square(radius));
     const bool few = items_.size() <= SCAN_ALL_UP_TO;
-    if (all_on_dish_ && bucket_of(origin) != OUTSIDE && item_bits <= 16 &&
-        squared_radius < (std::int64_t{1} << (32 - item_bits)) &&
+    if (scans_apply(origin) && keys_fit(squared_radius, bits) &&
         (few || squared_radius < NEAR_SQUARED_RADIUS)) {
       std::uint32_t least = dish_scans::NO_KEY;
       const auto scan = [&](std::uint32_t from, std::uint32_t to) {
-        least = std::min(least, dish_scans::least_admitted_key(
-                                    origin, static_cast<std::uint32_t>(squared_radius), item_bits,
-                                    &xs_[from], &ys_[from], &items_[from], to - from, filter));
+        least = std::min(least, dish_scans::least_admitted_key(origin, squared_radius, bits,
+                                                               &xs_[from], &ys_[from],
+                                                               &items_[from], to - from, filter));
       };
       if (few) {
         if (!items_.empty()) scan(0, static_cast<std::uint32_t>(items_.size()));
       } else {
         for_each_slot_run_near(origin, radius, scan);
       }
-      return item_of(least, item_bits);
+      return item_of(least, bits);
     }
     return nearest(origin, radius, [&](std::size_t item) { return filter.admits(item); });
   }
@@ -208,14 +207,29 @@ class DishGrid {
   // The nearest item within the radius, eligible or not, from a scan of
   // every item, for a few items and an origin on the dish; or NO_ITEM.
   [[nodiscard]] std::size_t nearest_by_scan(Vec2i origin, std::int64_t max_squared_distance) const {
-    constexpr std::uint32_t ITEM_BITS = 6;
-    static_assert(SCAN_ALL_UP_TO <= std::size_t{1} << ITEM_BITS &&
-                  MAX_SQUARED_DISTANCE_ON_DISH < (std::int64_t{1} << (32 - ITEM_BITS)));
-    const auto squared_radius =
-        static_cast<std::uint32_t>(std::min(max_squared_distance, MAX_SQUARED_DISTANCE_ON_DISH));
-    return item_of(dish_scans::least_distance_key(origin, squared_radius, ITEM_BITS, xs_.data(),
+    const std::uint32_t bits = item_bits();
+    const std::uint32_t squared_radius = key_radius(max_squared_distance);
+    return item_of(dish_scans::least_distance_key(origin, squared_radius, bits, xs_.data(),
                                                   ys_.data(), items_.data(), items_.size()),
-                   ITEM_BITS);
+                   bits);
+  }
+
+  // Bits that hold every item number.
+  [[nodiscard]] std::uint32_t item_bits() const {
+    return static_cast<std::uint32_t>(
+        std::bit_width(std::max<std::size_t>(slot_of_.size(), 2) - 1));
+  }
+  // The squared radius for distance keys: no distance on the dish is longer.
+  static std::uint32_t key_radius(std::int64_t max_squared_distance) {
+    return static_cast<std::uint32_t>(std::min(max_squared_distance, MAX_SQUARED_DISTANCE_ON_DISH));
+  }
+  // Whether (distance, item) keys below NO_KEY hold distances up to the radius.
+  static bool keys_fit(std::uint32_t squared_radius, std::uint32_t bits) {
+    return bits < 32 && ((std::uint64_t{squared_radius} + 1) << bits) <= dish_scans::NO_KEY;
+  }
+  // Whether the origin and every item stand on the dish, as the scans need.
+  [[nodiscard]] bool scans_apply(Vec2i origin) const {
+    return all_on_dish_ && bucket_of(origin) != OUTSIDE;
   }
 
   static std::size_t item_of(std::uint32_t key, std::uint32_t item_bits) {
