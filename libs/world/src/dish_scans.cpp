@@ -28,25 +28,41 @@ namespace {
   return {counted, sum_x, sum_y};
 }
 
-// Any item, for the searches that check eligibility afterwards.
-struct AnyItem {};
+// Which positions a search considers beside the radius, and the item number
+// of each: any, with numbers from `items`; a group's; or those of some kinds,
+// numbered by their place.
+struct AnyItem {
+  const std::uint32_t* items;
+};
+struct InGroup {
+  const std::uint32_t* items;
+  const Group& group;
+};
+struct OfKinds {
+  const std::uint32_t* kind_bits;
+  std::uint32_t kinds;
+};
 
 template <typename Filter>
 [[gnu::always_inline]] inline std::uint32_t least_key_body(
     Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
-    const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Filter& filter) {
+    const std::int32_t* ys, std::size_t count, Filter filter) {
   std::uint32_t least = NO_KEY;
   for (std::size_t k = 0; k < count; ++k) {
     const auto dx = static_cast<float>(origin.x - xs[k]);
     const auto dy = static_cast<float>(origin.y - ys[k]);
     const auto d = static_cast<std::uint32_t>(static_cast<std::int32_t>(dx * dx + dy * dy));
-    const std::uint32_t item = items[k];
     std::uint32_t out = static_cast<std::uint32_t>(d > squared_radius);
-    if constexpr (std::is_same_v<Filter, Group>) {
-      out |= static_cast<std::uint32_t>(filter.groups[item] != filter.group) |
-             static_cast<std::uint32_t>(item == filter.skip);
-    } else if constexpr (std::is_same_v<Filter, Kinds>) {
-      out |= static_cast<std::uint32_t>((filter.kind_bits[item] & filter.kinds) == 0);
+    std::uint32_t item = 0;
+    if constexpr (std::is_same_v<Filter, OfKinds>) {
+      item = static_cast<std::uint32_t>(k);
+      out |= static_cast<std::uint32_t>((filter.kind_bits[k] & filter.kinds) == 0);
+    } else {
+      item = filter.items[k];
+    }
+    if constexpr (std::is_same_v<Filter, InGroup>) {
+      out |= static_cast<std::uint32_t>(filter.group.groups[item] != filter.group.group) |
+             static_cast<std::uint32_t>(item == filter.group.skip);
     }
     const std::uint32_t key = (d << item_bits) | item | (0u - out);
     least = key < least ? key : least;
@@ -63,21 +79,22 @@ std::uint32_t least_key_portable(Vec2i origin, std::uint32_t squared_radius,
                                  std::uint32_t item_bits, const std::int32_t* xs,
                                  const std::int32_t* ys, const std::uint32_t* items,
                                  std::size_t count) {
-  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, AnyItem{});
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, count, AnyItem{items});
 }
 
 std::uint32_t least_key_in_group_portable(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
                                           const std::int32_t* ys, const std::uint32_t* items,
                                           std::size_t count, const Group& group) {
-  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, group);
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, count, InGroup{items, group});
 }
 
 std::uint32_t least_key_of_kinds_portable(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
-                                          const std::int32_t* ys, const std::uint32_t* items,
-                                          std::size_t count, const Kinds& kinds) {
-  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, kinds);
+                                          const std::int32_t* ys, const std::uint32_t* kind_bits,
+                                          std::size_t count, std::uint32_t kinds) {
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, count,
+                        OfKinds{kind_bits, kinds});
 }
 
 #ifdef TAVIMOR_AVX2_FORMS
@@ -92,19 +109,21 @@ std::uint32_t least_key_of_kinds_portable(Vec2i origin, std::uint32_t squared_ra
                                                      const std::int32_t* xs, const std::int32_t* ys,
                                                      const std::uint32_t* items,
                                                      std::size_t count) {
-  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, AnyItem{});
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, count, AnyItem{items});
 }
 
 [[gnu::target("avx2")]] std::uint32_t least_key_in_group_avx2(
     Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
     const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Group& group) {
-  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, group);
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, count, InGroup{items, group});
 }
 
 [[gnu::target("avx2")]] std::uint32_t least_key_of_kinds_avx2(
     Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
-    const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Kinds& kinds) {
-  return least_key_body(origin, squared_radius, item_bits, xs, ys, items, count, kinds);
+    const std::int32_t* ys, const std::uint32_t* kind_bits, std::size_t count,
+    std::uint32_t kinds) {
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, count,
+                        OfKinds{kind_bits, kinds});
 }
 #endif
 
@@ -145,9 +164,9 @@ std::uint32_t least_distance_key_in_group(Vec2i origin, std::uint32_t squared_ra
 
 std::uint32_t least_distance_key_of_kinds(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
-                                          const std::int32_t* ys, const std::uint32_t* items,
-                                          std::size_t count, const Kinds& kinds) {
-  return chosen().least_distance_key_of_kinds(origin, squared_radius, item_bits, xs, ys, items,
+                                          const std::int32_t* ys, const std::uint32_t* kind_bits,
+                                          std::size_t count, std::uint32_t kinds) {
+  return chosen().least_distance_key_of_kinds(origin, squared_radius, item_bits, xs, ys, kind_bits,
                                               count, kinds);
 }
 

@@ -98,7 +98,7 @@ void exchange_genes(CellWorld& world, const TickValues& values) {
     const std::optional<Vec2i> at = values.crowd.position(c);
     if (!at) continue;
     const std::size_t partner =
-        !wide ? values.crowd.nearest_admitted(
+        !wide ? values.crowd.nearest_in_group(
                     *at, PAIRING_RANGE,
                     dish_scans::Group{group.data(), group[c], static_cast<std::uint32_t>(c)})
               : values.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {

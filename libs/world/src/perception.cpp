@@ -38,6 +38,8 @@ using KindSet = std::uint8_t;
 constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u << kind); }
 constexpr auto LIGHT = static_cast<std::uint8_t>(ResourceType::Light);
 
+bool on_dish(Vec2i at) { return at.x >= 0 && at.x <= DISH_SIZE && at.y >= 0 && at.y <= DISH_SIZE; }
+
 bool is_feeding_class(ProteinClass c) {
   return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
 }
@@ -80,13 +82,18 @@ std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& po
                                             const TickValues& values, KindSet edible,
                                             Vec2i position, std::int64_t radius) {
   constexpr std::size_t NO_POINT = DishGrid::NO_ITEM;
-  if (!values.food_kind_bits.empty()) {
+  const TickValues::FewFood& few = values.few_food;
+  if (!few.xs.empty() && on_dish(position)) {
     // Few points: one pass finds the nearest of an edible kind with food
     // left (the amount is checked again, and the search by kind below
     // answers if it does not hold).
     const std::uint32_t kinds = values.night ? edible & ~std::uint32_t{kind_bit(LIGHT)} : edible;
-    const std::size_t index = values.few_food.nearest_admitted(
-        position, radius, dish_scans::Kinds{values.food_kind_bits.data(), kinds});
+    const std::uint32_t bits = dish_scans::item_bits(few.xs.size());
+    const std::size_t index = dish_scans::item_of(
+        dish_scans::least_distance_key_of_kinds(position, dish_scans::key_radius(square(radius)),
+                                                bits, few.xs.data(), few.ys.data(),
+                                                few.kind_bits.data(), few.xs.size(), kinds),
+        bits);
     if (index == NO_POINT) return std::nullopt;
     if (points[index].amount > 0) return index;
   }
@@ -133,8 +140,6 @@ struct Crowd {
   std::int64_t repulsion_x = 0;
   std::int64_t repulsion_y = 0;
 };
-
-bool on_dish(Vec2i at) { return at.x >= 0 && at.x <= DISH_SIZE && at.y >= 0 && at.y <= DISH_SIZE; }
 
 // Adds the neighbours among `count` positions that lie within the squared
 // radius, the origin itself among them, without a branch on the distance.

@@ -43,15 +43,18 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
       return std::optional<Vec2i>(Vec2i{p.x, p.y});
     });
   }
-  if (points.size() <= DishGrid::SCAN_ALL_UP_TO) {
-    values.food_kind_bits.reserve(points.size());
+  const bool few_on_dish = points.size() <= DishGrid::SCAN_ALL_UP_TO &&
+                           std::all_of(points.begin(), points.end(), [](const ResourcePoint& p) {
+                             return p.x >= 0 && p.x <= DISH_SIZE && p.y >= 0 && p.y <= DISH_SIZE;
+                           });
+  if (few_on_dish) {
+    TickValues::FewFood& few = values.few_food;
     for (const ResourcePoint& p : points) {
       const auto kind = static_cast<std::size_t>(p.kind);
-      values.food_kind_bits.push_back(kind < values.food.size() && p.amount > 0 ? 1u << kind : 0u);
+      few.xs.push_back(p.x);
+      few.ys.push_back(p.y);
+      few.kind_bits.push_back(kind < values.food.size() && p.amount > 0 ? 1u << kind : 0u);
     }
-    values.few_food = DishGrid(points.size(), [&](std::size_t i) {
-      return std::optional<Vec2i>(Vec2i{points[i].x, points[i].y});
-    });
   }
   values.crowd = DishGrid(values.cells.size(), [&](std::size_t i) {
     const Vec2i* at = world.positions.get_near(values.cells[i], i);

@@ -117,14 +117,8 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
           << seed << " " << query;
       const auto skipped = static_cast<std::uint32_t>(skip);
       EXPECT_EQ(
-          s.grid.nearest_admitted(origin, radius, dish_scans::Group{groups.data(), 0, skipped}),
+          s.grid.nearest_in_group(origin, radius, dish_scans::Group{groups.data(), 0, skipped}),
           s.grid.nearest(origin, radius, [&](std::size_t i) { return eligible(i) && i != skip; }))
-          << seed << " " << query;
-      // Kinds: the eligible ones are kind 0 or 2 of three.
-      std::vector<std::uint32_t> kind_bits(s.at.size());
-      for (std::size_t i = 0; i < kind_bits.size(); ++i) kind_bits[i] = 1u << (i % 3);
-      EXPECT_EQ(s.grid.nearest_admitted(origin, radius, dish_scans::Kinds{kind_bits.data(), 0b110}),
-                s.grid.nearest(origin, radius, eligible))
           << seed << " " << query;
 
       std::uint32_t visited_count = 0;
@@ -202,9 +196,10 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
       ys[0] = origin.y;
     }
     const dish_scans::Group in_group{groups.data(), 1, count > 1 ? items[1] : dish_scans::NO_KEY};
-    std::vector<std::uint32_t> kind_bits(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) kind_bits[i] = 1u << groups[i];
-    const dish_scans::Kinds of_kinds{kind_bits.data(), 0b101};
+    // Kinds by place: those of kind 0 or 2 of three, or none.
+    std::vector<std::uint32_t> kind_bits(count);
+    for (std::uint32_t& bits : kind_bits) bits = stream.below(4) == 0 ? 0 : 1u << stream.below(3);
+    const std::uint32_t place_bits = dish_scans::item_bits(count);
 
     dish_scans::Neighbours neighbours;
     std::uint64_t least = dish_scans::NO_KEY;
@@ -221,7 +216,9 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
       if (groups[items[k]] == in_group.group && items[k] != in_group.skip) {
         least_in_group = std::min(least_in_group, key);
       }
-      if (groups[items[k]] != 1) least_of_kinds = std::min(least_of_kinds, key);
+      if ((kind_bits[k] & 0b101) != 0) {
+        least_of_kinds = std::min(least_of_kinds, static_cast<std::uint64_t>(d) << place_bits | k);
+      }
     }
     const auto squared_radius = static_cast<std::uint32_t>(square(radius));
     for (const dish_scans::Forms& form : scan_forms()) {
@@ -237,8 +234,8 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
                                                  ys.data(), items.data(), count, in_group),
                 least_in_group)
           << trial;
-      EXPECT_EQ(form.least_distance_key_of_kinds(origin, squared_radius, item_bits, xs.data(),
-                                                 ys.data(), items.data(), count, of_kinds),
+      EXPECT_EQ(form.least_distance_key_of_kinds(origin, squared_radius, place_bits, xs.data(),
+                                                 ys.data(), kind_bits.data(), count, 0b101),
                 least_of_kinds)
           << trial;
     }

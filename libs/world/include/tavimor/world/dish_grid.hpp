@@ -30,7 +30,7 @@ class DishGrid {
   // What the searches give when nothing is found: a plain index, not an
   // optional, because they run in the tick's innermost loops, where a flag
   // stored beside the value and read back with it stalls the load.
-  static constexpr std::size_t NO_ITEM = static_cast<std::size_t>(-1);
+  static constexpr std::size_t NO_ITEM = dish_scans::NO_ITEM;
   // Up to this many items a scan of all of them costs less than the rings.
   static constexpr std::size_t SCAN_ALL_UP_TO = 256;
 
@@ -137,7 +137,7 @@ class DishGrid {
       best_distance = d;
     };
     if (items_.size() <= SCAN_ALL_UP_TO && scans_apply(origin) &&
-        keys_fit(key_radius(max_squared_distance), item_bits())) {
+        dish_scans::keys_fit(dish_scans::key_radius(max_squared_distance), item_bits())) {
       const std::size_t item = nearest_by_scan(origin, max_squared_distance);
       if (item == NO_ITEM || eligible(item)) return item;
     }
@@ -158,38 +158,36 @@ class DishGrid {
     return best;
   }
 
-  // nearest() for the items a filter (dish_scans::Group, dish_scans::Kinds)
-  // admits. On the dish, a few items, or near radii among many, take one
-  // vectorised pass: over every item, or over the rows the radius reaches.
-  template <typename Filter>
-  [[nodiscard]] std::size_t nearest_admitted(Vec2i origin, std::int64_t radius,
-                                             const Filter& filter) const {
+  // nearest() for the items of a group. On the dish, a few items, or near
+  // radii among many, take one vectorised pass: over every item, or over the
+  // rows the radius reaches.
+  [[nodiscard]] std::size_t nearest_in_group(Vec2i origin, std::int64_t radius,
+                                             const dish_scans::Group& group) const {
     const std::uint32_t bits = item_bits();
-    const std::uint32_t squared_radius = key_radius(square(radius));
+    const std::uint32_t squared_radius = dish_scans::key_radius(square(radius));
     const bool few = items_.size() <= SCAN_ALL_UP_TO;
-    if (scans_apply(origin) && keys_fit(squared_radius, bits) &&
+    if (scans_apply(origin) && dish_scans::keys_fit(squared_radius, bits) &&
         (few || squared_radius < NEAR_SQUARED_RADIUS)) {
       std::uint32_t least = dish_scans::NO_KEY;
       const auto scan = [&](std::uint32_t from, std::uint32_t to) {
-        least = std::min(least, dish_scans::least_admitted_key(origin, squared_radius, bits,
-                                                               &xs_[from], &ys_[from],
-                                                               &items_[from], to - from, filter));
+        least = std::min(least, dish_scans::least_distance_key_in_group(
+                                    origin, squared_radius, bits, &xs_[from], &ys_[from],
+                                    &items_[from], to - from, group));
       };
       if (few) {
         if (!items_.empty()) scan(0, static_cast<std::uint32_t>(items_.size()));
       } else {
         for_each_slot_run_near(origin, radius, scan);
       }
-      return item_of(least, bits);
+      return dish_scans::item_of(least, bits);
     }
-    return nearest(origin, radius, [&](std::size_t item) { return filter.admits(item); });
+    return nearest(origin, radius, [&](std::size_t item) { return group.admits(item); });
   }
 
  private:
   static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
   static constexpr std::uint32_t OUTSIDE = SIDE * SIDE;
   static constexpr std::uint32_t BUCKETS = OUTSIDE + 1;
-  static constexpr std::int64_t MAX_SQUARED_DISTANCE_ON_DISH = 2 * square(DISH_SIZE);
   // Radii whose rows of buckets hold few enough items for one pass.
   static constexpr std::int64_t NEAR_SQUARED_RADIUS = square(CELL + CELL / 2);
 
@@ -208,32 +206,16 @@ class DishGrid {
   // every item, for a few items and an origin on the dish; or NO_ITEM.
   [[nodiscard]] std::size_t nearest_by_scan(Vec2i origin, std::int64_t max_squared_distance) const {
     const std::uint32_t bits = item_bits();
-    const std::uint32_t squared_radius = key_radius(max_squared_distance);
-    return item_of(dish_scans::least_distance_key(origin, squared_radius, bits, xs_.data(),
-                                                  ys_.data(), items_.data(), items_.size()),
-                   bits);
+    return dish_scans::item_of(
+        dish_scans::least_distance_key(origin, dish_scans::key_radius(max_squared_distance), bits,
+                                       xs_.data(), ys_.data(), items_.data(), items_.size()),
+        bits);
   }
 
-  // Bits that hold every item number.
-  [[nodiscard]] std::uint32_t item_bits() const {
-    return static_cast<std::uint32_t>(
-        std::bit_width(std::max<std::size_t>(slot_of_.size(), 2) - 1));
-  }
-  // The squared radius for distance keys: no distance on the dish is longer.
-  static std::uint32_t key_radius(std::int64_t max_squared_distance) {
-    return static_cast<std::uint32_t>(std::min(max_squared_distance, MAX_SQUARED_DISTANCE_ON_DISH));
-  }
-  // Whether (distance, item) keys below NO_KEY hold distances up to the radius.
-  static bool keys_fit(std::uint32_t squared_radius, std::uint32_t bits) {
-    return bits < 32 && ((std::uint64_t{squared_radius} + 1) << bits) <= dish_scans::NO_KEY;
-  }
+  [[nodiscard]] std::uint32_t item_bits() const { return dish_scans::item_bits(slot_of_.size()); }
   // Whether the origin and every item stand on the dish, as the scans need.
   [[nodiscard]] bool scans_apply(Vec2i origin) const {
     return all_on_dish_ && bucket_of(origin) != OUTSIDE;
-  }
-
-  static std::size_t item_of(std::uint32_t key, std::uint32_t item_bits) {
-    return key == dish_scans::NO_KEY ? NO_ITEM : key & ((1u << item_bits) - 1);
   }
 
   // Calls visit(from, to) for the runs of slots for_each_run_near visits.

@@ -30,9 +30,30 @@ Neighbours neighbours(Vec2i origin, std::int32_t squared_radius, const std::int3
 
 // The nearest of a run of items packs (squared distance, item) into one key,
 // squared distance << item_bits | item, whose least is the nearest item, the
-// lowest among equals: items below 2^item_bits, squared radius below
-// 2^(32 - item_bits).
+// lowest among equals.
 inline constexpr std::uint32_t NO_KEY = 0xFFFFFFFFu;
+inline constexpr std::size_t NO_ITEM = static_cast<std::size_t>(-1);
+inline constexpr std::int64_t MAX_SQUARED_DISTANCE_ON_DISH = 2 * DISH_SIZE * DISH_SIZE;
+
+// Bits that hold the item numbers below item_count.
+constexpr std::uint32_t item_bits(std::size_t item_count) {
+  std::uint32_t bits = 1;
+  while (bits < 32 && (std::size_t{1} << bits) < item_count) ++bits;
+  return bits;
+}
+// The squared radius for keys: no distance on the dish is longer.
+constexpr std::uint32_t key_radius(std::int64_t squared_radius) {
+  return static_cast<std::uint32_t>(squared_radius < MAX_SQUARED_DISTANCE_ON_DISH
+                                        ? squared_radius
+                                        : MAX_SQUARED_DISTANCE_ON_DISH);
+}
+// Whether keys below NO_KEY hold every distance up to the squared radius.
+constexpr bool keys_fit(std::uint32_t squared_radius, std::uint32_t bits) {
+  return bits < 32 && ((std::uint64_t{squared_radius} + 1) << bits) <= NO_KEY;
+}
+constexpr std::size_t item_of(std::uint32_t key, std::uint32_t bits) {
+  return key == NO_KEY ? NO_ITEM : key & ((1u << bits) - 1);
+}
 
 // The least key over the positions within the squared radius of the origin,
 // or NO_KEY when none is; origin and positions on the dish.
@@ -41,9 +62,8 @@ std::uint32_t least_distance_key(Vec2i origin, std::uint32_t squared_radius,
                                  const std::int32_t* ys, const std::uint32_t* items,
                                  std::size_t count);
 
-// Filters that a search over a run may apply to the items.
-// The items whose group (groups: one per item number) is `group`, item
-// `skip` excepted.
+// The same over the items whose group (groups: one per item number) is
+// `group`, item `skip` excepted.
 struct Group {
   const std::uint32_t* groups;
   std::uint32_t group;
@@ -52,36 +72,17 @@ struct Group {
     return groups[item] == group && item != skip;
   }
 };
-// The items of the kinds in `kinds` (kind_bits: one bit per item number).
-struct Kinds {
-  const std::uint32_t* kind_bits;
-  std::uint32_t kinds;
-  [[nodiscard]] bool admits(std::size_t item) const { return (kind_bits[item] & kinds) != 0; }
-};
-
-// The least key over the admitted items only.
 std::uint32_t least_distance_key_in_group(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
                                           const std::int32_t* ys, const std::uint32_t* items,
                                           std::size_t count, const Group& group);
+
+// The same over positions numbered by their place, each with a bit of its
+// kind (0 for none), for those of the kinds in `kinds`.
 std::uint32_t least_distance_key_of_kinds(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
-                                          const std::int32_t* ys, const std::uint32_t* items,
-                                          std::size_t count, const Kinds& kinds);
-inline std::uint32_t least_admitted_key(Vec2i origin, std::uint32_t squared_radius,
-                                        std::uint32_t item_bits, const std::int32_t* xs,
-                                        const std::int32_t* ys, const std::uint32_t* items,
-                                        std::size_t count, const Group& group) {
-  return least_distance_key_in_group(origin, squared_radius, item_bits, xs, ys, items, count,
-                                     group);
-}
-inline std::uint32_t least_admitted_key(Vec2i origin, std::uint32_t squared_radius,
-                                        std::uint32_t item_bits, const std::int32_t* xs,
-                                        const std::int32_t* ys, const std::uint32_t* items,
-                                        std::size_t count, const Kinds& kinds) {
-  return least_distance_key_of_kinds(origin, squared_radius, item_bits, xs, ys, items, count,
-                                     kinds);
-}
+                                          const std::int32_t* ys, const std::uint32_t* kind_bits,
+                                          std::size_t count, std::uint32_t kinds);
 
 // The forms these choose from, all giving the same results.
 struct Forms {

@@ -42,14 +42,18 @@ struct TickValues {
   // update as they move, the one part that changes, hence mutable.
   std::array<std::vector<std::uint32_t>, genome::RESOURCE_NAMES.size()> food_points;
   std::array<DishGrid, genome::RESOURCE_NAMES.size()> food;
-  // When the points are few, also all of them in one index (items: point
-  // indices), with each point's kind as a bit while it has food left, so
-  // that one pass finds the nearest of any kinds; food_kind_bits is empty
-  // otherwise. Bites empty points as cells update, hence mutable.
-  DishGrid few_food;
-  mutable std::vector<std::uint32_t> food_kind_bits;
+  // When the points are few and all on the dish, also all of them in their
+  // order, each with its kind as a bit while it has food left, so that one
+  // pass finds the nearest point of any kinds; empty otherwise. Bites empty
+  // points as cells update, hence mutable.
+  struct FewFood {
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+    std::vector<std::uint32_t> kind_bits;
+  };
+  mutable FewFood few_food;
   void note_eaten_up(std::size_t point) const {
-    if (point < food_kind_bits.size()) food_kind_bits[point] = 0;
+    if (point < few_food.kind_bits.size()) few_food.kind_bits[point] = 0;
   }
   mutable DishGrid crowd;
 
