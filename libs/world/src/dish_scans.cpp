@@ -48,14 +48,16 @@ template <typename Filter>
     Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
     const std::int32_t* ys, std::size_t count, Filter filter) {
   std::uint32_t least = NO_KEY;
-  for (std::size_t k = 0; k < count; ++k) {
+  // 32-bit places (items are 32-bit numbers) keep the lanes 32 bits wide.
+  const auto places = static_cast<std::uint32_t>(count);
+  for (std::uint32_t k = 0; k < places; ++k) {
     const auto dx = static_cast<float>(origin.x - xs[k]);
     const auto dy = static_cast<float>(origin.y - ys[k]);
     const auto d = static_cast<std::uint32_t>(static_cast<std::int32_t>(dx * dx + dy * dy));
     std::uint32_t out = static_cast<std::uint32_t>(d > squared_radius);
     std::uint32_t item = 0;
     if constexpr (std::is_same_v<Filter, OfKinds>) {
-      item = static_cast<std::uint32_t>(k);
+      item = k;
       out |= static_cast<std::uint32_t>((filter.kind_bits[k] & filter.kinds) == 0);
     } else {
       item = filter.items[k];
