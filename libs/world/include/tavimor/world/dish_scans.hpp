@@ -33,7 +33,8 @@ Neighbours neighbours(Vec2i origin, std::int32_t squared_radius, const std::int3
 // lowest among equals.
 inline constexpr std::uint32_t NO_KEY = 0xFFFFFFFFu;
 inline constexpr std::size_t NO_ITEM = static_cast<std::size_t>(-1);
-inline constexpr std::int64_t MAX_SQUARED_DISTANCE_ON_DISH = 2 * std::int64_t{DISH_SIZE} * DISH_SIZE;
+inline constexpr std::int64_t MAX_SQUARED_DISTANCE_ON_DISH =
+    2 * std::int64_t{DISH_SIZE} * DISH_SIZE;
 
 // Bits that hold the item numbers below item_count.
 constexpr std::uint32_t item_bits(std::size_t item_count) {
