@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -120,8 +119,9 @@ class DishGrid {
 
   // The eligible item nearest to the origin within the radius (>= 0), the
   // lowest item number among equally near ones (the answer of a scan of all
-  // items in order), or NO_ITEM. Searches rings of buckets outwards, within the square
-  // that the radius reaches, and stops once no farther ring can hold
+  // items in order), or NO_ITEM. A few items on the dish take one pass over
+  // all of them; otherwise searches rings of buckets outwards, within the
+  // square that the radius reaches, and stops once no farther ring can hold
   // anything as near as the best found.
   template <typename Eligible>
   [[nodiscard]] std::size_t nearest(Vec2i origin, std::int64_t radius, Eligible&& eligible) const {
