@@ -39,14 +39,9 @@ void call(gdx::MethodBindPtr method, gdx::ObjectPtr object,
 }
 
 // A Dictionary of the mesh surface's keys, made for one call.
-class SurfaceDictionary {
+class SurfaceDictionary : public EngineValue<gdx::DictionaryStorage, DictionaryBinds> {
  public:
-  explicit SurfaceDictionary(const DictionaryBinds& binds) : binds_(&binds) {
-    binds.make(&storage_, nullptr);
-  }
-  ~SurfaceDictionary() { binds_->destroy(&storage_); }
-  SurfaceDictionary(const SurfaceDictionary&) = delete;
-  SurfaceDictionary& operator=(const SurfaceDictionary&) = delete;
+  using EngineValue::EngineValue;
 
   // `value` points at a value of the type `to_variant` takes.
   void put(std::string_view key, gdx::VariantFromTypeConstructorFunc to_variant,
@@ -64,10 +59,6 @@ class SurfaceDictionary {
   void put(std::string_view key, gdx::Int value) { put(key, binds_->int_variant, &value); }
 
   [[nodiscard]] gdx::ConstTypePtr get() const { return &storage_; }
-
- private:
-  const DictionaryBinds* binds_;
-  gdx::DictionaryStorage storage_{};
 };
 
 }  // namespace

@@ -10,15 +10,25 @@
 
 namespace tavimor::extension {
 
-// A PackedByteArray made and destroyed by the engine.
-class EngineBytes {
+// An engine value held in storage of ours: made empty by the engine with the
+// owner, destroyed by it with the owner. Binds: its `make` and `destroy`.
+template <typename Storage, typename Binds>
+class EngineValue {
  public:
-  explicit EngineBytes(const PackedArrayBinds& binds) : binds_(&binds) {
-    binds.make(&storage_, nullptr);
-  }
-  ~EngineBytes() { binds_->destroy(&storage_); }
-  EngineBytes(const EngineBytes&) = delete;
-  EngineBytes& operator=(const EngineBytes&) = delete;
+  explicit EngineValue(const Binds& binds) : binds_(&binds) { binds.make(&storage_, nullptr); }
+  ~EngineValue() { binds_->destroy(&storage_); }
+  EngineValue(const EngineValue&) = delete;
+  EngineValue& operator=(const EngineValue&) = delete;
+
+ protected:
+  const Binds* binds_;
+  Storage storage_{};
+};
+
+// A PackedByteArray made and destroyed by the engine.
+class EngineBytes : public EngineValue<gdx::PackedArrayStorage, PackedArrayBinds> {
+ public:
+  using EngineValue::EngineValue;
 
   // Resized, keeping the bytes that stay, and answers the engine's pointer to
   // the first, which gives this array its own copy if another holds it; null
@@ -30,8 +40,6 @@ class EngineBytes {
   [[nodiscard]] const std::uint8_t* data() const { return first_; }
 
  private:
-  const PackedArrayBinds* binds_;
-  gdx::PackedArrayStorage storage_{};
   std::uint8_t* first_ = nullptr;
 };
 
