@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -101,8 +102,7 @@ Check population_capped(const CellWorld& w) {
 
 Check positions_in_dish(const CellWorld& w) {
   for (const auto& [id, p] : w.positions.iter()) {
-    if (p.x < 0 || p.y < 0 || p.x > DISH_SIZE || p.y > DISH_SIZE)
-      return Broken{"positions lie in the dish", id};
+    if (!on_dish(p)) return Broken{"positions lie in the dish", id};
   }
   return std::nullopt;
 }

@@ -38,8 +38,6 @@ using KindSet = std::uint8_t;
 constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u << kind); }
 constexpr auto LIGHT = static_cast<std::uint8_t>(ResourceType::Light);
 
-bool on_dish(Vec2i at) { return at.x >= 0 && at.x <= DISH_SIZE && at.y >= 0 && at.y <= DISH_SIZE; }
-
 bool is_feeding_class(ProteinClass c) {
   return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
 }

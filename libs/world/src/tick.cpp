@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -45,7 +46,7 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
   }
   const bool few_on_dish = points.size() <= DishGrid::SCAN_ALL_UP_TO &&
                            std::all_of(points.begin(), points.end(), [](const ResourcePoint& p) {
-                             return p.x >= 0 && p.x <= DISH_SIZE && p.y >= 0 && p.y <= DISH_SIZE;
+                             return on_dish({p.x, p.y});
                            });
   if (few_on_dish) {
     TickValues::FewFood& few = values.few_food;

@@ -198,7 +198,7 @@ class DishGrid {
     return static_cast<std::uint32_t>(by * SIDE + bx);
   }
   static std::uint32_t bucket_of(Vec2i at) {
-    if (at.x < 0 || at.x > DISH_SIZE || at.y < 0 || at.y > DISH_SIZE) return OUTSIDE;
+    if (!on_dish(at)) return OUTSIDE;
     return grid_bucket(at.x / CELL, at.y / CELL);
   }
 

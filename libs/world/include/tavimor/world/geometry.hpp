@@ -18,6 +18,11 @@ constexpr std::int64_t squared_distance(Vec2i a, Vec2i b) {
 
 constexpr std::int64_t square(std::int64_t r) { return r * r; }
 
+// Whether a point lies on the dish, its edges included.
+constexpr bool on_dish(Vec2i at) {
+  return at.x >= 0 && at.x <= DISH_SIZE && at.y >= 0 && at.y <= DISH_SIZE;
+}
+
 // The index, among `count` items, of the one nearest to `origin` within the
 // squared radius; earlier items win ties. position_of(i) gives the position of
 // an eligible item and nothing for an ineligible one.
