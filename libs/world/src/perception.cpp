@@ -97,11 +97,12 @@ std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& po
   }
   std::size_t best = NO_POINT;  // no optional in the loop: see DishGrid::NO_ITEM
   std::int64_t best_distance = 0;
-  for (std::size_t kind = 0; kind < values.food.size(); ++kind) {
+  const TickValues::FoodByKind& food = values.food_by_kind(points);
+  for (std::size_t kind = 0; kind < food.grids.size(); ++kind) {
     if ((edible & kind_bit(static_cast<std::uint8_t>(kind))) == 0) continue;
     if (values.night && kind == LIGHT) continue;
-    const std::vector<std::uint32_t>& filed = values.food_points[kind];
-    const std::size_t item = values.food[kind].nearest(
+    const std::vector<std::uint32_t>& filed = food.points[kind];
+    const std::size_t item = food.grids[kind].nearest(
         position, radius, [&](std::size_t i) { return points[filed[i]].amount > 0; });
     if (item == DishGrid::NO_ITEM) continue;
     const std::size_t index = filed[item];

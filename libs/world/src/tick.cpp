@@ -21,6 +21,24 @@ constexpr std::int32_t FULL_AMOUNT = 1000;
 
 }  // namespace
 
+const TickValues::FoodByKind& TickValues::food_by_kind(
+    const std::vector<ResourcePoint>& points) const {
+  if (filed_food) return *filed_food;
+  FoodByKind& food = filed_food.emplace();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto kind = static_cast<std::size_t>(points[i].kind);
+    if (kind < food.points.size()) food.points[kind].push_back(static_cast<std::uint32_t>(i));
+  }
+  for (std::size_t kind = 0; kind < food.grids.size(); ++kind) {
+    const std::vector<std::uint32_t>& filed = food.points[kind];
+    food.grids[kind] = DishGrid(filed.size(), [&](std::size_t item) {
+      const ResourcePoint& p = points[filed[item]];
+      return std::optional<Vec2i>(Vec2i{p.x, p.y});
+    });
+  }
+  return food;
+}
+
 TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
   TickValues values;
   values.tick = tick;
@@ -31,19 +49,6 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
   values.crowding_cost = values.population / 10;
   values.night = is_night(tick);
   const std::vector<ResourcePoint>& points = world.resource_points;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const auto kind = static_cast<std::size_t>(points[i].kind);
-    if (kind < values.food_points.size()) {
-      values.food_points[kind].push_back(static_cast<std::uint32_t>(i));
-    }
-  }
-  for (std::size_t kind = 0; kind < values.food.size(); ++kind) {
-    const std::vector<std::uint32_t>& filed = values.food_points[kind];
-    values.food[kind] = DishGrid(filed.size(), [&](std::size_t item) {
-      const ResourcePoint& p = points[filed[item]];
-      return std::optional<Vec2i>(Vec2i{p.x, p.y});
-    });
-  }
   const bool few_on_dish = points.size() <= DishGrid::SCAN_ALL_UP_TO &&
                            std::all_of(points.begin(), points.end(), [](const ResourcePoint& p) {
                              return on_dish({p.x, p.y});
@@ -54,7 +59,8 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
       const auto kind = static_cast<std::size_t>(p.kind);
       few.xs.push_back(p.x);
       few.ys.push_back(p.y);
-      few.kind_bits.push_back(kind < values.food.size() && p.amount > 0 ? 1u << kind : 0u);
+      few.kind_bits.push_back(kind < genome::RESOURCE_NAMES.size() && p.amount > 0 ? 1u << kind
+                                                                                   : 0u);
     }
   }
   values.crowd = DishGrid(values.cells.size(), [&](std::size_t i) {

@@ -97,6 +97,18 @@ TEST(WorldPerception, TheNearestFoodOfAnyEdibleKindWinsLowerIndicesFirst) {
   }
 }
 
+// The one-pass scan of few points serves cells on the dish; a cell off it,
+// or points off it, are searched kind by kind, with the same answer.
+TEST(WorldPerception, FoodIsFoundAlikeFromOffTheDishAndAmongPointsOffIt) {
+  for (const std::int32_t shift : {0, -1500}) {
+    Scene scene = eater_at({-100 + shift, 1000}, sugar_enzyme());
+    scene.world.resource_points = {{50 + shift, 1000, 500, ResourceType::Sugar, true},
+                                   {0 + shift, 1000, 500, ResourceType::Iron, true},
+                                   {10 + shift, 1050, 500, ResourceType::Sugar, true}};
+    EXPECT_EQ(scene.look().food_target, std::optional<std::size_t>(2)) << shift;
+  }
+}
+
 TEST(WorldPerception, ACellWithoutFeedingProteinsHasNoFoodAndNoUptake) {
   Scene scene = eater_at({1000, 1000}, gene("AUG GCU GCU UAA", "GGCC"));  // Structural
   scene.world.resource_points = {{1000, 1000, 500, ResourceType::Sugar, true}};

@@ -37,12 +37,13 @@ struct TickValues {
   bool night = false;
   // Search indexes over the same data the tick reads. Resource points keep
   // their places while cells move, and are filed by kind, since a cell eats
-  // only some kinds: item i of food[k] is resource point food_points[k][i]
-  // (ascending). Cells (items: indices into `cells`) are re-filed by their
-  // update as they move, the one part that changes, hence mutable.
-  std::array<std::vector<std::uint32_t>, genome::RESOURCE_NAMES.size()> food_points;
-  std::array<DishGrid, genome::RESOURCE_NAMES.size()> food;
-  // When the points are few and all on the dish, also all of them in their
+  // only some kinds: item i of grids[k] is resource point points[k][i]
+  // (ascending).
+  struct FoodByKind {
+    std::array<std::vector<std::uint32_t>, genome::RESOURCE_NAMES.size()> points;
+    std::array<DishGrid, genome::RESOURCE_NAMES.size()> grids;
+  };
+  // When the points are few and all on the dish, all of them in their
   // order, each with its kind as a bit while it has food left, so that one
   // pass finds the nearest point of any kinds; empty otherwise. Bites empty
   // points as cells update, hence mutable.
@@ -55,6 +56,13 @@ struct TickValues {
   void note_eaten_up(std::size_t point) const {
     if (point < few_food.kind_bits.size()) few_food.kind_bits[point] = 0;
   }
+  // Filed by the first search that the few-food scan does not answer, if
+  // any: the points do not move while cells update, so the grids are the
+  // same whenever they are built.
+  [[nodiscard]] const FoodByKind& food_by_kind(const std::vector<ResourcePoint>& points) const;
+  mutable std::optional<FoodByKind> filed_food;
+  // Cells (items: indices into `cells`) are re-filed by their update as they
+  // move, the one part that changes, hence mutable.
   mutable DishGrid crowd;
 
   // The place of a cell in `cells`, or cells.size() for one not listed. The
