@@ -6,7 +6,8 @@ usage: plot.py [SERIES.csv] [PHYLOGENY.csv] [-o PREFIX] [--format png|svg]
 A series gives PREFIX-series.FORMAT: population, species and the food pool
 over in-game time, births, deaths and culls per interval, and the mean traits.
 A phylogeny gives PREFIX-phylogeny.FORMAT: lineages through time and the tree
-of every cell, coloured by species. Each file is told apart by its header, so
+of every cell, coloured by species; cells whose death a loaded dump did not
+keep are counted apart as unknown. Each file is told apart by its header, so
 the two may come in either order. PREFIX defaults to the first file's path
 without its extension.
 """
@@ -189,7 +190,8 @@ def read_phylogeny(table):
         if p >= i:
             fail(path, number, f"the parent {text} comes on row {p + 2}, after its child")
         parent.append(p)
-    origin = [whole(path, number, "origin_time", text) for number, text in table.column("origin_time")]
+    origin = [whole(path, number, "origin_time", text)
+              for number, text in table.column("origin_time")]
     death, fate = [], []
     for (number, text), born in zip(table.column("destruction_time"), origin):
         # Empty: gone before the dump this run was loaded from, which keeps no
@@ -259,13 +261,13 @@ def plot_phylogeny(table, out):
         return hours(np.append(times, end)), np.append(counts, counts[-1] if len(counts) else 0)
 
     t, count = lines(origin, earliest[~alive])
-    ltt.step(t, count, where="post", label="cells alive")
+    (cells_alive,) = ltt.step(t, count, where="post", label="cells alive")
     if unknown.any():
         # Between the fewest and the most cells alive that the unknown deaths allow.
         times = np.unique(np.concatenate([origin, earliest[~alive], latest[unknown]]))
         t, fewest = lines(origin, earliest[~alive], times)
         _, most = lines(origin, latest[~alive], times)
-        ltt.fill_between(t, fewest, most, step="post", color="tab:blue", alpha=0.2, linewidth=0,
+        ltt.fill_between(t, fewest, most, step="post", color=cells_alive.get_color(), alpha=0.2, linewidth=0,
                          label=f"unknown: {unknown.sum()} cells died before the dump")
     keep = on_survivor_line & ~alive
     t, count = lines(origin[on_survivor_line], line_end[keep])
@@ -293,27 +295,30 @@ def plot_phylogeny(table, out):
         stack.extend(reversed(children[i]))
     has_parent = parent >= 0
     colours = plt.get_cmap("tab10")((species - 1) % 10)
-    lives = np.stack([np.column_stack([hours(origin), row]), np.column_stack([hours(earliest), row])], 1)
+    lives = np.stack([np.column_stack([hours(origin), row]),
+                      np.column_stack([hours(earliest), row])], 1)
     links = np.stack([np.column_stack([hours(origin), row[np.where(has_parent, parent, 0)]]),
                       np.column_stack([hours(origin), row])], 1)[has_parent]
     width = 0.6 if n < 2000 else 0.3
     tree.add_collection(LineCollection(links, colors=colours[has_parent], linewidths=width * 0.6,
                                        alpha=0.6))
     tree.add_collection(LineCollection(lives, colors=colours, linewidths=width))
-    unknown_ends = np.stack([np.column_stack([hours(earliest), row]),
-                             np.column_stack([hours(latest), row])], 1)[unknown]
-    tree.add_collection(LineCollection(unknown_ends, colors=UNKNOWN_COLOUR, linewidths=width))
-    tree.set_xlim(0, hours(end) * 1.01 if end > 0 else 1)
-    tree.set_ylim(n, -1)
-    tree.set_yticks([])
-    tree.set_xlabel("in-game hours")
     founded = np.unique(species)
     title = f"Every cell ({n}), coloured by species ({len(founded)})"
     handles = [plt.Line2D([], [], color=plt.get_cmap("tab10")((s - 1) % 10), label=f"species {s}")
                for s in founded[:10]]
     if unknown.any():
+        # From the last tick a cell is known to have lived to the latest it can have died.
+        unknown_ends = np.stack([np.column_stack([hours(earliest), row]),
+                                 np.column_stack([hours(latest), row])], 1)[unknown]
+        tree.add_collection(LineCollection(unknown_ends, colors=UNKNOWN_COLOUR, linewidths=width))
         title += f"; {unknown.sum()} died at unknown ticks"
-        handles.append(plt.Line2D([], [], color=UNKNOWN_COLOUR, label="unknown: died before the dump"))
+        handles.append(plt.Line2D([], [], color=UNKNOWN_COLOUR,
+                                  label="unknown: died before the dump"))
+    tree.set_xlim(0, hours(end) * 1.01 if end > 0 else 1)
+    tree.set_ylim(n, -1)
+    tree.set_yticks([])
+    tree.set_xlabel("in-game hours")
     tree.set_title(title)
     tree.legend(handles=handles, fontsize="x-small", loc="lower left", ncol=2)
     save(fig, out)
