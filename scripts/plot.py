@@ -93,10 +93,12 @@ def numeric(table, name, may_be_empty=False):
     for number, text in table.column(name):
         if text == "" and may_be_empty:
             values.append(np.nan)
-        elif NUMBER.fullmatch(text):
-            values.append(float(text))
-        else:
+        elif not NUMBER.fullmatch(text):
             fail(table.path, number, f"{name} is {quoted(text)}, not a number")
+        elif not np.isfinite(float(text)):
+            fail(table.path, number, f"{name} {quoted(text)} is too large")
+        else:
+            values.append(float(text))
     return np.array(values)
 
 

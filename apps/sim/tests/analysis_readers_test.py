@@ -255,6 +255,8 @@ BAD_FILES = [
                                          *lines("series")[3:]]), 3, "fields"),
     ("series missing column", lambda: without("series", "food_pool"), 1, "food_pool"),
     ("series non-number", lambda: edited("series", 4, "population", "12x"), 4, "population"),
+    ("series number beyond a float", lambda: edited("series", 3, "population", "9" * 400), 3,
+     "population"),
     ("series empty count", lambda: edited("series", 2, "births", ""), 2, "births"),
     ("series not text", lambda: edited("series", 3, "culls", "\xff"), 3, "text"),
     ("phylogeny header only", lambda: joined(lines("phylogeny")[:1]), 2, "no rows"),
