@@ -28,7 +28,6 @@ from matplotlib.collections import LineCollection  # noqa: E402
 
 TICKS_PER_HOUR = 18000
 TRAITS = ("vision", "hearing", "smell", "speed")
-MODES = ("cilia", "flagella", "amoeboid", "no_locomotion")
 ALIVE, DEAD, UNKNOWN = "alive", "dead", "unknown"
 UNKNOWN_COLOUR = "0.82"  # light grey: neither a species nor alive
 
