@@ -315,19 +315,18 @@ TEST(SimRunner, ARunResumedFromItsDumpGoesOnAsTheStraightRun) {
   const std::string resumed = temp_path("resumed") + ".json";
   const Outcome straight = run_sim("--ticks 60 --dump " + t2 + " " + from_genesis);
   ASSERT_EQ(run_sim("--ticks 30 --quiet --dump " + t1 + " " + from_genesis).status, 0);
-  for (const std::string tick_zero_only : {"--hazard -400", "--pilot"}) {
-    const Outcome refused =
-        run_sim("--load " + t1 + " --ticks 60 --dump " + resumed + " " + tick_zero_only);
+  const std::string resume = "--load " + t1 + " --ticks 60 --dump " + resumed;
+  const std::vector<std::pair<std::string, std::string>> tick_zero_only = {
+      {" --hazard -400", "tavimor-sim: --hazard: "}, {" --pilot", "tavimor-sim: --pilot: "}};
+  for (const auto& [flag, message] : tick_zero_only) {
+    const Outcome refused = run_sim(resume + flag);
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err.rfind(
-                  "tavimor-sim: " + tick_zero_only.substr(0, tick_zero_only.find(' ')) + ": ", 0),
-              0u)
-        << refused.err;
+    EXPECT_EQ(refused.err.rfind(message, 0), 0u) << refused.err;
     EXPECT_EQ(lines_of(refused.err).size(), 1u) << refused.err;
     EXPECT_EQ(files_beside(resumed).size(), 0u);
   }
-  const Outcome go_on = run_sim("--load " + t1 + " --ticks 60 --dump " + resumed + " " + flags);
+  const Outcome go_on = run_sim(resume + " " + flags);
   EXPECT_EQ(go_on.status, 0) << go_on.err;
   const std::vector<std::string> all = lines_of(straight.out);
   ASSERT_EQ(all.size(), 7u);
