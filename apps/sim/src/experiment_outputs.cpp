@@ -47,10 +47,10 @@ std::optional<std::string> ExperimentOutputs::open(const RunOptions& options) {
   return std::nullopt;
 }
 
-void ExperimentOutputs::after_tick(const world::cell_stage::CellWorld& world, bool traced) {
+void ExperimentOutputs::after_tick(const world::cell_stage::CellWorld& world, bool with_row) {
   if (!series_) return;
   tally_.add(world.last_tick);
-  if (!traced) return;
+  if (!with_row) return;
   // Flushed per row so that a long run can be followed, and plotted, as it goes.
   series_->file << series_row(world, tally_) << std::flush;
   tally_ = {};

@@ -24,8 +24,8 @@ class ExperimentOutputs {
   // Opens every file asked for; on failure the message names the flag and file.
   [[nodiscard]] std::optional<std::string> open(const RunOptions& options);
 
-  // After every tick, and tick 0; traced: the tick gets a series row.
-  void after_tick(const world::cell_stage::CellWorld& world, bool traced);
+  // After every tick, and tick 0; with_row: the tick gets a series row.
+  void after_tick(const world::cell_stage::CellWorld& world, bool with_row);
 
   // Writes the phylogeny files and flushes all; the message names what failed.
   [[nodiscard]] std::optional<std::string> finish(const world::cell_stage::CellWorld& world);

@@ -28,6 +28,7 @@ using tavimor::sim_runner::ArgumentError;
 using tavimor::sim_runner::ExperimentOutputs;
 using tavimor::sim_runner::LoadError;
 using tavimor::sim_runner::RunOptions;
+using tavimor::sim_runner::traced;
 using tavimor::world::cell_stage::CellWorld;
 
 using tavimor::sim_runner::ReplacedFile;
@@ -35,12 +36,6 @@ using tavimor::sim_runner::ReplacedFile;
 constexpr int BAD_ARGUMENTS = 2;
 constexpr int RUN_FAILED = 1;  // an output could not be written, or memory ran out
 constexpr std::uint64_t PROGRESS_WIDTH = 40;
-
-// The first tick of a run is its start: 0, or the tick of a loaded dump.
-bool traced(const RunOptions& options, std::uint64_t first, std::uint64_t tick) {
-  if (tick == first || tick == options.ticks) return true;
-  return options.every != 0 && tick % options.every == 0;
-}
 
 // A change set for the final tick would only act after the run, so it is not applied.
 void apply_hazard_change(CellWorld& world, const RunOptions& options, std::uint64_t tick) {
@@ -116,7 +111,7 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options,
   ProgressBar progress(options.ticks - first);
   for (std::uint64_t tick = first;; ++tick) {
     if (tick > first) world.step();
-    outputs.after_tick(world, traced(options, first, tick));
+    outputs.after_tick(world, tavimor::sim_runner::gets_series_row(options, first, tick));
     if (traced(options, first, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
       if (dumping && tick == options.ticks) dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
@@ -190,10 +185,8 @@ int run_main(const RunOptions& options) {
   }
   CellWorld& world = std::get<CellWorld>(started);
   const std::uint64_t first = world.world.tick;
-  if (options.ticks < first) {
-    std::fprintf(stderr, "tavimor-sim: --ticks: %llu is before the loaded dump's tick %llu\n",
-                 static_cast<unsigned long long>(options.ticks),
-                 static_cast<unsigned long long>(first));
+  if (const auto problem = tavimor::sim_runner::check_against_start(options, first)) {
+    std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
     return BAD_ARGUMENTS;
   }
   const auto start = std::chrono::steady_clock::now();

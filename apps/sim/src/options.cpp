@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <limits>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -42,6 +43,13 @@ Problem parse_signed(std::string_view text, std::int64_t& out) {
   return parse_integer(text, 10, out);
 }
 
+// The run's first tick (0, or a loaded dump's), its last and every Nth; with
+// N = 0 only those two.
+bool on_cadence(std::uint64_t every, std::uint64_t first, std::uint64_t last, std::uint64_t tick) {
+  if (tick == first || tick == last) return true;
+  return every != 0 && tick % every == 0;
+}
+
 Problem parse_hazard_at(std::string_view text, std::map<std::uint64_t, std::int64_t>& changes) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return "is not of the form T:H";
@@ -70,10 +78,12 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-// "-" alone is standard output; any other leading dash is most likely a
-// forgotten value followed by the next option.
+// "-" alone is standard output where allowed; any other leading dash is most
+// likely a forgotten value followed by the next option.
 Problem parse_file_name(std::string_view text, bool dash_allowed, std::optional<std::string>& out) {
   if (text.empty()) return "is not a file name";
+  if (text == "-" && !dash_allowed)
+    return "is not accepted here: name a file (./- for one named -)";
   if (text.starts_with('-') && !(dash_allowed && text == "-")) {
     return "is an option, not a file name (write ./ before a file name that starts with -)";
   }
@@ -86,6 +96,7 @@ Problem parse_file_name(std::string_view text, bool dash_allowed, std::optional<
 std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::string_view> args) {
   RunOptions options;
   bool genesis_given = false;
+  std::set<std::string_view> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view flag = args[i];
     if (flag == "-h" || flag == "--help") {
@@ -103,9 +114,14 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
     const bool takes_value = flag == "--seed" || flag == "--founders" || flag == "--ticks" ||
                              flag == "--every" || flag == "--hazard" || flag == "--hazard-at" ||
                              flag == "--load" || flag == "--dump" || flag == "--series" ||
-                             flag == "--phylogeny" || flag == "--newick";
+                             flag == "--phylogeny" || flag == "--newick" ||
+                             flag == "--series-every";
     if (!takes_value) {
       return ArgumentError{"unknown argument " + quoted(flag) + "; usage: " + std::string(USAGE)};
+    }
+    // Only the last of two values would count, without a word.
+    if (flag != "--hazard-at" && !given.insert(flag).second) {
+      return ArgumentError{std::string(flag) + " is given twice; give it once"};
     }
     if (i + 1 == args.size()) return ArgumentError{std::string(flag) + " needs a value"};
     const std::string_view value = args[++i];
@@ -128,6 +144,7 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
       std::int64_t hazard = 0;
       problem = parse_signed(value, hazard);
       if (!problem) options.hazard_at[0] = hazard;
+      options.hazard_given = true;
     } else if (flag == "--hazard-at") {
       problem = parse_hazard_at(value, options.hazard_at);
     } else if (flag == "--load") {
@@ -136,6 +153,8 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
       problem = parse_file_name(value, true, options.dump);
     } else if (flag == "--series") {
       problem = parse_file_name(value, false, options.series);
+    } else if (flag == "--series-every") {
+      problem = parse_unsigned(value, options.series_every.emplace());
     } else if (flag == "--phylogeny") {
       problem = parse_file_name(value, false, options.phylogeny);
     } else {
@@ -147,7 +166,37 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
     return ArgumentError{
         "--load: the seed and the founders come from the dump; drop --seed and --founders"};
   }
+  if (options.series_every && !options.series) {
+    return ArgumentError{"--series-every: there is no series without --series FILE"};
+  }
   return options;
+}
+
+std::optional<std::string> check_against_start(const RunOptions& options,
+                                               std::uint64_t start_tick) {
+  const std::string start = std::to_string(start_tick);
+  if (options.ticks < start_tick) {
+    return "--ticks: " + std::to_string(options.ticks) + " is before the loaded dump's tick " +
+           start;
+  }
+  if (start_tick == 0) return std::nullopt;
+  if (options.hazard_given) {
+    return "--hazard: the level it sets at tick 0 is already in the dump of tick " + start +
+           "; drop it, or give --hazard-at " + start + ":H for a level from there on";
+  }
+  if (options.pilot) {
+    return "--pilot: a pilot is designated at tick 0, and the dump of tick " + start +
+           " already holds its run's pilot, or none; drop it";
+  }
+  return std::nullopt;
+}
+
+bool traced(const RunOptions& options, std::uint64_t first, std::uint64_t tick) {
+  return on_cadence(options.every, first, options.ticks, tick);
+}
+
+bool gets_series_row(const RunOptions& options, std::uint64_t first, std::uint64_t tick) {
+  return on_cadence(options.series_every.value_or(options.every), first, options.ticks, tick);
 }
 
 }  // namespace tavimor::sim_runner

@@ -17,7 +17,7 @@ namespace tavimor::sim_runner {
 inline constexpr std::string_view USAGE =
     "tavimor-sim [--seed N] [--founders N] [--ticks N] [--every N] [--hazard H] "
     "[--hazard-at T:H]... [--pilot] [--load FILE] [--dump FILE|-] [--quiet] "
-    "[--series FILE.csv] [--phylogeny FILE.csv] [--newick FILE] [--help]";
+    "[--series FILE.csv] [--series-every N] [--phylogeny FILE.csv] [--newick FILE] [--help]";
 
 // The dish culls all cells beyond the population cap at the first tick, so
 // more founders would only cost genesis time and memory.
@@ -25,6 +25,7 @@ inline constexpr std::uint32_t MAX_FOUNDERS = world::cell_stage::POPULATION_CAP;
 
 inline constexpr std::string_view HELP =
     "Runs the cell stage headless and prints one trace line per traced tick.\n"
+    "Options are given once each, except --hazard-at, --pilot and --quiet.\n"
     "  --seed N         world seed, decimal or 0x-hex (default 0xC0FFEE5EED)\n"
     "  --founders N     founding cells, 0 to 400: the population cap, beyond which\n"
     "                   founders would be culled at the first tick (default 6)\n"
@@ -34,15 +35,22 @@ inline constexpr std::string_view HELP =
     "  --hazard H       hazard level from tick 0 on\n"
     "  --hazard-at T:H  hazard level H from the tick after T on (repeatable)\n"
     "  --pilot          designate a pilot cell at tick 0\n"
-    "  --load FILE      start from a dump written by --dump; --ticks stays the tick\n"
-    "                   to run to, and hazard changes before the dump's tick are\n"
-    "                   already in it; --seed and --founders come from the dump\n"
+    "  --load FILE      start from a dump written by --dump (a file, not -), which\n"
+    "                   holds the seed, the founders, the hazard level, the pilot and\n"
+    "                   the hazard changes before its tick T: --seed and --founders\n"
+    "                   are refused, and past tick 0 so are --hazard and --pilot\n"
+    "                   (--hazard-at T:H sets a level from T on); --ticks stays the\n"
+    "                   tick to run to\n"
     "  --dump FILE|-    write the final state as one line of JSON; the file is\n"
     "                   replaced only once the new dump is complete; with -, the\n"
     "                   dump goes to standard output and trace lines to standard error\n"
     "  --quiet          no trace lines\n"
     "  --series FILE    a CSV row per traced tick: population, species, births,\n"
     "                   deaths and culls since the previous row, trait means\n"
+    "  --series-every N a series row every Nth tick besides the first and the last\n"
+    "                   instead, 0 for only those two; trace lines keep --every, so\n"
+    "                   --every 0 --series-every 1 gives every tick's row without\n"
+    "                   a digest per tick (default: --every)\n"
     "  --phylogeny FILE every cell that ever lived, as a phylogeny CSV, at the end\n"
     "  --newick FILE    the same tree in Newick, branch lengths in ticks\n"
     "  -h, --help       this text\n"
@@ -55,14 +63,16 @@ struct RunOptions {
   std::uint64_t ticks = 432000;
   std::uint64_t every = 18000;                      // 0: only the first and the last trace line
   std::map<std::uint64_t, std::int64_t> hazard_at;  // tick -> hazard; later flags overwrite
+  bool hazard_given = false;                        // --hazard, which set hazard_at[0]
   bool pilot = false;
   std::optional<std::string> load;
   std::optional<std::string> dump;  // "-" is stdout
   bool quiet = false;
-  bool help = false;                     // the rest is not read
-  std::optional<std::string> series;     // CSV, one row per traced tick
-  std::optional<std::string> phylogeny;  // CSV of every cell that ever lived, at the end
-  std::optional<std::string> newick;     // the same tree in Newick, at the end
+  bool help = false;                          // the rest is not read
+  std::optional<std::string> series;          // CSV, one row per tick on its cadence
+  std::optional<std::uint64_t> series_every;  // the series' cadence, when not --every's
+  std::optional<std::string> phylogeny;       // CSV of every cell that ever lived, at the end
+  std::optional<std::string> newick;          // the same tree in Newick, at the end
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
@@ -74,5 +84,17 @@ struct ArgumentError {
 
 // The arguments after the program name.
 std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::string_view> args);
+
+// What the options cannot mean for a run that starts at start_tick (0, or the
+// loaded dump's tick), as one line; known only once the dump is read.
+[[nodiscard]] std::optional<std::string> check_against_start(const RunOptions& options,
+                                                             std::uint64_t start_tick);
+
+// Whether the tick gets a trace line; the run starts at first.
+[[nodiscard]] bool traced(const RunOptions& options, std::uint64_t first, std::uint64_t tick);
+
+// Whether the tick gets a series row: --series-every's cadence, or --every's.
+[[nodiscard]] bool gets_series_row(const RunOptions& options, std::uint64_t first,
+                                   std::uint64_t tick);
 
 }  // namespace tavimor::sim_runner

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -304,15 +305,28 @@ TEST(SimRunner, AnInterruptedRunLeavesTheOldDumpAndNoTemporary) {
 }
 
 // Stopped at T1 and resumed to T2, a run prints what the straight run prints
-// from T1 on and leaves the same dump; the flags mean what they meant.
+// from T1 on and leaves the same dump; the flags mean what they meant, and
+// those that act at tick 0 only are refused for the resumed run.
 TEST(SimRunner, ARunResumedFromItsDumpGoesOnAsTheStraightRun) {
-  const std::string flags = "--hazard -400 --hazard-at 35:-7 --pilot --every 10";
+  const std::string flags = "--hazard-at 35:-7 --every 10";
+  const std::string from_genesis = "--founders 400 --hazard -400 --pilot " + flags;
   const std::string t1 = temp_path("t1") + ".json";
   const std::string t2 = temp_path("t2") + ".json";
   const std::string resumed = temp_path("resumed") + ".json";
-  const Outcome straight = run_sim("--founders 400 --ticks 60 --dump " + t2 + " " + flags);
-  ASSERT_EQ(run_sim("--founders 400 --ticks 30 --quiet --dump " + t1 + " " + flags).status, 0);
-  const Outcome go_on = run_sim("--load " + t1 + " --ticks 60 --dump " + resumed + " " + flags);
+  const Outcome straight = run_sim("--ticks 60 --dump " + t2 + " " + from_genesis);
+  ASSERT_EQ(run_sim("--ticks 30 --quiet --dump " + t1 + " " + from_genesis).status, 0);
+  const std::string resume = "--load " + t1 + " --ticks 60 --dump " + resumed;
+  const std::vector<std::pair<std::string, std::string>> tick_zero_only = {
+      {" --hazard -400", "tavimor-sim: --hazard: "}, {" --pilot", "tavimor-sim: --pilot: "}};
+  for (const auto& [flag, message] : tick_zero_only) {
+    const Outcome refused = run_sim(resume + flag);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind(message, 0), 0u) << refused.err;
+    EXPECT_EQ(lines_of(refused.err).size(), 1u) << refused.err;
+    EXPECT_EQ(files_beside(resumed).size(), 0u);
+  }
+  const Outcome go_on = run_sim(resume + " " + flags);
   EXPECT_EQ(go_on.status, 0) << go_on.err;
   const std::vector<std::string> all = lines_of(straight.out);
   ASSERT_EQ(all.size(), 7u);
@@ -363,6 +377,64 @@ TEST(SimRunner, RunningOutOfMemoryIsOneLine) {
   std::remove(path.c_str());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "tavimor-sim: out of memory\n");
+}
+
+// The fields of the CSV rows after the header, line ends dropped.
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line : lines_of(text)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    if (line.back() == ',') fields.emplace_back();
+    rows.push_back(fields);
+  }
+  rows.erase(rows.begin());
+  return rows;
+}
+
+// A series on its own cadence is the per-tick series at those ticks, its
+// births, deaths and culls summed since the previous row; the trace and, with
+// the cadence of --every, the series' bytes stay as they were.
+TEST(SimRunner, TheSeriesCanHaveItsOwnCadence) {
+  const std::string run = "--founders 400 --hazard -400 --hazard-at 300:400 --ticks 1200 ";
+  const std::string own = temp_path("own") + ".csv";
+  const std::string per_tick = temp_path("per_tick") + ".csv";
+  const std::string traced = temp_path("traced") + ".csv";
+  const Outcome cadenced = run_sim(run + "--every 0 --series-every 97 --series " + own);
+  ASSERT_EQ(cadenced.status, 0) << cadenced.err;
+  EXPECT_EQ(cadenced.out, run_sim(run + "--every 0").out);
+  ASSERT_EQ(run_sim(run + "--quiet --every 97 --series " + traced).status, 0);
+  EXPECT_EQ(read_file(own), read_file(traced));
+  ASSERT_EQ(run_sim(run + "--quiet --every 0 --series-every 1 --series " + per_tick).status, 0);
+
+  const auto fine = csv_rows(read_file(per_tick));
+  const auto coarse = csv_rows(read_file(own));
+  ASSERT_EQ(fine.size(), 1201u);
+  ASSERT_EQ(coarse.size(), 1200u / 97 + 2);
+  constexpr std::size_t BIRTHS = 8;  // then deaths and culls
+  std::array<std::uint64_t, 3> fine_total{};
+  std::array<std::uint64_t, 3> coarse_total{};
+  std::size_t next = 0;
+  for (std::size_t tick = 0; tick < fine.size(); ++tick) {
+    for (std::size_t i = 0; i < 3; ++i) fine_total[i] += std::stoull(fine[tick][BIRTHS + i]);
+    if (tick % 97 != 0 && tick != 1200) continue;
+    ASSERT_LT(next, coarse.size());
+    std::vector<std::string> row = coarse[next++];
+    EXPECT_EQ(row[0], std::to_string(tick));
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::stoull(row[BIRTHS + i]), fine_total[i] - coarse_total[i]) << tick;
+      coarse_total[i] = fine_total[i];
+      row[BIRTHS + i] = fine[tick][BIRTHS + i];
+    }
+    EXPECT_EQ(row, fine[tick]);
+  }
+  EXPECT_EQ(next, coarse.size());
+  EXPECT_GT(fine_total[0], 0u);
+  EXPECT_GT(fine_total[1], 0u);
+  EXPECT_GT(fine_total[2], 0u);
+  for (const std::string& path : {own, per_tick, traced}) std::remove(path.c_str());
 }
 
 TEST(SimRunner, HelpGoesToStandardOutput) {
