@@ -45,13 +45,15 @@ judge_log() {
 }
 
 # The build installs a stripped copy of its library (release) and the library
-# of a nested debug build (debug).
+# of a nested debug build (debug); an older commit's build, which has no nested
+# one, installs its own library under both names.
 check_library_installed() {
-    local build="$1" bin="$project/addons/tavimor/bin"
+    local build="$1" bin="$project/addons/tavimor/bin" debug="$1/addon-debug/lib/libtavimor.so"
+    [[ -d "$build/addon-debug" ]] || debug="$build/lib/libtavimor.so"
     [[ -f "$build/lib/libtavimor.so" ]] || fail "no $build/lib/libtavimor.so: build first"
     [[ -f "$bin/libtavimor.linux.release.x86_64.so" && ! "$bin/libtavimor.linux.release.x86_64.so" -ot "$build/lib/libtavimor.so" ]] \
         || fail "$bin/libtavimor.linux.release.x86_64.so is missing or older than the built library"
-    cmp -s "$build/addon-debug/lib/libtavimor.so" "$bin/libtavimor.linux.debug.x86_64.so" \
+    cmp -s "$debug" "$bin/libtavimor.linux.debug.x86_64.so" \
         || fail "$bin/libtavimor.linux.debug.x86_64.so is not the debug build's library"
 }
 
