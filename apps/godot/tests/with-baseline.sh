@@ -3,8 +3,8 @@
 # default the baseline of scripts/build-baseline.sh, the last one that drew
 # with the engine's own primitives): builds that commit's library in a scratch
 # folder, with this tree's test scenes and scripts, and runs there. The
-# scratch folder goes at the end; WITH_BASELINE_KEEP=DIR keeps a copy of its
-# build folder, where the command's output is.
+# scratch folder goes at the end; WITH_BASELINE_KEEP=DIR copies its build
+# folder, with the command's logs, into DIR first.
 #
 #   with-baseline.sh [--commit C] COMMAND [ARGS...]   e.g. with-baseline.sh bench build 240
 #
