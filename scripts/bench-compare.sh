@@ -5,17 +5,18 @@
 #
 #   scripts/bench-compare.sh [--base COMMIT] [--repetitions N] [--filter REGEX] [--day]
 #
-# Builds COMMIT (default 6f5e84a) from `git archive` into build/bench-compare/base,
-# with the current benchmark file and bench scenarios put in its tree (they
-# use only the world's oldest public interface), and the current tree into
-# build/bench-compare/current. Runs both benchmark binaries, one after the
-# other, and prints the median of each figure and the ratio base / current.
-# The late-day scenario needs the base to run most of a day first (about a
-# quarter of an hour); leave it out with --filter when in a hurry. --day also
-# times one in-game day of the runner from the default seed on both builds.
+# Builds COMMIT (default: the baseline of scripts/build-baseline.sh) into
+# build/bench-compare/base, with the current benchmark file and bench scenarios
+# put in its tree (they use only the world's oldest public interface), and the
+# current tree into build/bench-compare/current. Runs both benchmark binaries,
+# one after the other, and prints the median of each figure and the ratio
+# base / current. The late-day scenario needs the base to run most of a day
+# first (about a quarter of an hour); leave it out with --filter when in a
+# hurry. --day also times one in-game day of the runner from the default seed
+# on both builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-base=6f5e84a
+base=$("$root/scripts/build-baseline.sh" --print-commit)
 repetitions=5
 filter=.
 day=0
@@ -30,27 +31,19 @@ while [ $# -gt 0 ]; do
 done
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 out="$root/build/bench-compare"
-base_src="$out/base-src"
+targets=(tavimor_world_bench tavimor-sim)
 mkdir -p "$out"
 
-rm -rf "$base_src"
-mkdir -p "$base_src"
-git -C "$root" archive "$base" | tar -x -C "$base_src"
-cp "$root/libs/world/bench/step_bench.cpp" "$base_src/libs/world/bench/step_bench.cpp"
-cp "$root/libs/world/include/tavimor/world/bench_scenarios.hpp" \
-  "$base_src/libs/world/include/tavimor/world/bench_scenarios.hpp"
-
-build() {  # source dir, build dir
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$2" -j "$jobs" --target tavimor_world_bench tavimor-sim >/dev/null
-}
-build "$base_src" "$out/base"
-build "$root" "$out/current"
+"$root/scripts/build-baseline.sh" --commit "$base" --current libs/world/bench/step_bench.cpp \
+  --current libs/world/include/tavimor/world/bench_scenarios.hpp "$out/base" "${targets[@]}"
+cmake -S "$root" -B "$out/current" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out/current" -j "$jobs" --target "${targets[@]}" >/dev/null
+declare -A bin=([base]="$out/base/build/bin" [current]="$out/current/bin")
 
 # One process per side, so that each named world is built once; the
 # repetitions run inside it.
 for side in base current; do
-  "$out/$side/bin/tavimor_world_bench" --benchmark_filter="$filter" \
+  "${bin[$side]}/tavimor_world_bench" --benchmark_filter="$filter" \
     --benchmark_repetitions="$repetitions" --benchmark_min_time=0.2 \
     --benchmark_format=json >"$out/$side.json" 2>/dev/null
 done
@@ -88,6 +81,6 @@ EOF
 if [ "$day" = 1 ]; then
   for side in base current; do
     printf '%s: ' "$side"
-    "$out/$side/bin/tavimor-sim" --ticks 432000 --quiet 2>&1 | tail -1
+    "${bin[$side]}/tavimor-sim" --ticks 432000 --quiet 2>&1 | tail -1
   done
 fi

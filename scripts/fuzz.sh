@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (the fuzz preset: clang's libFuzzer, ASan, UBSan and the
-# world's invariant checks) and runs each of them at once, in parallel.
+# world's invariant checks), every one that fuzz/CMakeLists.txt defines, and
+# runs each of them at once, in parallel.
 #
 #   scripts/fuzz.sh                 each fuzzer for 10^7 inputs or an hour, whichever ends first
 #   scripts/fuzz.sh SECONDS [RUNS]  each for SECONDS, or RUNS inputs
@@ -17,10 +18,16 @@ runs=${2:-10000000}
 
 "$root/scripts/setup.sh"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+# Every fuzzer the build defines: each is a CTest entry labelled fuzz, named
+# after its binary.
+mapfile -t fuzzers < <(ctest --preset fuzz --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    print(test["name"])')
+[ "${#fuzzers[@]}" -gt 0 ] || { echo "fuzz.sh: the build defines no fuzzers" >&2; exit 1; }
+cmake --build --preset fuzz --target "${fuzzers[@]}"
 
 out="$root/build-fuzz/fuzz"
-fuzzers=(genetics_fuzz world_actions_fuzz runner_options_fuzz)
 pids=()
 for name in "${fuzzers[@]}"; do
   mkdir -p "$out/corpus/$name"

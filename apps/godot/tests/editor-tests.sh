@@ -10,10 +10,10 @@
 #                                          the packaged addon unpacked: first
 #                                          import, then the main scene run
 #
-# A run fails when the engine exits non-zero, crashes, or prints an ERROR or
-# WARNING line (or a script error) that the same run of an empty project
-# without the addon does not print: those come from the engine build, not
-# from us.
+# A run fails when the engine exits non-zero, or when its log has a failure
+# line (judge_log.py: an error or warning, a script error, a crash, ...) that
+# the same run of an empty project without the addon does not print: those
+# come from the engine build, not from us.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -27,33 +27,11 @@ readonly CHECK_PLUGIN="res://addons/tavimor_editor_check/plugin.cfg"
 
 fail() { printf 'editor-tests: %s\n' "$*" >&2; exit 1; }
 
-# The log without colours, and with the project's own folder named PROJECT so
-# that lines of two projects compare.
-clean_log() { # clean_log LOG PROJECT
-    sed -e 's/\x1b\[[0-9;]*m//g' -e "s|$2|PROJECT|g" "$1"
-}
-
-is_failure_line() {
-    case "$1" in
-        ERROR:* | WARNING:* | *"SCRIPT ERROR:"* | *handle_crash* | *"Program crashed"* | *"editor check failed"*) return 0 ;;
-        *) return 1 ;;
-    esac
-}
-
-# judge LOG PROJECT BASELINE_LOG: every failure line must also be in the baseline.
+# judge LOG PROJECT BASELINE_LOG: every failure line must also be in the
+# baseline, a run of the empty project; judge_log.py holds the rule.
 judge() {
-    local log="$1" project="$2" baseline="$3" line bad=0
-    local -A allowed=()
-    while IFS= read -r line; do
-        is_failure_line "$line" && allowed["$line"]=1
-    done < <(clean_log "$baseline" "$(dirname "$baseline")/empty")
-    while IFS= read -r line; do
-        if is_failure_line "$line" && [[ -z "${allowed["$line"]+x}" ]]; then
-            printf 'editor-tests: failure line: %s\n' "$line" >&2
-            bad=1
-        fi
-    done < <(clean_log "$log" "$project")
-    return "$bad"
+    python3 "$here/judge_log.py" --name editor-tests --project "$2" \
+        --engine-own "$3" --engine-own-project "$(dirname "$3")/empty" "$1"
 }
 
 # run_engine NAME PROJECT ARGS...: godot --headless --path PROJECT ARGS into
@@ -108,7 +86,7 @@ run_editor() {
     cat "$work/editor-checks.log"
     judge "$work/editor-checks.log" "$project" "$work/empty.editor-open.log" \
         || fail "editor-checks: the engine's log shows failures"
-    grep -qx 'editor checks: 0 failed' <(clean_log "$work/editor-checks.log" "$project") \
+    grep -qx 'editor checks: 0 failed' <(sed 's/\x1b\[[0-9;]*m//g' "$work/editor-checks.log") \
         || fail "editor-checks: no 'editor checks: 0 failed' line"
 }
 

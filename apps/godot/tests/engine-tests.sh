@@ -18,10 +18,10 @@
 #
 # Builds nothing: CTest runs it after the build, which has installed the library
 # into the demo's addon. The engine comes from scripts/godot-runtime.sh. A run
-# fails on any line that means a broken load or run, on any engine error line
-# other than those the hostile-call tests provoke (tests/expected_errors.txt,
-# each exactly once), and, for the tests, on a missing or failing
-# "N passed, N failed" line.
+# fails on any line that judge_log.py counts as a failure other than those the
+# hostile-call tests provoke (tests/expected_errors.txt, each as often as listed)
+# and the engine's own (engine-own-lines.txt), and, for the tests, on a missing
+# or failing "N passed, N failed" line.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -35,63 +35,25 @@ readonly RENDER_FPS=10 RENDER_FRAMES=30
 
 fail() { printf 'engine-tests: %s\n' "$*" >&2; exit 1; }
 
-readonly FAILURE_PATTERNS=(
-    "SCRIPT ERROR:"
-    "Can't open dynamic library"
-    "Error loading extension"
-    "ObjectDB instances leaked at exit"
-    "GDExtension entry point"
-    "tavimor: the engine has no"
-)
-
-# judge_log LOG EXPECTED_FILE|"": every failure line must be an expected one, and
-# every expected line must appear as often as it is listed.
+# judge_log LOG [EXPECTED_FILE]: the log judged by the rule shared with the
+# editor tests, allowing what this engine build prints on its own.
 judge_log() {
-    local log="$1" expected="$2" line bad=0
-    local -A wanted=() seen=()
-    if [[ -n "$expected" ]]; then
-        while IFS= read -r line; do
-            [[ -n "$line" ]] && wanted["$line"]=$(( ${wanted["$line"]:-0} + 1 ))
-        done <"$expected"
-    fi
-    while IFS= read -r line; do
-        [[ -n "$line" ]] || continue
-        if [[ -n "${wanted["$line"]+x}" ]]; then
-            seen["$line"]=$(( ${seen["$line"]:-0} + 1 ))
-            continue
-        fi
-        if is_failure_line "$line"; then
-            printf 'engine-tests: failure line: %s\n' "$line" >&2
-            bad=1
-        fi
-    done <"$log"
-    for line in "${!wanted[@]}"; do
-        if [[ "${seen["$line"]:-0}" != "${wanted["$line"]}" ]]; then
-            printf 'engine-tests: expected %s time(s), seen %s: %s\n' \
-                "${wanted["$line"]}" "${seen["$line"]:-0}" "$line" >&2
-            bad=1
-        fi
-    done
-    return "$bad"
-}
-
-is_failure_line() {
-    local line="$1" pattern
-    [[ "$line" == ERROR:* ]] && return 0
-    for pattern in "${FAILURE_PATTERNS[@]}"; do
-        [[ "$line" == *"$pattern"* ]] && return 0
-    done
-    return 1
+    local log="$1" expected=()
+    [[ -n "${2:-}" ]] && expected=(--expected "$2")
+    python3 "$here/judge_log.py" --name engine-tests --project "$project" "${expected[@]}" \
+        --engine-own "$here/engine-own-lines.txt" "$log"
 }
 
 # The build installs a stripped copy of its library (release) and the library
-# of a nested debug build (debug).
+# of a nested debug build (debug); an older commit's build, which has no nested
+# one, installs its own library under both names.
 check_library_installed() {
-    local build="$1" bin="$project/addons/tavimor/bin"
+    local build="$1" bin="$project/addons/tavimor/bin" debug="$1/addon-debug/lib/libtavimor.so"
+    [[ -d "$build/addon-debug" ]] || debug="$build/lib/libtavimor.so"
     [[ -f "$build/lib/libtavimor.so" ]] || fail "no $build/lib/libtavimor.so: build first"
     [[ -f "$bin/libtavimor.linux.release.x86_64.so" && ! "$bin/libtavimor.linux.release.x86_64.so" -ot "$build/lib/libtavimor.so" ]] \
         || fail "$bin/libtavimor.linux.release.x86_64.so is missing or older than the built library"
-    cmp -s "$build/addon-debug/lib/libtavimor.so" "$bin/libtavimor.linux.debug.x86_64.so" \
+    cmp -s "$debug" "$bin/libtavimor.linux.debug.x86_64.so" \
         || fail "$bin/libtavimor.linux.debug.x86_64.so is not the debug build's library"
 }
 
@@ -124,7 +86,7 @@ run_render() {
     "$runtime" render --path "$project" --write-movie "$frames/frame.png" \
         --fixed-fps "$RENDER_FPS" --quit-after "$RENDER_FRAMES" "$(render_scene)" >"$frames/engine.log" 2>&1 \
         || fail "the engine failed (log: $frames/engine.log)"
-    judge_log "$frames/engine.log" "" || fail "the engine's log shows failures ($frames/engine.log)"
+    judge_log "$frames/engine.log" || fail "the engine's log shows failures ($frames/engine.log)"
     python3 "$here/check_frames.py" "$frames"
 }
 
@@ -136,7 +98,7 @@ render_scenes() {
     "$runtime" render --audio-driver Dummy --path "$project" --quit-after 20000 \
         res://tests/render_scenes.tscn -- --out="$out" >"$out/engine.log" 2>&1 \
         || fail "the engine failed (log: $out/engine.log)"
-    judge_log "$out/engine.log" "" || fail "the engine's log shows failures ($out/engine.log)"
+    judge_log "$out/engine.log" || fail "the engine's log shows failures ($out/engine.log)"
     grep -qx "rendered all" "$out/engine.log" || fail "the scenes were not all rendered ($out/engine.log)"
 }
 
@@ -156,7 +118,7 @@ run_bench() {
     "$runtime" "$mode" --audio-driver Dummy --path "$project" res://tests/bench_frames.tscn -- --frames="$frames" >"$log" 2>&1 \
         || fail "the engine failed (log: $log)"
     grep '^bench:' "$log" || true
-    judge_log "$log" "" || fail "the engine's log shows failures ($log)"
+    judge_log "$log" || fail "the engine's log shows failures ($log)"
     grep -qx "bench: done" "$log" || fail "the benchmark did not finish ($log)"
 }
 

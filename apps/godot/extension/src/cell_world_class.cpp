@@ -44,7 +44,10 @@ NodeInstance& instance_of(ClassInstancePtr self) { return *static_cast<NodeInsta
 template <typename Body>
 bool run_at_boundary(std::string_view name, Body&& body) {
   const std::optional<std::string> problem = stop_exceptions(body);
-  if (problem) report_error(error_line(name, *problem), "CellWorldNode");
+  if (problem) {
+    const ErrorReport report = error_report(name, *problem);
+    report_error(report.line, report.function.c_str());
+  }
   return !problem;
 }
 

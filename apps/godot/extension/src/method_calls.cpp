@@ -120,8 +120,9 @@ std::optional<CallRejection> check_arguments(const node::MethodInfo& method,
   return std::nullopt;
 }
 
-std::string error_line(std::string_view method, std::string_view problem) {
-  return "CellWorldNode." + std::string(method) + ": " + std::string(problem);
+ErrorReport error_report(std::string_view method, std::string_view problem) {
+  std::string function = "CellWorldNode." + std::string(method);
+  return {function + ": " + std::string(problem), function};
 }
 
 }  // namespace tavimor::extension

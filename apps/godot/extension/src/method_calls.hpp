@@ -51,7 +51,13 @@ struct CallRejection {
     const node::MethodInfo& method, std::span<const gdx::VariantType> argument_types,
     std::string (*type_name)(gdx::VariantType));
 
-// "CellWorldNode.<method>: <problem>", the line the engine's error output shows.
-[[nodiscard]] std::string error_line(std::string_view method, std::string_view problem);
+// What the engine's error output shows for a call that did not run to its end:
+// "ERROR: CellWorldNode.<method>: <problem>", then "at: CellWorldNode.<method>"
+// where the engine's own errors name their function.
+struct ErrorReport {
+  std::string line;
+  std::string function;
+};
+[[nodiscard]] ErrorReport error_report(std::string_view method, std::string_view problem);
 
 }  // namespace tavimor::extension

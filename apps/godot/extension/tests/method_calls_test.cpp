@@ -161,9 +161,11 @@ TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {
   }
 }
 
-TEST(ErrorLine, NamesTheClassAndMethod) {
-  EXPECT_EQ(error_line("step_once", "takes 0 arguments, got 1"),
-            "CellWorldNode.step_once: takes 0 arguments, got 1");
+// The engine shows the function on the line after the error: the method, not the class.
+TEST(ErrorReport, NamesTheClassAndMethodOnBothLines) {
+  const ErrorReport report = error_report("step_once", "takes 0 arguments, got 1");
+  EXPECT_EQ(report.line, "CellWorldNode.step_once: takes 0 arguments, got 1");
+  EXPECT_EQ(report.function, "CellWorldNode.step_once");
 }
 
 }  // namespace
