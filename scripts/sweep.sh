@@ -90,7 +90,7 @@ while [[ $# -gt 0 ]]; do
     --seed) die "--seed is set by the sweep for each run; give the seeds with --seeds" ;;
     --load) die "--load is not for sweeps: each run starts from its own seed" ;;
     --series|--phylogeny|--newick|--dump) die "$1 is set by the sweep for each run" ;;
-    -h|--help) sed -n '3,/^set /{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+    -h|--help) sed -n '4,/^set /{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     *) flags+=("$1"); shift ;;
   esac
 done

@@ -96,6 +96,10 @@ done <<'EOF'
 --seeds 1 --jobs 0|--jobs: '0' is not a number from 1 to 999999
 EOF
 
+"$sweep_sh" --runner "$sim" --out "$work/refused" --seeds 1 --help | grep -q '^  sweep.sh --seeds' \
+  || fail "--help should show the sweep's usage"
+[[ ! -e "$work/refused" ]] || fail "--help made the sweep's folder"
+
 # --- Stopped by a signal -----------------------------------------------------------
 # Seed 1 runs to the end, seeds 2 and 3 would run for hours.
 slow="$work/slow-runner"
