@@ -105,7 +105,7 @@ if [[ -n "$ticks" ]]; then
   ticks_flag=(--ticks "$ticks")
 fi
 [[ -n "$name" ]] || name="seeds-${seed_list[0]}-${seed_list[-1]}-ticks-${ticks:-default}"
-[[ "$name" =~ ^[A-Za-z0-9._-]+$ ]] || die "--name: '$name' is not a plain folder name"
+[[ "$name" =~ ^[A-Za-z0-9._-]+$ && "$name" != . && "$name" != .. ]] || die "--name: '$name' is not a plain folder name"
 
 sweep="$out/$name"
 mkdir -p "$sweep"
@@ -120,7 +120,9 @@ for dir in "$sweep"/seed-*; do
   if [[ -n "${in_sweep[${dir##*/}]:-}" ]]; then earlier+=("$dir"); else strays+=("${dir##*/}"); fi
 done
 if [[ ${#strays[@]} -gt 0 ]]; then
-  die "'$sweep' holds runs of seeds outside this sweep (${strays[*]:0:3}$([[ ${#strays[@]} -le 3 ]] || echo ' ...')); pick another --name or remove them"
+  shown="${strays[*]:0:3}"
+  [[ ${#strays[@]} -le 3 ]] || shown+=" and $((${#strays[@]} - 3)) more"
+  die "'$sweep' holds runs of seeds outside this sweep ($shown); pick another --name or remove them"
 fi
 [[ ${#earlier[@]} -eq 0 ]] || rm -rf -- "${earlier[@]}"
 

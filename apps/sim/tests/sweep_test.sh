@@ -94,6 +94,7 @@ done <<'EOF'
 --seeds 1 --ticks 12x|--ticks: '12x' is not a decimal or 0x-hex number
 --seeds 1 --ticks 18446744073709551616|--ticks: '18446744073709551616' is beyond 2^64-1
 --seeds 1 --jobs 0|--jobs: '0' is not a number from 1 to 999999
+--seeds 1 --name ..|--name: '..' is not a plain folder name
 EOF
 
 "$sweep_sh" --runner "$sim" --out "$work/refused" --seeds 1 --help | grep -q '^  sweep.sh --seeds' \
