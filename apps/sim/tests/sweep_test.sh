@@ -110,8 +110,9 @@ chmod +x "$slow"
 # signal | sent to the sweep's process group (as Ctrl-C) or to the sweep alone | exit status
 while IFS='|' read -r signal target status; do
   rm -rf "$work/stopped"
+  # As from a terminal: SIGINT at its default even when this test runs in the background.
   set -m
-  "$sweep_sh" --runner "$slow" --out "$work/stopped" --name s --seeds 1..3 --jobs 3 --ticks 100 \
+  env --default-signal=INT "$sweep_sh" --runner "$slow" --out "$work/stopped" --name s --seeds 1..3 --jobs 3 --ticks 100 \
     --founders 400 --quiet 2>"$work/err" &
   pid=$!
   set +m
