@@ -3,7 +3,9 @@
 #
 #   package-addon.sh BUILD_DIR   writes BUILD_DIR/tavimor-addon-VERSION.zip with
 #                                addons/tavimor/ (the .gdextension, both
-#                                libraries, the icon, LICENSE, README.md)
+#                                libraries, the icon, LICENSE, README.md);
+#                                VERSION is the project's, which the
+#                                .gdextension must state too
 #
 # Builds nothing: BUILD_DIR must be a configured and built release tree, which
 # installed both libraries into the demo's addon. Prints the zip's path.
@@ -25,6 +27,10 @@ main() {
   build=$(realpath -- "$1")
   version=$(project_version "$build")
   [[ -n "$version" ]] || die "$build is not a configured build (no project version in CMakeCache.txt)"
+  local stated
+  stated=$(sed -n 's/^version *= *"\(.*\)"$/\1/p' "$addon/tavimor.gdextension")
+  [[ "$stated" == "$version" ]] ||
+    die "tavimor.gdextension states version '$stated', the project is $version"
   for file in "${ADDON_FILES[@]}"; do
     [[ -f "$addon/$file" ]] || die "the addon has no $file: build first"
   done

@@ -7,8 +7,9 @@
 #                                          the help page and a hot reload checked
 #                                          from inside the editor (editor_check/)
 #   editor-tests.sh package BUILD_DIR ZIP  a copy of the demo's scenes with only
-#                                          the packaged addon unpacked: first
-#                                          import, then the main scene run
+#                                          the packaged addon unpacked (and moved
+#                                          to addons/vendor/): first import, then
+#                                          the main scene run
 #
 # A run fails when the engine exits non-zero, or when its log has a failure
 # line (judge_log.py: an error or warning, a script error, a crash, ...) that
@@ -96,6 +97,10 @@ run_package() {
     fresh_projects "$project"
     rm -rf "$project/addons" "$project/tests"
     (cd "$project" && python3 -m zipfile -e "$zip" .)
+    # Moved below another folder, as a project that keeps its addons grouped
+    # would: the .gdextension names its files relative to itself.
+    mkdir "$project/addons/vendor"
+    mv "$project/addons/tavimor" "$project/addons/vendor/tavimor"
     judged_run package-import "$project" --import
     judged_run package-game "$project" --quit-after "$GAME_FRAMES" res://main.tscn
 }

@@ -82,7 +82,9 @@ func _described_methods(xml_path: String) -> Dictionary:
 func _check_icon() -> void:
 	var config := ConfigFile.new()
 	_expect(config.load(EXTENSION) == OK, "cannot read " + EXTENSION)
-	_expect(config.get_value("icons", "CellWorldNode", "") == ICON, "the .gdextension names no icon " + ICON)
+	# Relative to the .gdextension, as the engine reads it.
+	var named: String = EXTENSION.get_base_dir().path_join(config.get_value("icons", "CellWorldNode", ""))
+	_expect(named == ICON, "the .gdextension names no icon " + ICON)
 	var icon := load(ICON) as Texture2D
 	_expect(icon != null and icon.get_size() == ICON_SIZE, "the icon is not a 16 x 16 texture")
 
