@@ -124,6 +124,17 @@ std::optional<std::string> canonical(const std::string& path) {
   return text;
 }
 
+std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// An unnamed file can only be given a name through /proc, which a container
+// may lack or hide.
+bool reachable_through_proc(int fd) {
+  struct stat opened {};
+  struct stat reached {};
+  return ::fstat(fd, &opened) == 0 && ::stat(proc_path(fd).c_str(), &reached) == 0 &&
+         opened.st_dev == reached.st_dev && opened.st_ino == reached.st_ino;
+}
+
 const char* kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISCHR(mode)) return "a character device";
@@ -217,9 +228,10 @@ std::optional<std::string> ReplacedFile::open(const OutputTarget& target) {
     return "cannot write '" + target.path + "': " + std::strerror(error);
   }
   const mode_t mode = target.mode.value_or(0666U);
-  // The unnamed file is named at the end through /proc.
-  if (::access("/proc/self/fd", X_OK) == 0) {
-    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd_ >= 0 && !reachable_through_proc(fd_)) {
+    ::close(fd_);
+    fd_ = -1;
   }
   if (fd_ < 0) {
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
@@ -288,7 +300,7 @@ std::string ReplacedFile::temporary_shown() const {
 // Links can only add a name, so the unnamed file gets a fresh one beside the
 // target, which the rename then moves over it.
 std::optional<std::string> ReplacedFile::name_temporary() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string self = proc_path(fd_);
   for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
     temporary_ = temporary_name(target_.name);
     if (::linkat(AT_FDCWD, self.c_str(), folder_, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {

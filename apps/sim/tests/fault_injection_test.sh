@@ -187,22 +187,26 @@ if [[ $namespaced == 1 ]]; then
   umount "$d/full"
 
   # Killed as the first process of a PID namespace and run again there, which
-  # gives it the same PID; without /proc the temporaries have names.
-  for proc in mounted hidden; do
-    name=pid-namespace-proc-$proc
+  # gives it the same PID; with its /proc/PID/fd hidden the temporaries have
+  # names.
+  for proc in shown hidden; do
+    name=pid-namespace-fds-$proc
     prepare
     listing "$d" >"$d.before"
-    hide=$([[ $proc == hidden ]] && echo "mount -t tmpfs tmpfs /proc;" || true)
-    in_namespace="$hide exec unshare -p -f --kill-child \"$sim\" ${flags[*]} >out 2>err"
-    (cd "$d" && exec unshare -m --propagation private sh -c "$in_namespace") &
+    hide=$([[ $proc == hidden ]] && echo "mount -t tmpfs tmpfs /proc/1/fd;" || true)
+    in_namespace="$hide exec \"$sim\" ${flags[*]} >out 2>err"
+    (cd "$d" && exec unshare -p -f --kill-child --mount-proc sh -c "$in_namespace") &
     pid=$!
     wait_for_trace $((lines / 2))
     kill -s KILL "$pid"
     { wait "$pid"; } 2>/dev/null || true
     sleep 0.1 # the run dies with unshare, a moment later
     check_files either yes
+    left=$(find "$d" -maxdepth 1 -name '.*.tmp' | wc -l)
+    [[ ($proc == shown && $left == 0) || ($proc == hidden && $left -gt 0) ]] ||
+      fail "$left temporaries left by the kill"
     got=0
-    (cd "$d" && exec unshare -m --propagation private sh -c "$in_namespace") || got=$?
+    (cd "$d" && exec unshare -p -f --kill-child --mount-proc sh -c "$in_namespace") || got=$?
     [[ $got == 0 ]] || fail "the rerun exited $got: $(cat "$d/err")"
     for f in s.csv p.csv t.nwk d.json; do
       cmp -s "$d/$f" "new/$f" || fail "the rerun left no complete $f"
