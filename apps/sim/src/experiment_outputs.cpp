@@ -55,7 +55,9 @@ std::optional<std::string> ExperimentOutputs::check(const RunOptions& options) {
       }
     }
     others.push_back({std::string(flag) + " '" + *path + "'", target.identity});
-    out->emplace(std::string(flag), std::move(target));
+    out->emplace();
+    (*out)->flag = flag;
+    (*out)->target = std::move(target);
   }
   return std::nullopt;
 }
