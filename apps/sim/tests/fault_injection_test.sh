@@ -186,6 +186,24 @@ if [[ $namespaced == 1 ]]; then
   cmp -s old/s.csv "$d/full/s.csv" && cmp -s old/p.csv "$d/full/p.csv" || fail "full/ changed"
   umount "$d/full"
 
+  # SIGTERM, as a container's stop sends it, to the first process of a PID
+  # namespace, which the signal's default action would not end.
+  # These runs are long, so that the signals find them mid-run whatever the load.
+  unending=("${flags[@]/#$ticks/1000000}")
+  name=term-as-pid-1
+  prepare
+  listing "$d" >"$d.before"
+  (cd "$d" && exec unshare -p -f --kill-child --mount-proc "$sim" "${unending[@]}" >out 2>err) &
+  pid=$!
+  wait_for_trace 2
+  child=$(tr -d " " <"/proc/$pid/task/$pid/children")
+  kill -s TERM "$child"
+  timeout 10 tail --pid="$child" -f /dev/null || kill -s KILL "$pid" 2>/dev/null || true
+  got=0
+  { wait "$pid"; } 2>/dev/null || got=$?
+  [[ $got == 143 ]] || fail "exit status $got: $(cat "$d/err")"
+  check_files either no
+
   # Killed as the first process of a PID namespace and run again there, which
   # gives it the same PID; with its /proc/PID/fd hidden the temporaries have
   # names.
@@ -194,10 +212,10 @@ if [[ $namespaced == 1 ]]; then
     prepare
     listing "$d" >"$d.before"
     hide=$([[ $proc == hidden ]] && echo "mount -t tmpfs tmpfs /proc/1/fd;" || true)
-    in_namespace="$hide exec \"$sim\" ${flags[*]} >out 2>err"
-    (cd "$d" && exec unshare -p -f --kill-child --mount-proc sh -c "$in_namespace") &
+    in_namespace="$hide exec \"$sim\" \"\$@\" >out 2>err"
+    (cd "$d" && exec unshare -p -f --kill-child --mount-proc sh -c "$in_namespace" sh "${unending[@]}") &
     pid=$!
-    wait_for_trace $((lines / 2))
+    wait_for_trace 2
     kill -s KILL "$pid"
     { wait "$pid"; } 2>/dev/null || true
     sleep 0.1 # the run dies with unshare, a moment later
@@ -206,7 +224,8 @@ if [[ $namespaced == 1 ]]; then
     [[ ($proc == shown && $left == 0) || ($proc == hidden && $left -gt 0) ]] ||
       fail "$left temporaries left by the kill"
     got=0
-    (cd "$d" && exec unshare -p -f --kill-child --mount-proc sh -c "$in_namespace") || got=$?
+    (cd "$d" && exec unshare -p -f --kill-child --mount-proc sh -c "$in_namespace" sh "${flags[@]}") ||
+      got=$?
     [[ $got == 0 ]] || fail "the rerun exited $got: $(cat "$d/err")"
     for f in s.csv p.csv t.nwk d.json; do
       cmp -s "$d/$f" "new/$f" || fail "the rerun left no complete $f"
