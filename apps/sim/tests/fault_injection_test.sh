@@ -29,6 +29,8 @@ set -m # background runs get SIGINT as a foreground one would
 ticks=10000
 flags=(--ticks "$ticks" --every 500 --series s.csv --phylogeny p.csv --newick t.nwk --dump d.json)
 lines=21 # trace lines of a whole run
+# A run that signals find mid-run whatever the load on the machine.
+unending=("${flags[@]/#$ticks/1000000}")
 long=$(printf 'n%.0s' {1..245}).json
 # The files that each case starts from (a shorter run's, so that d.json is a
 # dump that --load accepts), and the complete files of the run under test.
@@ -115,7 +117,9 @@ signal_case() {
   local signal=$2 line=$3
   prepare
   listing "$d" >"$d.before"
-  (cd "$d" && exec "$sim" "${flags[@]}" >out 2>err) &
+  local args=("${unending[@]}")
+  [[ $line == "$lines" ]] && args=("${flags[@]}")
+  (cd "$d" && exec "$sim" "${args[@]}" >out 2>err) &
   local pid=$!
   wait_for_trace "$line"
   kill -s "$signal" "$pid" 2>/dev/null || true
@@ -183,13 +187,11 @@ if [[ $namespaced == 1 ]]; then
   run_case full-disk 1 "--series: writing to the new 'full/s.csv' failed: No space left on device" \
     old "$full_disk" --ticks "$ticks" --every 50 --series full/s.csv --phylogeny full/p.csv
   [[ $(wc -l <"$d/out") -lt $((ticks / 50)) ]] || fail "the run went on after the failed write"
-  cmp -s old/s.csv "$d/full/s.csv" && cmp -s old/p.csv "$d/full/p.csv" || fail "full/ changed"
+  { cmp -s old/s.csv "$d/full/s.csv" && cmp -s old/p.csv "$d/full/p.csv"; } || fail "full/ changed"
   umount "$d/full"
 
   # SIGTERM, as a container's stop sends it, to the first process of a PID
   # namespace, which the signal's default action would not end.
-  # These runs are long, so that the signals find them mid-run whatever the load.
-  unending=("${flags[@]/#$ticks/1000000}")
   name=term-as-pid-1
   prepare
   listing "$d" >"$d.before"
