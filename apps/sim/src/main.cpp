@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -201,13 +200,15 @@ int run_main(const RunOptions& options) {
   if (!dump) return RUN_FAILED;
 
   const std::string dump_line = options.dump ? *dump + '\n' : std::string();
-  if (options.dump == "-") {
+  const bool dump_to_stdout = options.dump == "-";
+  if (dump_to_stdout) {
     if (const int error = tavimor::sim_runner::write_all(STDOUT_FILENO, dump_line)) {
       report_write_failure("--dump", "standard output", error);
       return RUN_FAILED;
     }
   }
-  if (const auto problem = outputs.finish(world, options.dump == "-" ? "" : dump_line)) {
+  if (const auto problem = outputs.finish(world, dump_to_stdout ? std::string_view()
+                                                                : std::string_view(dump_line))) {
     std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
     return RUN_FAILED;
   }
