@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -96,6 +97,8 @@ int remember_pending(int folder, const std::string& name) {
   for (std::size_t slot = 0; slot < pending.size(); ++slot) {
     if (pending[slot].folder >= 0 || name.size() >= pending[slot].name.size()) continue;
     std::memcpy(pending[slot].name.data(), name.c_str(), name.size() + 1);
+    // The handler must not see the folder before the whole name.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     pending[slot].folder = folder;
     return static_cast<int>(slot);
   }
