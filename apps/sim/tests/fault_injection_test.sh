@@ -175,8 +175,13 @@ signal_case kill-middle KILL $((lines / 2))
 signal_case kill-end KILL $lines
 
 if [[ $namespaced == 1 ]]; then
-  run_case device 2 "--dump: cannot write 'null': it is a character device" old \
-    "mknod -m 666 null c 1 3" --ticks 5 --dump null
+  # A user namespace's root may mount but not make devices.
+  if mknod "$work/probe" c 1 3 2>/dev/null && rm "$work/probe"; then
+    run_case device 2 "--dump: cannot write 'null': it is a character device" old \
+      "mknod -m 666 null c 1 3" --ticks 5 --dump null
+  else
+    echo "fault_injection_test: skipped the device case: mknod is not permitted here" >&2
+  fi
   run_case read-only 2 "--series: cannot create '$work/case-read-only/ro/.s.csv." old \
     "mkdir ro; cp s.csv ro/; mount --bind ro ro; mount -o remount,bind,ro ro" --ticks 5 --series ro/s.csv
   grep -qF ".tmp': Read-only file system" "$d/err" || fail "$(cat "$d/err")"
