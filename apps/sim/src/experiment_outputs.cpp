@@ -18,6 +18,9 @@ namespace {
 struct OtherFile {
   std::string shown;
   FileIdentity identity;
+  // The loaded dump may be advanced in place: it is read whole before the
+  // run, and only a complete later dump replaces it.
+  bool dump_may_replace = false;
 };
 
 }  // namespace
@@ -33,7 +36,7 @@ std::optional<std::string> ExperimentOutputs::check(const RunOptions& options) {
   std::vector<OtherFile> others;
   if (options.load) {
     if (auto identity = identity_of(*options.load)) {
-      others.push_back({"--load '" + *options.load + "'", std::move(*identity)});
+      others.push_back({"--load '" + *options.load + "'", std::move(*identity), true});
     }
   }
   if (options.dump == "-" || !options.quiet) {
@@ -50,7 +53,7 @@ std::optional<std::string> ExperimentOutputs::check(const RunOptions& options) {
     }
     OutputTarget& target = std::get<OutputTarget>(located);
     for (const OtherFile& other : others) {
-      if (other.identity == target.identity) {
+      if (other.identity == target.identity && !(other.dump_may_replace && out == &dump_)) {
         return std::string(flag) + " '" + *path + "' and " + other.shown + " are one file";
       }
     }

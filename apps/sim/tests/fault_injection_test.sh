@@ -133,6 +133,8 @@ refused=(--series s.csv --phylogeny p.csv --newick t.nwk --dump d.json)
 run_case plain 0 "" new "" "${flags[@]}"
 run_case load-as-series 2 "--series 'd.json' and --load 'd.json' are one file" old "" \
   --load d.json --ticks 4000 --quiet --series d.json
+run_case load-advanced-in-place 0 "" either "" --load d.json --ticks "$ticks" --quiet --dump d.json
+cmp -s "$d/d.json" new/d.json || fail "d.json is not the dump of tick $ticks"
 run_case load-missing 2 "--load 'nosuch.json': cannot read it" old "" \
   --load nosuch.json --ticks 4000 "${refused[@]}"
 run_case dump-folder-missing 2 "--dump: cannot write '/nonexistent/d.json': No such file" old "" \
