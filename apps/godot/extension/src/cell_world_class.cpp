@@ -84,17 +84,17 @@ void emit_signal(const EngineBinds& binds, gdx::ObjectPtr owner, const node::Sig
 // handler may call the node. A handler may free it too: the events left then
 // go with it.
 std::optional<std::string> emit_events(NodeInstance& instance) {
-  std::vector<node::NodeEvent> events;
-  if (auto refused =
-          with_access(instance, Access::exclusive, [&] { events = instance.node.take_events(); })) {
-    return refused;
-  }
   const EngineBinds& binds = *instance.binds;
   const gdx::ObjectPtr owner = instance.owner;
   const std::uint64_t id = engine().object_get_instance_id(owner);
-  for (const node::NodeEvent& event : events) {
-    if (engine().object_get_instance_from_id(id) == nullptr) break;
-    emit_signal(binds, owner, node::signal_call(event));
+  while (engine().object_get_instance_from_id(id) != nullptr) {
+    std::optional<node::NodeEvent> event;
+    if (auto refused =
+            with_access(instance, Access::exclusive, [&] { event = instance.node.take_event(); })) {
+      return refused;
+    }
+    if (!event) break;
+    emit_signal(binds, owner, node::signal_call(*event));
   }
   return std::nullopt;
 }

@@ -161,7 +161,12 @@ void CellWorldNode::advance() {
   }
 }
 
-std::vector<NodeEvent> CellWorldNode::take_events() { return std::exchange(state_.events, {}); }
+std::optional<NodeEvent> CellWorldNode::take_event() {
+  if (state_.events.empty()) return std::nullopt;
+  NodeEvent oldest = std::move(state_.events.front());
+  state_.events.pop_front();
+  return oldest;
+}
 
 void CellWorldNode::deselect() {
   state_.selected.reset();

@@ -18,13 +18,19 @@ using testing::left_release;
 using testing::RecordingEngine;
 using Events = std::vector<NodeEvent>;
 
+Events take_events(CellWorldNode& node) {
+  Events events;
+  while (std::optional<NodeEvent> event = node.take_event()) events.push_back(*event);
+  return events;
+}
+
 TEST(NodeEvents, ReadyAnnouncesTheFirstPilot) {
   RecordingEngine engine;
   CellWorldNode node(engine);
-  EXPECT_TRUE(node.take_events().empty());
+  EXPECT_TRUE(take_events(node).empty());
   node.ready();
-  EXPECT_EQ(node.take_events(), (Events{PilotChanged{std::nullopt, node.state().world->pilot_id}}));
-  EXPECT_TRUE(node.take_events().empty());
+  EXPECT_EQ(take_events(node), (Events{PilotChanged{std::nullopt, node.state().world->pilot_id}}));
+  EXPECT_TRUE(take_events(node).empty());
 }
 
 struct Cast {
@@ -40,7 +46,7 @@ struct Cast {
 // a click selected.
 Cast eventful_dish(CellWorldNode& node, const RecordingEngine& engine) {
   node.ready();
-  (void)node.take_events();
+  (void)take_events(node);
   CellWorld& world = *node.state().world;
   const auto cells = world.energy.iter();
   const Cast cast{world.pilot_id, cells[0].first, cells[1].first, cells[2].first};
@@ -49,7 +55,7 @@ Cast eventful_dish(CellWorldNode& node, const RecordingEngine& engine) {
                        .view(engine.viewport)
                        .to_screen({static_cast<float>(cell.x), static_cast<float>(cell.y)});
   feed(node, {left_press(at), left_release(at)});
-  EXPECT_EQ(node.take_events(), (Events{SelectionChanged{cast.selected}}));
+  EXPECT_EQ(take_events(node), (Events{SelectionChanged{cast.selected}}));
   node.state().followed = cast.followed;
   world.pilot_intent.kind = world::cell_stage::PilotIntent::Kind::None;
   *world.genomes.get_mut(cast.new_species) = world::cell_stage::genesis_genome(WORLD_SEED + 1);
@@ -75,7 +81,7 @@ TEST(NodeEvents, OneFrameOfManyTicksTellsEachEventOnceInTickOrder) {
   std::uint64_t last_death = 0;
   for (std::size_t i = 0; i < world.ancestry.size(); ++i)
     last_death = std::max(last_death, died(world.ancestry[i].id));
-  const Events events = node.take_events();
+  const Events events = take_events(node);
   ASSERT_EQ(events.size(), 5U);
   const auto* founded = std::get_if<SpeciesFounded>(&events[0]);
   ASSERT_NE(founded, nullptr);
@@ -85,7 +91,7 @@ TEST(NodeEvents, OneFrameOfManyTicksTellsEachEventOnceInTickOrder) {
   EXPECT_EQ(events[3], (NodeEvent{SelectionChanged{std::nullopt}}));
   EXPECT_EQ(events[4], (NodeEvent{Extinct{last_death}}));
   EXPECT_EQ(node.species_founded_total(), 1);
-  EXPECT_TRUE(node.take_events().empty());
+  EXPECT_TRUE(take_events(node).empty());
 }
 
 TEST(NodeEvents, AFrameTellsWhatItsTicksTellOneByOne) {
@@ -101,9 +107,9 @@ TEST(NodeEvents, AFrameTellsWhatItsTicksTellOneByOne) {
   Events told;
   for (int tick = 0; tick < 500; ++tick) {
     ticks.step_once();
-    for (const NodeEvent& event : ticks.take_events()) told.push_back(event);
+    for (const NodeEvent& event : take_events(ticks)) told.push_back(event);
   }
-  EXPECT_EQ(frame.take_events(), told);
+  EXPECT_EQ(take_events(frame), told);
 }
 
 bool has_living_child(const CellWorld& world, EntityId parent) {
@@ -123,12 +129,12 @@ TEST(NodeEvents, ADeadPilotsHeirIsNamedWithIt) {
   const EntityId pilot = world.pilot_id;
   for (int tick = 0; tick < 5000 && !has_living_child(world, pilot); ++tick) node.step_once();
   ASSERT_TRUE(has_living_child(world, pilot));
-  (void)node.take_events();
+  (void)take_events(node);
   *world.energy.get_mut(pilot) = -1'000'000'000;
   node.step_once();
   ASSERT_TRUE(node.pilot_alive());
   ASSERT_NE(world.pilot_id, pilot);
-  const Events events = node.take_events();
+  const Events events = take_events(node);
   EXPECT_EQ(events, (Events{FollowedCellDied{pilot}, PilotChanged{pilot, world.pilot_id}}));
 }
 
@@ -136,9 +142,9 @@ TEST(NodeEvents, DeselectTellsNoneOnceAndSignalsCarryMinusOneForNone) {
   RecordingEngine engine;
   CellWorldNode node(engine);
   node.ready();
-  (void)node.take_events();
+  (void)take_events(node);
   node.deselect();
-  EXPECT_TRUE(node.take_events().empty());
+  EXPECT_TRUE(take_events(node).empty());
   const EntityId cell = node.state().world->energy.iter()[0].first;
   node.state().selected = cell;
   node.deselect();
@@ -146,7 +152,7 @@ TEST(NodeEvents, DeselectTellsNoneOnceAndSignalsCarryMinusOneForNone) {
   node.step_once();
   node.deselect();
   node.deselect();
-  const Events events = node.take_events();
+  const Events events = take_events(node);
   EXPECT_EQ(events, (Events{SelectionChanged{cell}, SelectionChanged{std::nullopt}}));
   const SignalCall none = signal_call(events[1]);
   EXPECT_EQ(none.signal->name, "selection_changed");

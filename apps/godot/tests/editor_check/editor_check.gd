@@ -10,7 +10,7 @@ const EXTENSION := "res://addons/tavimor/tavimor.gdextension"
 const ICON := "res://addons/tavimor/icons/CellWorldNode.svg"
 const ICON_SIZE := Vector2(16, 16)
 const LIBRARY := "res://addons/tavimor/bin/libtavimor.linux.debug.x86_64.so"
-const METHOD_COUNT := 40
+const METHOD_COUNT := 46
 const SETTLE_FRAMES := 30
 # A help page holds a description's words up to its first markup tag; this
 # many of them are enough to tell the descriptions apart.
@@ -78,6 +78,28 @@ func _described_methods(xml_path: String) -> Dictionary:
 	return methods
 
 
+# property name -> [the plain start of its description, setter, getter].
+func _described_members(xml_path: String) -> Dictionary:
+	var members := {}
+	var parser := XMLParser.new()
+	if parser.open(xml_path) != OK:
+		return members
+	var member := ""
+	while parser.read() == OK:
+		match parser.get_node_type():
+			XMLParser.NODE_ELEMENT:
+				member = ""
+				if parser.get_node_name() == "member":
+					member = parser.get_named_attribute_value_safe("name")
+					members[member] = ["", parser.get_named_attribute_value_safe("setter"),
+						parser.get_named_attribute_value_safe("getter")]
+			XMLParser.NODE_TEXT:
+				if member != "" and members[member][0] == "":
+					var text := parser.get_node_data().strip_edges()
+					members[member][0] = text.get_slice("[", 0).strip_edges().left(DESCRIPTION_PREFIX)
+	return members
+
+
 # The scene dock shows the icon the .gdextension names for the class.
 func _check_icon() -> void:
 	var config := ConfigFile.new()
@@ -98,9 +120,18 @@ func _check_help_page(xml_path: String) -> void:
 			page += (label as RichTextLabel).get_parsed_text()
 	_expect(page.contains("CellWorldNode"), "the editor's help shows no CellWorldNode page")
 	print("editor check: the help page holds %d characters; checking %d described methods" % [page.length(), methods.size()])
+	# The page shows a property's setter and getter under the property alone.
+	var members := _described_members(xml_path)
+	var accessors := {}
+	for member in members:
+		accessors[members[member][1]] = true
+		accessors[members[member][2]] = true
+		_expect(page.contains(member), "the help page lists no property " + member)
+		_expect(page.contains(members[member][0]), "the help page lacks the description of %s: %s" % [member, members[member][0]])
 	for method in methods:
 		_expect(page.contains(method), "the help page lists no method " + method)
-		_expect(page.contains(methods[method]), "the help page lacks the description of %s: %s" % [method, methods[method]])
+		if not accessors.has(method):
+			_expect(page.contains(methods[method]), "the help page lacks the description of %s: %s" % [method, methods[method]])
 
 
 func _check_hot_reload(fresh_library: String) -> void:

@@ -5,8 +5,8 @@
 // callbacks and the script methods of node_methods.hpp.
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "tavimor/node/engine_services.hpp"
 #include "tavimor/node/frame_geometry.hpp"
@@ -31,8 +31,9 @@ class CellWorldNode {
   // The start state that drawing interpolates from.
   void snapshot_previous_positions();
 
-  // The events queued since the last call, oldest first.
-  std::vector<NodeEvent> take_events();
+  // The oldest event not yet taken; one at a time, so that an event a
+  // handler of an earlier one causes still comes after those before it.
+  std::optional<NodeEvent> take_event();
 
   [[nodiscard]] const NodeState& state() const { return state_; }
   NodeState& state() { return state_; }

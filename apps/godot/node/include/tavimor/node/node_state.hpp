@@ -3,6 +3,7 @@
 // the interpolation snapshot and the death markers still fading.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -64,7 +65,7 @@ struct NodeState {
   std::int64_t hazard = 0;
   // Events not yet handed on, oldest first, and what the last ones said, so
   // that a change is told once.
-  std::vector<NodeEvent> events;
+  std::deque<NodeEvent> events;
   std::uint64_t species_founded_total = 0;
   std::optional<EntityId> announced_pilot;
   std::optional<EntityId> announced_selection;
