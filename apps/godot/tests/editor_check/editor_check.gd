@@ -53,51 +53,40 @@ func _arguments() -> Dictionary:
 	return found
 
 
-# method name -> the plain start of its description, from the reference XML.
-func _described_methods(xml_path: String) -> Dictionary:
+# From the reference XML: "methods", method name -> the plain start of its
+# description, and "members", property name -> [the plain start of its
+# description, setter, getter].
+func _described(xml_path: String) -> Dictionary:
 	var methods := {}
+	var members := {}
 	var parser := XMLParser.new()
 	if parser.open(xml_path) != OK:
-		return methods
+		return {"methods": methods, "members": members}
 	var method := ""
+	var member := ""
 	var in_description := false
 	while parser.read() == OK:
 		match parser.get_node_type():
 			XMLParser.NODE_ELEMENT:
+				member = ""
 				if parser.get_node_name() == "method":
 					method = parser.get_named_attribute_value_safe("name")
-				in_description = parser.get_node_name() == "description" and method != ""
-			XMLParser.NODE_TEXT:
-				if in_description:
-					var text := parser.get_node_data().strip_edges()
-					methods[method] = text.get_slice("[", 0).strip_edges().left(DESCRIPTION_PREFIX)
-					in_description = false
-			XMLParser.NODE_ELEMENT_END:
-				if parser.get_node_name() == "method":
-					method = ""
-	return methods
-
-
-# property name -> [the plain start of its description, setter, getter].
-func _described_members(xml_path: String) -> Dictionary:
-	var members := {}
-	var parser := XMLParser.new()
-	if parser.open(xml_path) != OK:
-		return members
-	var member := ""
-	while parser.read() == OK:
-		match parser.get_node_type():
-			XMLParser.NODE_ELEMENT:
-				member = ""
-				if parser.get_node_name() == "member":
+				elif parser.get_node_name() == "member":
 					member = parser.get_named_attribute_value_safe("name")
 					members[member] = ["", parser.get_named_attribute_value_safe("setter"),
 						parser.get_named_attribute_value_safe("getter")]
+				in_description = parser.get_node_name() == "description" and method != ""
 			XMLParser.NODE_TEXT:
-				if member != "" and members[member][0] == "":
-					var text := parser.get_node_data().strip_edges()
-					members[member][0] = text.get_slice("[", 0).strip_edges().left(DESCRIPTION_PREFIX)
-	return members
+				var text := parser.get_node_data().strip_edges().get_slice("[", 0).strip_edges().left(DESCRIPTION_PREFIX)
+				if in_description:
+					methods[method] = text
+					in_description = false
+				elif member != "" and members[member][0] == "":
+					members[member][0] = text
+			XMLParser.NODE_ELEMENT_END:
+				if parser.get_node_name() == "method":
+					method = ""
+	return {"methods": methods, "members": members}
 
 
 # The scene dock shows the icon the .gdextension names for the class.
@@ -110,7 +99,8 @@ func _check_icon() -> void:
 
 
 func _check_help_page(xml_path: String) -> void:
-	var methods := _described_methods(xml_path)
+	var described := _described(xml_path)
+	var methods: Dictionary = described.methods
 	_expect(methods.size() == METHOD_COUNT, "the class reference describes %d methods, not %d" % [methods.size(), METHOD_COUNT])
 	EditorInterface.get_script_editor().goto_help("class_name:CellWorldNode")
 	await _frames(SETTLE_FRAMES)
@@ -121,7 +111,7 @@ func _check_help_page(xml_path: String) -> void:
 	_expect(page.contains("CellWorldNode"), "the editor's help shows no CellWorldNode page")
 	print("editor check: the help page holds %d characters; checking %d described methods" % [page.length(), methods.size()])
 	# The page shows a property's setter and getter under the property alone.
-	var members := _described_members(xml_path)
+	var members: Dictionary = described.members
 	var accessors := {}
 	for member in members:
 		accessors[members[member][1]] = true
