@@ -163,7 +163,7 @@ void CellWorldNode::advance() {
 
 std::optional<NodeEvent> CellWorldNode::take_event() {
   if (state_.events.empty()) return std::nullopt;
-  NodeEvent oldest = std::move(state_.events.front());
+  const NodeEvent oldest = state_.events.front();
   state_.events.pop_front();
   return oldest;
 }

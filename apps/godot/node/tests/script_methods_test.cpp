@@ -160,8 +160,9 @@ TEST(NodeProperties, TheGetterAnswersWhatTheSetterStored) {
                                        [&](const PropertyInfo& p) { return p.name == c.property; });
     ASSERT_NE(property, NODE_PROPERTIES.end()) << c.property;
     const std::vector<ScriptValue> argument{c.given};
-    find_method(property->setter)->invoke(node, argument);
-    EXPECT_EQ(find_method(property->getter)->invoke(node, {}), c.stored) << c.property;
+    NODE_METHODS[method_index(property->setter)].invoke(node, argument);
+    EXPECT_EQ(NODE_METHODS[method_index(property->getter)].invoke(node, {}), c.stored)
+        << c.property;
   }
 }
 

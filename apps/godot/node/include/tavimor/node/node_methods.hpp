@@ -189,27 +189,31 @@ inline constexpr std::array<PropertyInfo, 5> NODE_PROPERTIES = {{
     {"founders", "set_founders", "founders", "0,400"},
 }};
 
-[[nodiscard]] constexpr const MethodInfo* find_method(std::string_view name) {
-  for (const MethodInfo& method : NODE_METHODS) {
-    if (method.name == name) return &method;
+// The method's place in the table; the table's size for none. (An index, not a
+// pointer: a sanitized build cannot compare pointers at compile time.)
+[[nodiscard]] constexpr std::size_t method_index(std::string_view name) {
+  for (std::size_t i = 0; i < NODE_METHODS.size(); ++i) {
+    if (NODE_METHODS[i].name == name) return i;
   }
-  return nullptr;
+  return NODE_METHODS.size();
 }
 
 // The property's type: its getter's result.
 [[nodiscard]] constexpr ValueType property_type(const PropertyInfo& property) {
-  return find_method(property.getter)->result;
+  return NODE_METHODS[method_index(property.getter)].result;
 }
 
 namespace detail {
 
 constexpr bool is_accessor_pair(const PropertyInfo& property) {
-  const MethodInfo* getter = find_method(property.getter);
-  const MethodInfo* setter = find_method(property.setter);
-  return getter != nullptr && setter != nullptr && getter->is_const &&
-         getter->parameter_count == 0 && getter->result != ValueType::Nil &&
-         setter->parameter_count == 1 && setter->parameter_slots[0].type == getter->result &&
-         setter->result == ValueType::Nil;
+  const std::size_t getter_at = method_index(property.getter);
+  const std::size_t setter_at = method_index(property.setter);
+  if (getter_at == NODE_METHODS.size() || setter_at == NODE_METHODS.size()) return false;
+  const MethodInfo& getter = NODE_METHODS[getter_at];
+  const MethodInfo& setter = NODE_METHODS[setter_at];
+  return getter.is_const && getter.parameter_count == 0 && getter.result != ValueType::Nil &&
+         setter.parameter_count == 1 && setter.parameter_slots[0].type == getter.result &&
+         setter.result == ValueType::Nil;
 }
 
 }  // namespace detail
