@@ -59,7 +59,7 @@ const METHODS := [
 
 # name, type, hint, hint string
 const PROPERTIES := [
-	["hazard", TYPE_INT, PROPERTY_HINT_RANGE, "-1000,1000,or_less,or_greater"],
+	["hazard", TYPE_INT, PROPERTY_HINT_RANGE, "-1000,1000,1,or_less,or_greater"],
 	["speed_multiplier", TYPE_INT, PROPERTY_HINT_RANGE, "1,500"],
 	["auto_step", TYPE_BOOL, PROPERTY_HINT_NONE, ""],
 	["seed", TYPE_INT, PROPERTY_HINT_NONE, ""],

@@ -182,7 +182,7 @@ struct PropertyInfo {
 };
 
 inline constexpr std::array<PropertyInfo, 5> NODE_PROPERTIES = {{
-    {"hazard", "set_hazard", "hazard", "-1000,1000,or_less,or_greater"},
+    {"hazard", "set_hazard", "hazard", "-1000,1000,1,or_less,or_greater"},
     {"speed_multiplier", "set_speed_multiplier", "speed_multiplier", "1,500"},
     {"auto_step", "set_auto_step", "auto_step", ""},
     {"seed", "set_seed", "seed", ""},
