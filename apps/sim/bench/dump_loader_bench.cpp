@@ -34,14 +34,13 @@ std::string text_of(std::string head, Item&& item, const std::string& tail) {
 }
 
 void refuse_each_time(benchmark::State& state, const std::string& text) {
+  bool accepted = false;
   for (auto _ : state) {
     const auto result = tavimor::sim_runner::load_dump(text, 1000);
-    if (!std::holds_alternative<tavimor::sim_runner::LoadError>(result)) {
-      state.SkipWithError("the hostile text was accepted");
-      return;
-    }
+    accepted = accepted || !std::holds_alternative<tavimor::sim_runner::LoadError>(result);
     benchmark::DoNotOptimize(result);
   }
+  if (accepted) state.SkipWithError("the hostile text was accepted");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
