@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,11 +25,10 @@ namespace tavimor::sim_runner {
 namespace {
 
 using nlohmann::json;
+using world::cell_stage::AncestryLog;
 using world::cell_stage::CellWorld;
 using world::cell_stage::EntityId;
 using world::cell_stage::Vec2i;
-
-using world::cell_stage::AncestryLog;
 using Names = std::span<const std::string_view>;
 
 // A dump's containers nest eight deep (a representative's gene).
@@ -356,6 +358,10 @@ world::cell_stage::SpeciationEvent read_speciation_event(const Field& f) {
   return e;
 }
 
+std::string element_path(std::string_view array, std::size_t i) {
+  return std::string(array) + "[" + std::to_string(i) + "]";
+}
+
 // Builds the document from the parser's events as nlohmann's own builder
 // does, but checks each member name as it comes, so that a name no dump has,
 // or one name twice in an object, is refused before anything after it is
@@ -458,7 +464,7 @@ class DumpReader {
     for (std::size_t i = 0; i < depth; ++i) {
       const Frame& f = frames_[i];
       if (f.container->is_array()) {
-        out.append("[").append(std::to_string(f.index)).append("]");
+        out = element_path(out, f.index);
       } else {
         if (!out.empty()) out += ".";
         out += f.key;
@@ -495,10 +501,6 @@ class DumpReader {
   json element_;  // the element of a top-level array being read
   std::vector<Frame> frames_;
 };
-
-std::string element_path(std::string_view array, std::size_t i) {
-  return std::string(array) + "[" + std::to_string(i) + "]";
-}
 
 // Each item's id strictly ascending and below next_id.
 template <typename T, typename IdOf>
