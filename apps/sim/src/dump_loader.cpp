@@ -85,8 +85,8 @@ constexpr auto joined(const std::array<std::string_view, N>&... lists) {
   return all;
 }
 
-// Every member name of every object; a name's first place is its bit in the
-// set of names an object has shown.
+// Every member name of every object, the root's first; a name's first place
+// is its bit in the set of names an object has shown.
 constexpr auto DUMP_NAMES =
     joined(ROOT_MEMBERS, CELL_MEMBERS, GENOME_MEMBERS, GENE_MEMBERS, PHENOTYPE_MEMBERS,
            MOVING_PILOT_MEMBERS, RESOURCE_POINT_MEMBERS, ANCESTRY_MEMBERS, REPRESENTATIVE_MEMBERS,
@@ -388,11 +388,14 @@ class DumpReader {
 
   bool key(std::string& name) {
     Frame& object = frames_.back();
-    const Names known = frames_.size() == 1 ? Names(ROOT_MEMBERS) : Names(DUMP_NAMES);
-    if (std::find(known.begin(), known.end(), name) == known.end()) {
+    // The root's members are the first names.
+    const auto known =
+        DUMP_NAMES.begin() +
+        static_cast<std::ptrdiff_t>(frames_.size() == 1 ? ROOT_MEMBERS.size() : DUMP_NAMES.size());
+    const auto place = std::find(DUMP_NAMES.begin(), known, name);
+    if (place == known) {
       refuse(container_path(), "has an unknown member '" + name.substr(0, 40) + "'");
     }
-    const auto place = std::find(DUMP_NAMES.begin(), DUMP_NAMES.end(), name);
     const std::uint64_t bit = std::uint64_t{1} << (place - DUMP_NAMES.begin());
     if ((object.seen & bit) != 0) refuse(container_path(), "has the member '" + name + "' twice");
     object.seen |= bit;
