@@ -10,7 +10,8 @@
 // dawn, where births, culls and the dawn come within the bound. In each
 // array it changes the first, a middle and the last element, the same shape
 // repeated; --every K keeps one field in K (CTest runs a short sample). With
-// no --every, every field of those elements: the whole run, some minutes.
+// no --every, every field of those elements: for the two corpus dumps and a
+// dump of tick 3000, some 11000 mutations, a quarter of an hour under asan.
 
 #include <cstddef>
 #include <cstdint>
