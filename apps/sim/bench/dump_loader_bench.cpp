@@ -78,6 +78,13 @@ void BM_LongListOfRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_LongListOfRecords)->Unit(benchmark::kMillisecond);
 
+void BM_LongNestedList(benchmark::State& state) {
+  static const std::string text = text_of(R"({"cells":[{"genome":{"sets":[[[)",
+                                          [](std::size_t) { return std::string("0"); }, "]]]}}]}");
+  refuse_each_time(state, text);
+}
+BENCHMARK(BM_LongNestedList)->Unit(benchmark::kMillisecond);
+
 void BM_DeepNesting(benchmark::State& state) {
   static const std::string text = R"({"cells":)" + std::string(TEXT_BYTES, '[');
   refuse_each_time(state, text);

@@ -33,6 +33,9 @@ using Names = std::span<const std::string_view>;
 
 // A dump's containers nest eight deep (a representative's gene).
 constexpr std::size_t MAX_DEPTH = 10;
+// The values held at once: the top-level numbers and the pilot, and the one
+// element of a long list being read (a cell's genome of G genes is about 4G).
+constexpr std::size_t MAX_HELD_VALUES = std::size_t{1} << 20;
 
 // The members of each kind of object a dump holds.
 constexpr std::array<std::string_view, 13> ROOT_MEMBERS = {"tick",
@@ -432,6 +435,7 @@ class DumpReader {
   }
 
   bool value(json v) {
+    hold();
     *slot() = std::move(v);
     return ended();
   }
@@ -439,10 +443,21 @@ class DumpReader {
   bool open(json container) {
     if (frames_.size() >= MAX_DEPTH) throw Refusal{"the dump nests deeper than a dump does"};
     if (frames_.empty() && container.is_array()) refuse("", "is not an object");
+    hold();
+    if (frames_.size() == 1 && container.is_array()) held_outside_elements_ = held_;
     json* at = slot();
     *at = std::move(container);
     frames_.push_back(Frame{at, {}, 0, 0});
     return true;
+  }
+
+  // Each value held costs tens of bytes for a few of text, so their number
+  // is bounded, far above what a genome of any length a run reaches needs.
+  void hold() {
+    if (++held_ > MAX_HELD_VALUES) {
+      refuse(path(frames_.size()), "is a value beyond the " + std::to_string(MAX_HELD_VALUES) +
+                                       " the loader holds at once");
+    }
   }
 
   bool close() {
@@ -456,6 +471,7 @@ class DumpReader {
     if (in_top_level_array()) {
       take(Field(element_, path(frames_.size())));
       element_ = nullptr;
+      held_ = held_outside_elements_;
     }
     ++frames_.back().index;
     return true;
@@ -503,6 +519,8 @@ class DumpReader {
   json document_;
   json element_;  // the element of a top-level array being read
   std::vector<Frame> frames_;
+  std::size_t held_ = 0;  // values in the document and the element
+  std::size_t held_outside_elements_ = 0;
 };
 
 // Each item's id strictly ascending and below next_id.

@@ -316,6 +316,13 @@ TEST(DumpLoader, RefusesSpeciesIdsTheBirthsOfTheRunCouldExhaust) {
   }
 }
 
+std::string repeated(const std::string& item, std::size_t times) {
+  std::string text;
+  text.reserve(item.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += item;
+  return text;
+}
+
 // The text with the first member of this name given twice.
 std::string nested_twice(const std::string& text, const std::string& name) {
   std::string twice = text;
@@ -350,6 +357,11 @@ TEST(DumpLoader, RefusesTextThatIsNoDumpWithoutBuildingIt) {
       {nested_twice(dump, R"("promoter":)"),
        "cells[0].genome.sets[0][0][0]: has the member 'promoter' twice"},
       {nested_twice(dump, R"("dx":)"), "pilot: has the member 'dx' twice"},
+      // A long list inside one element is refused before it ends, at a bound
+      // that keeps the memory it takes far from the text's many times.
+      {R"({"cells":[{"genome":{"sets":[[[)" + repeated("0,", 1 << 20),
+       "cells[0].genome.sets[0][0][1048569]: is a value beyond the 1048576"},
+      {R"({"pilot":{"dx":[)" + repeated("[],", 1 << 20), "pilot.dx[1048573]: is a value beyond"},
   };
   for (const auto& [text, expected] : cases) {
     const auto result = load_dump(text, RUN_TICKS);
