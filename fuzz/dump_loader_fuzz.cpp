@@ -24,14 +24,21 @@ constexpr int TICKS_AFTER_LOADING = 3;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto loaded = tavimor::sim_runner::load_dump(text);
+  // Loaded once for its tick, then for the run that follows.
+  auto probed = tavimor::sim_runner::load_dump(text, 0);
+  if (const auto* error = std::get_if<LoadError>(&probed)) {
+    tavimor::fuzz::require(!error->message.empty(), "a refusal says what is wrong");
+    return 0;
+  }
+  const std::uint64_t end_tick = std::get<CellWorld>(probed).world.tick + TICKS_AFTER_LOADING;
+  auto loaded = tavimor::sim_runner::load_dump(text, end_tick);
   if (const auto* error = std::get_if<LoadError>(&loaded)) {
     tavimor::fuzz::require(!error->message.empty(), "a refusal says what is wrong");
     return 0;
   }
   CellWorld& world = std::get<CellWorld>(loaded);
   const std::string dump = tavimor::world::cell_stage::state_dump(world);
-  auto reloaded = tavimor::sim_runner::load_dump(dump);
+  auto reloaded = tavimor::sim_runner::load_dump(dump, end_tick);
   tavimor::fuzz::require(std::holds_alternative<CellWorld>(reloaded), "a world's own dump loads");
   tavimor::fuzz::require(tavimor::world::cell_stage::state_dump(std::get<CellWorld>(reloaded)) ==
                              dump,

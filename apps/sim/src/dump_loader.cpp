@@ -1,7 +1,9 @@
 #include "dump_loader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,15 +25,76 @@ namespace tavimor::sim_runner {
 namespace {
 
 using nlohmann::json;
+using world::cell_stage::AncestryLog;
 using world::cell_stage::CellWorld;
 using world::cell_stage::EntityId;
 using world::cell_stage::Vec2i;
+using Names = std::span<const std::string_view>;
 
-// Ids and counters stay this far below the top of their range, so the births
-// and foundings of any run that follows cannot wrap them around.
-constexpr std::uint64_t MAX_COUNTER = std::uint64_t{1} << 62;
+// A dump's containers nest eight deep (a representative's gene).
+constexpr std::size_t MAX_DEPTH = 10;
+// The values held at once: the top-level numbers and the pilot, and the one
+// element of a long list being read (a cell's genome of G genes is about 4G).
+constexpr std::size_t MAX_HELD_VALUES = std::size_t{1} << 20;
 
-constexpr int MAX_DEPTH = 10;
+// The members of each kind of object a dump holds.
+constexpr std::array<std::string_view, 13> ROOT_MEMBERS = {"tick",
+                                                           "seed",
+                                                           "next_id",
+                                                           "next_species_id",
+                                                           "hazard",
+                                                           "pilot",
+                                                           "cells",
+                                                           "resource_points",
+                                                           "shelters",
+                                                           "sheltered",
+                                                           "ancestry",
+                                                           "representatives",
+                                                           "speciation_events"};
+constexpr std::array<std::string_view, 12> CELL_MEMBERS = {
+    "id", "energy",     "species",    "x",       "y",         "vx",
+    "vy", "birth_tick", "generation", "surplus", "phenotype", "genome"};
+constexpr std::array<std::string_view, 3> GENOME_MEMBERS = {"seed", "ploidy", "sets"};
+constexpr std::array<std::string_view, 3> GENE_MEMBERS = {"id", "promoter", "coding"};
+constexpr std::array<std::string_view, 13> PHENOTYPE_MEMBERS = {"metabolic_shortfall",
+                                                                "temperature_sense",
+                                                                "pigment",
+                                                                "pattern_seed",
+                                                                "body",
+                                                                "organelles",
+                                                                "limbs",
+                                                                "symmetry",
+                                                                "vision",
+                                                                "hearing",
+                                                                "smell",
+                                                                "speed",
+                                                                "mode"};
+constexpr std::array<std::string_view, 2> IDLE_PILOT_MEMBERS = {"id", "intent"};
+constexpr std::array<std::string_view, 4> MOVING_PILOT_MEMBERS = {"id", "intent", "dx", "dy"};
+constexpr std::array<std::string_view, 5> RESOURCE_POINT_MEMBERS = {"x", "y", "amount", "kind",
+                                                                    "renewable"};
+constexpr std::array<std::string_view, 4> ANCESTRY_MEMBERS = {"parent", "id", "species",
+                                                              "birth_tick"};
+constexpr std::array<std::string_view, 2> REPRESENTATIVE_MEMBERS = {"species", "genome"};
+constexpr std::array<std::string_view, 4> SPECIATION_EVENT_MEMBERS = {"parent", "tick", "species",
+                                                                      "founder"};
+
+template <std::size_t... N>
+constexpr auto joined(const std::array<std::string_view, N>&... lists) {
+  std::array<std::string_view, (N + ...)> all{};
+  std::size_t at = 0;
+  ((std::copy(lists.begin(), lists.end(), all.begin() + static_cast<std::ptrdiff_t>(at)), at += N),
+   ...);
+  return all;
+}
+
+// Every member name of every object, the root's first; a name's first place
+// is its bit in the set of names an object has shown.
+constexpr auto DUMP_NAMES =
+    joined(ROOT_MEMBERS, CELL_MEMBERS, GENOME_MEMBERS, GENE_MEMBERS, PHENOTYPE_MEMBERS,
+           MOVING_PILOT_MEMBERS, RESOURCE_POINT_MEMBERS, ANCESTRY_MEMBERS, REPRESENTATIVE_MEMBERS,
+           SPECIATION_EVENT_MEMBERS);
+static_assert(DUMP_NAMES.size() <= 64);
 
 // Thrown inside the loader and turned into a LoadError at its edge.
 struct Refusal {
@@ -54,7 +120,7 @@ class Field {
   [[noreturn]] void refuse(std::string_view problem) const { sim_runner::refuse(path_, problem); }
 
   // An object with no members but these; a missing one is refused when it is read.
-  void expect_members(std::initializer_list<std::string_view> names) const {
+  void expect_members(Names names) const {
     if (!value_.is_object()) refuse("is not an object");
     for (const auto& [name, member] : value_.items()) {
       if (std::find(names.begin(), names.end(), name) == names.end()) {
@@ -139,7 +205,7 @@ genome::Sequence read_bases(const Field& f) {
 // The tick relies on one chromosome set of one chromosome, the only shape
 // that genesis, mutation and gene exchange make.
 genome::Genome read_genome(const Field& f) {
-  f.expect_members({"seed", "ploidy", "sets"});
+  f.expect_members(GENOME_MEMBERS);
   genome::Genome g;
   g.seed = f.member("seed").integer<std::uint64_t>();
   g.ploidy = f.member("ploidy").integer<std::uint8_t>();
@@ -149,7 +215,7 @@ genome::Genome read_genome(const Field& f) {
   if (set.size() != 1) set.refuse("does not hold exactly one chromosome");
   genome::Chromosome chromosome;
   chromosome.genes = set.element(0).elements([](const Field& gene) {
-    gene.expect_members({"id", "promoter", "coding"});
+    gene.expect_members(GENE_MEMBERS);
     return genome::Gene{read_bases(gene.member("promoter")), read_bases(gene.member("coding")),
                         gene.member("id").integer<std::uint64_t>()};
   });
@@ -158,9 +224,7 @@ genome::Genome read_genome(const Field& f) {
 }
 
 genome::Phenotype read_phenotype(const Field& f) {
-  f.expect_members({"metabolic_shortfall", "temperature_sense", "pigment", "pattern_seed", "body",
-                    "organelles", "limbs", "symmetry", "vision", "hearing", "smell", "speed",
-                    "mode"});
+  f.expect_members(PHENOTYPE_MEMBERS);
   genome::Phenotype p;
   p.metabolic_shortfall = f.member("metabolic_shortfall").integer<std::uint64_t>();
   p.temperature_sense = f.member("temperature_sense").integer<std::int32_t>();
@@ -202,11 +266,10 @@ struct LoadedCell {
 
 // Every store but surplus holds every living cell, so only surplus may be null.
 LoadedCell read_cell(const Field& f) {
-  f.expect_members({"id", "energy", "species", "x", "y", "vx", "vy", "birth_tick", "generation",
-                    "surplus", "phenotype", "genome"});
+  f.expect_members(CELL_MEMBERS);
   LoadedCell c;
   c.id = f.member("id").integer<EntityId>();
-  c.energy = f.member("energy").integer<std::int64_t>();
+  c.energy = f.member("energy").integer<std::int64_t>(1);  // at 0 a cell has died
   c.species = f.member("species").integer<std::uint64_t>();
   c.position = {read_coordinate(f.member("x")), read_coordinate(f.member("y"))};
   c.velocity = {read_velocity(f.member("vx")), read_velocity(f.member("vy"))};
@@ -228,11 +291,11 @@ world::cell_stage::PilotIntent read_pilot(const Field& f, EntityId& pilot_id) {
   const std::string& intent = f.member("intent").string();
   pilot_id = f.member("id").integer<EntityId>();
   if (intent == "idle") {
-    f.expect_members({"id", "intent"});
+    f.expect_members(IDLE_PILOT_MEMBERS);
     return {PilotIntent::Kind::Idle, 0, 0};
   }
   if (intent != "move") f.member("intent").refuse("is neither \"idle\" nor \"move\"");
-  f.expect_members({"id", "intent", "dx", "dy"});
+  f.expect_members(MOVING_PILOT_MEMBERS);
   const Vec2i direction{f.member("dx").integer<std::int32_t>(),
                         f.member("dy").integer<std::int32_t>()};
   const auto& directions = world::cell_stage::MOVE_DIRECTIONS;
@@ -243,7 +306,7 @@ world::cell_stage::PilotIntent read_pilot(const Field& f, EntityId& pilot_id) {
 }
 
 world::cell_stage::ResourcePoint read_resource_point(const Field& f) {
-  f.expect_members({"x", "y", "amount", "kind", "renewable"});
+  f.expect_members(RESOURCE_POINT_MEMBERS);
   return {read_coordinate(f.member("x")), read_coordinate(f.member("y")),
           f.member("amount").integer<std::int32_t>(0, 1000),
           static_cast<genome::ResourceType>(f.member("kind").integer<std::uint8_t>(
@@ -270,7 +333,7 @@ struct Parts {
 };
 
 world::cell_stage::AncestryRecord read_ancestry_record(const Field& f) {
-  f.expect_members({"parent", "id", "species", "birth_tick"});
+  f.expect_members(ANCESTRY_MEMBERS);
   world::cell_stage::AncestryRecord r;
   r.id = f.member("id").integer<EntityId>();
   r.parent = f.member("parent").optional_integer<EntityId>();
@@ -283,84 +346,182 @@ world::cell_stage::AncestryRecord read_ancestry_record(const Field& f) {
 
 // Species ids are 1, 2, 3, ... in founding order, one representative each.
 world::cell_stage::Representative read_representative(const Field& f, std::size_t index) {
-  f.expect_members({"species", "genome"});
+  f.expect_members(REPRESENTATIVE_MEMBERS);
   const auto species = f.member("species").integer<std::uint64_t>(index + 1, index + 1);
   return {species, read_genome(f.member("genome"))};
 }
 
 world::cell_stage::SpeciationEvent read_speciation_event(const Field& f) {
-  f.expect_members({"parent", "tick", "species", "founder"});
+  f.expect_members(SPECIATION_EVENT_MEMBERS);
   world::cell_stage::SpeciationEvent e;
   e.tick = f.member("tick").integer<std::uint64_t>();
-  e.species = f.member("species").integer<std::uint64_t>(1, MAX_COUNTER);
+  e.species = f.member("species").integer<std::uint64_t>(1, AncestryLog::ID_LIMIT);
   e.parent = f.member("parent").optional_integer<std::uint64_t>(1, e.species - 1);
   e.founder = f.member("founder").integer<EntityId>();
   return e;
 }
 
-class Streamer {
- public:
-  explicit Streamer(Parts& parts) : parts_(parts) {}
+std::string element_path(std::string_view array, std::size_t i) {
+  return std::string(array) + "[" + std::to_string(i) + "]";
+}
 
-  // nlohmann's parse callback: false drops the value from the document.
-  bool keep(int depth, json::parse_event_t event, json& parsed) {
-    using Event = json::parse_event_t;
-    // A dump nests eight deep (a representative's gene).
-    if (depth > MAX_DEPTH) throw Refusal{"the dump nests deeper than a dump does"};
-    if (depth == 0 && event == Event::array_start) refuse("", "is not an object");
-    if (depth == 1) {
-      if (event == Event::key) {
-        member_ = parsed.get<std::string>();
-        if (std::find(seen_.begin(), seen_.end(), member_) != seen_.end()) {
-          refuse("", "has the member '" + member_.substr(0, 40) + "' twice");
-        }
-        seen_.push_back(member_);
-      }
-      if (event == Event::array_start || event == Event::object_start) {
-        in_array_ = event == Event::array_start;
-        index_ = 0;
-      }
-      return true;
+// Builds the document from the parser's events as nlohmann's own builder
+// does, but checks each member name as it comes, so that a name no dump has,
+// or one name twice in an object, is refused before anything after it is
+// read, and reads each element of the top-level arrays into the parts as it
+// ends and drops it: the document keeps only the top-level numbers and the
+// pilot, so memory follows the world, not the text, and the time its length.
+class DumpReader {
+ public:
+  explicit DumpReader(Parts& parts) : parts_(parts) {}
+
+  [[nodiscard]] json take_document() { return std::move(document_); }
+
+  bool null() { return value(nullptr); }
+  bool boolean(bool b) { return value(b); }
+  bool number_integer(std::int64_t n) { return value(n); }
+  bool number_unsigned(std::uint64_t n) { return value(n); }
+  bool number_float(double d, const std::string& /*text*/) { return value(d); }
+  bool string(std::string& s) { return value(std::move(s)); }
+  bool binary(json::binary_t& b) { return value(std::move(b)); }
+  bool start_object(std::size_t /*size*/) { return open(json::object()); }
+  bool start_array(std::size_t /*size*/) { return open(json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& name) {
+    Frame& object = frames_.back();
+    // The root's members are the first names.
+    const auto known =
+        DUMP_NAMES.begin() +
+        static_cast<std::ptrdiff_t>(frames_.size() == 1 ? ROOT_MEMBERS.size() : DUMP_NAMES.size());
+    const auto place = std::find(DUMP_NAMES.begin(), known, name);
+    if (place == known) {
+      refuse(container_path(), "has an unknown member '" + name.substr(0, 40) + "'");
     }
-    const bool element_done =
-        event == Event::object_end || event == Event::array_end || event == Event::value;
-    if (depth != 2 || !in_array_ || !element_done) return true;
-    take(Field(parsed, member_ + "[" + std::to_string(index_) + "]"));
-    ++index_;
-    return false;
+    const std::uint64_t bit = std::uint64_t{1} << (place - DUMP_NAMES.begin());
+    if ((object.seen & bit) != 0) refuse(container_path(), "has the member '" + name + "' twice");
+    object.seen |= bit;
+    object.key = *place;
+    return true;
+  }
+
+  bool parse_error(std::size_t byte, const std::string& /*token*/, const json::exception& error) {
+    constexpr int NUMBER_OVERFLOW = 406;
+    if (error.id == NUMBER_OVERFLOW)
+      throw Refusal{"the dump holds a number beyond the range of a double"};
+    throw Refusal{"the dump is not valid JSON (at byte " + std::to_string(byte) + ")"};
   }
 
  private:
+  struct Frame {
+    json* container = nullptr;
+    std::string_view key;    // the member being read, in an object
+    std::size_t index = 0;   // the element being read, in an array
+    std::uint64_t seen = 0;  // one bit per name of DUMP_NAMES the object has shown
+  };
+
+  [[nodiscard]] bool in_top_level_array() const {
+    return frames_.size() == 2 && frames_.back().container->is_array();
+  }
+
+  // Where the next value goes.
+  json* slot() {
+    if (frames_.empty()) return &document_;
+    Frame& top = frames_.back();
+    if (top.container->is_object()) return &(*top.container)[std::string(top.key)];
+    if (in_top_level_array()) return &element_;
+    return &top.container->emplace_back();
+  }
+
+  bool value(json v) {
+    hold();
+    *slot() = std::move(v);
+    return ended();
+  }
+
+  bool open(json container) {
+    if (frames_.size() >= MAX_DEPTH) throw Refusal{"the dump nests deeper than a dump does"};
+    if (frames_.empty() && container.is_array()) refuse("", "is not an object");
+    hold();
+    if (frames_.size() == 1 && container.is_array()) held_outside_elements_ = held_;
+    json* at = slot();
+    *at = std::move(container);
+    frames_.push_back(Frame{at, {}, 0, 0});
+    return true;
+  }
+
+  // Each value held costs tens of bytes for a few of text, so their number
+  // is bounded, far above what a genome of any length a run reaches needs.
+  void hold() {
+    if (++held_ > MAX_HELD_VALUES) {
+      refuse(path(frames_.size()), "is a value beyond the " + std::to_string(MAX_HELD_VALUES) +
+                                       " the loader holds at once");
+    }
+  }
+
+  bool close() {
+    frames_.pop_back();
+    return ended();
+  }
+
+  // A value has ended: the next element of the array it is in, if any.
+  bool ended() {
+    if (frames_.empty() || !frames_.back().container->is_array()) return true;
+    if (in_top_level_array()) {
+      take(Field(element_, path(frames_.size())));
+      element_ = nullptr;
+      held_ = held_outside_elements_;
+    }
+    ++frames_.back().index;
+    return true;
+  }
+
+  // The path of the value being read inside the first `depth` frames.
+  [[nodiscard]] std::string path(std::size_t depth) const {
+    std::string out;
+    for (std::size_t i = 0; i < depth; ++i) {
+      const Frame& f = frames_[i];
+      if (f.container->is_array()) {
+        out = element_path(out, f.index);
+      } else {
+        if (!out.empty()) out += ".";
+        out += f.key;
+      }
+    }
+    return out;
+  }
+  [[nodiscard]] std::string container_path() const { return path(frames_.size() - 1); }
+
   // Elements of a member that a dump does not have are dropped here and the
   // member itself is refused by name afterwards.
   void take(const Field& f) {
-    if (member_ == "cells") {
+    const std::string_view member = frames_.front().key;
+    const std::size_t index = frames_.back().index;
+    if (member == "cells") {
       parts_.cells.push_back(read_cell(f));
-    } else if (member_ == "resource_points") {
+    } else if (member == "resource_points") {
       parts_.resource_points.push_back(read_resource_point(f));
-    } else if (member_ == "shelters") {
+    } else if (member == "shelters") {
       parts_.shelters.push_back(read_shelter(f));
-    } else if (member_ == "sheltered") {
+    } else if (member == "sheltered") {
       parts_.sheltered.push_back(f.integer<EntityId>());
-    } else if (member_ == "ancestry") {
+    } else if (member == "ancestry") {
       parts_.ancestry.push_back(read_ancestry_record(f));
-    } else if (member_ == "representatives") {
-      parts_.representatives.push_back(read_representative(f, index_));
-    } else if (member_ == "speciation_events") {
+    } else if (member == "representatives") {
+      parts_.representatives.push_back(read_representative(f, index));
+    } else if (member == "speciation_events") {
       parts_.speciation_events.push_back(read_speciation_event(f));
     }
   }
 
   Parts& parts_;
-  std::string member_;
-  std::vector<std::string> seen_;
-  bool in_array_ = false;
-  std::size_t index_ = 0;
+  json document_;
+  json element_;  // the element of a top-level array being read
+  std::vector<Frame> frames_;
+  std::size_t held_ = 0;  // values in the document and the element
+  std::size_t held_outside_elements_ = 0;
 };
-
-std::string element_path(std::string_view array, std::size_t i) {
-  return std::string(array) + "[" + std::to_string(i) + "]";
-}
 
 // Each item's id strictly ascending and below next_id.
 template <typename T, typename IdOf>
@@ -378,34 +539,79 @@ bool is_living(const std::vector<LoadedCell>& cells, EntityId id) {
   return std::ranges::binary_search(cells, id, {}, &LoadedCell::id);
 }
 
+// How far the run can take each counter: one birth per living cell on its
+// first tick and at most POPULATION_CAP on each tick after (the cap holds
+// between ticks), and a line of descent one generation deeper per tick.
+struct RunReach {
+  std::uint64_t ticks = 0;
+  std::uint64_t births = 0;
+};
+
+RunReach reach_of(std::uint64_t tick, std::uint64_t end_tick, std::size_t living) {
+  RunReach reach;
+  reach.ticks = end_tick > tick ? end_tick - tick : 0;
+  if (reach.ticks > 0) {
+    reach.births = living + (reach.ticks - 1) * world::cell_stage::POPULATION_CAP;
+  }
+  return reach;
+}
+
+// The value must stay at or below `limit` after growing by `growth`.
+void expect_room(const std::string& path, std::uint64_t value, std::uint64_t growth,
+                 std::string_view growth_name, std::uint64_t limit) {
+  expect_range(path, value, std::uint64_t{0}, limit);
+  if (growth > limit - value) {
+    refuse(path, std::to_string(value) + " plus the " + std::to_string(growth) + " " +
+                     std::string(growth_name) + " passes " + std::to_string(limit));
+  }
+}
+
 // Every reference between the parts: ids issued, living cells recorded, and
 // species and ticks that the counters have reached.
 void check_references(const Parts& parts, std::uint64_t tick, EntityId next_id,
-                      std::uint64_t next_species_id) {
+                      std::uint64_t next_species_id, const RunReach& reach) {
   expect_ascending_ids(
       "cells", parts.cells, [](const LoadedCell& c) { return c.id; }, next_id);
   for (std::size_t i = 0; i < parts.cells.size(); ++i) {
     const LoadedCell& c = parts.cells[i];
-    expect_range(element_path("cells", i) + ".species", c.species, std::uint64_t{1},
-                 next_species_id - 1);
-    expect_range(element_path("cells", i) + ".birth_tick", c.birth_tick, std::uint64_t{0}, tick);
+    const std::string path = element_path("cells", i);
+    expect_range(path + ".species", c.species, std::uint64_t{1}, next_species_id - 1);
+    expect_range(path + ".birth_tick", c.birth_tick, std::uint64_t{0}, tick);
+    // Children are one generation deeper than their parent.
+    expect_room(path + ".generation", c.generation, reach.ticks, "generations the run can add",
+                std::numeric_limits<std::uint32_t>::max());
   }
-  // A cell that died since it was last sheltered stays in the set until dawn.
-  expect_ascending_ids(
-      "sheltered", parts.sheltered, [](EntityId id) { return id; }, next_id);
   expect_ascending_ids(
       "ancestry", parts.ancestry, [](const world::cell_stage::AncestryRecord& r) { return r.id; },
       next_id);
+  const auto record_of = [&](EntityId id) -> const world::cell_stage::AncestryRecord* {
+    const auto found =
+        std::ranges::lower_bound(parts.ancestry, id, {}, &world::cell_stage::AncestryRecord::id);
+    return found != parts.ancestry.end() && found->id == id ? &*found : nullptr;
+  };
   for (std::size_t i = 0; i < parts.ancestry.size(); ++i) {
     const world::cell_stage::AncestryRecord& r = parts.ancestry[i];
-    expect_range(element_path("ancestry", i) + ".species", r.species, std::uint64_t{0},
-                 next_species_id - 1);
-    expect_range(element_path("ancestry", i) + ".birth_tick", r.birth_tick, std::uint64_t{0}, tick);
+    const std::string path = element_path("ancestry", i);
+    expect_range(path + ".species", r.species, std::uint64_t{0}, next_species_id - 1);
+    expect_range(path + ".birth_tick", r.birth_tick, std::uint64_t{0}, tick);
+    // A newborn enters after every cell of its tick has moved, its parent among them.
+    const world::cell_stage::AncestryRecord* parent = r.parent ? record_of(*r.parent) : nullptr;
+    if (parent != nullptr && parent->birth_tick >= r.birth_tick) {
+      refuse(path + ".birth_tick", "is not after its parent's");
+    }
   }
   for (const LoadedCell& c : parts.cells) {
-    if (!std::ranges::binary_search(parts.ancestry, c.id, {},
-                                    &world::cell_stage::AncestryRecord::id)) {
+    if (record_of(c.id) == nullptr) {
       refuse("ancestry", "has no record of the living cell " + std::to_string(c.id));
+    }
+  }
+  // A cell that died since it was last sheltered stays in the set until dawn,
+  // so the set holds no more cells than the birth log.
+  expect_ascending_ids(
+      "sheltered", parts.sheltered, [](EntityId id) { return id; }, next_id);
+  for (std::size_t i = 0; i < parts.sheltered.size(); ++i) {
+    if (record_of(parts.sheltered[i]) == nullptr) {
+      refuse(element_path("sheltered", i), "is no cell the birth log records");
     }
   }
   if (parts.representatives.size() != next_species_id - 1) {
@@ -423,23 +629,29 @@ void check_references(const Parts& parts, std::uint64_t tick, EntityId next_id,
 
 // The one place that fills a world from a dump: the top-level numbers and the
 // pilot from the document, the rest from the parts, each checked against the
-// others, then moved into the world's stores.
-CellWorld build_world(const json& document, Parts parts) {
+// others and against what the run to `end_tick` can do, then moved into the
+// world's stores.
+CellWorld build_world(const json& document, Parts parts, std::uint64_t end_tick) {
   const Field root(document, "");
-  root.expect_members({"tick", "seed", "next_id", "next_species_id", "hazard", "pilot", "cells",
-                       "resource_points", "shelters", "sheltered", "ancestry", "representatives",
-                       "speciation_events"});
+  root.expect_members(ROOT_MEMBERS);
   const auto tick = root.member("tick").integer<std::uint64_t>();
   const auto seed = root.member("seed").integer<std::uint64_t>();
-  const auto next_id = root.member("next_id").integer<EntityId>(0, MAX_COUNTER);
+  const auto next_id = root.member("next_id").integer<EntityId>(0, AncestryLog::ID_LIMIT);
   const auto next_species_id =
-      root.member("next_species_id").integer<std::uint64_t>(1, MAX_COUNTER);
+      root.member("next_species_id").integer<std::uint64_t>(1, AncestryLog::ID_LIMIT + 1);
   const auto hazard = root.member("hazard").integer<std::int64_t>();
   for (const std::string_view array : {"cells", "resource_points", "shelters", "sheltered",
                                        "ancestry", "representatives", "speciation_events"}) {
     (void)root.member(array).size();  // an array, emptied while parsing
   }
-  check_references(parts, tick, next_id, next_species_id);
+  // The birth log's widths, at the end of the run: every record's tick, every
+  // newborn's id as a parent, every species a newborn can found.
+  const RunReach reach = reach_of(tick, end_tick, parts.cells.size());
+  expect_room("tick", tick, reach.ticks, "ticks to run", AncestryLog::TICK_LIMIT - 1);
+  expect_room("next_id", next_id, reach.births, "births the run can make", AncestryLog::ID_LIMIT);
+  expect_room("next_species_id", next_species_id, reach.births, "births the run can make",
+              AncestryLog::ID_LIMIT + 1);
+  check_references(parts, tick, next_id, next_species_id, reach);
 
   EntityId pilot_id = 0;
   const Field pilot_field = root.member("pilot");
@@ -490,24 +702,13 @@ LoadError too_large() {
 
 }  // namespace
 
-std::variant<CellWorld, LoadError> load_dump(std::string_view text) {
+std::variant<CellWorld, LoadError> load_dump(std::string_view text, std::uint64_t end_tick) {
   if (text.size() > MAX_DUMP_BYTES) return too_large();
-  json document;
-  Parts parts;
-  Streamer streamer(parts);
   try {
-    document = json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
-      return streamer.keep(depth, event, parsed);
-    });
-  } catch (const json::parse_error& error) {
-    return LoadError{"the dump is not valid JSON (at byte " + std::to_string(error.byte) + ")"};
-  } catch (const json::out_of_range&) {
-    return LoadError{"the dump holds a number beyond the range of a double"};
-  } catch (const Refusal& refusal) {
-    return LoadError{refusal.message};
-  }
-  try {
-    return build_world(document, std::move(parts));
+    Parts parts;
+    DumpReader reader(parts);
+    json::sax_parse(text, &reader);
+    return build_world(reader.take_document(), std::move(parts), end_tick);
   } catch (const Refusal& refusal) {
     return LoadError{refusal.message};
   }

@@ -4,6 +4,7 @@
 // tick can run, or one line naming the first field that is wrong.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,8 +24,14 @@ struct LoadError {
 // ancestry records (one per birth); a larger text is refused unread.
 inline constexpr std::size_t MAX_DUMP_BYTES = std::size_t{128} << 20;
 
+// `end_tick` is the tick the world will be run to (the runner's --ticks; a
+// host that runs on and saves as it goes passes the furthest tick it lets a
+// world reach). A value the world could not carry that far is refused like a
+// wrong one: a tick, an id or a species the birth log could not hold by then,
+// counting the most births the run can make, or a generation that would wrap.
+// Before the dump's own tick, nothing is run and nothing grows.
 [[nodiscard]] std::variant<world::cell_stage::CellWorld, LoadError> load_dump(
-    std::string_view text);
+    std::string_view text, std::uint64_t end_tick);
 
 // The file's text, refused beyond MAX_DUMP_BYTES without reading further.
 [[nodiscard]] std::variant<std::string, LoadError> read_dump_file(const std::string& path);

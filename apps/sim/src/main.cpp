@@ -139,17 +139,18 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options,
   return dump;
 }
 
-std::variant<CellWorld, LoadError> load_world(const std::string& path) {
+std::variant<CellWorld, LoadError> load_world(const std::string& path, std::uint64_t end_tick) {
   auto text = tavimor::sim_runner::read_dump_file(path);
   if (auto* error = std::get_if<LoadError>(&text)) return std::move(*error);
-  return tavimor::sim_runner::load_dump(std::get<std::string>(text));
+  return tavimor::sim_runner::load_dump(std::get<std::string>(text), end_tick);
 }
 
 // Genesis, or the loaded dump. A pilot is designated at tick 0, as in a run
 // from genesis; a later dump already holds the pilot of its run.
 std::variant<CellWorld, LoadError> start_world(const RunOptions& options) {
-  std::variant<CellWorld, LoadError> started =
-      options.load ? load_world(*options.load) : CellWorld(options.seed, options.founders);
+  std::variant<CellWorld, LoadError> started = options.load
+                                                   ? load_world(*options.load, options.ticks)
+                                                   : CellWorld(options.seed, options.founders);
   if (auto* world = std::get_if<CellWorld>(&started);
       world && options.pilot && world->world.tick == 0) {
     tavimor::world::cell_stage::designate_pilot(*world);

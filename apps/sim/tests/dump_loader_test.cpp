@@ -26,9 +26,13 @@ using tavimor::world::cell_stage::CellWorld;
 using tavimor::world::cell_stage::state_dump;
 
 constexpr std::uint64_t SEED = 0xC0FFEE5EED;
+// The run after loading that the tables below allow for.
+constexpr std::uint64_t RUN_TICKS = 20;
 
-CellWorld loaded(const std::string& dump) {
-  auto result = load_dump(dump);
+std::uint64_t tick_of(const json& dump) { return dump["tick"].get<std::uint64_t>(); }
+
+CellWorld loaded(const std::string& dump, std::uint64_t end_tick) {
+  auto result = load_dump(dump, end_tick);
   if (const auto* error = std::get_if<LoadError>(&result)) {
     ADD_FAILURE() << "refused: " << error->message;
     return CellWorld(0, 0);
@@ -38,7 +42,7 @@ CellWorld loaded(const std::string& dump) {
 
 // Steps the world and its reloaded copy side by side, comparing every tick's dump.
 void expect_same_future(CellWorld& straight, std::uint64_t ticks) {
-  CellWorld resumed = loaded(state_dump(straight));
+  CellWorld resumed = loaded(state_dump(straight), straight.world.tick + ticks);
   ASSERT_EQ(state_dump(resumed), state_dump(straight));
   for (std::uint64_t i = 0; i < ticks; ++i) {
     straight.step();
@@ -166,12 +170,29 @@ TEST(DumpLoader, RefusesAnyFieldNoWorldCouldHoldByName) {
        "shelters[0]: is not an [x, y] pair"},
       {"counter at the top", [](json& d) { d["next_id"] = 18446744073709551615u; },
        "next_id: is out of range"},
+      {"dead but living", [](json& d) { d["cells"][1]["energy"] = 0; },
+       "cells[1].energy: is out of range (1 to"},
+      {"children would wrap", [](json& d) { d["cells"][2]["generation"] = 4294967295u; },
+       "cells[2].generation: 4294967295 plus the 20 generations the run can add passes"},
+      {"born with its parent",
+       [](json& d) {
+         d["ancestry"][3]["parent"] = 0;
+         d["ancestry"][0]["birth_tick"] = 0;
+       },
+       "ancestry[3].birth_tick: is not after its parent's"},
+      {"sheltered but never born",
+       [](json& d) {
+         d["sheltered"] = {d["next_id"]};
+         d["next_id"] = d["next_id"].get<int>() + 1;
+       },
+       "sheltered[0]: is no cell the birth log records"},
   };
-  ASSERT_TRUE(std::holds_alternative<CellWorld>(load_dump(valid.dump())));
+  const std::uint64_t end_tick = tick_of(valid) + RUN_TICKS;
+  ASSERT_TRUE(std::holds_alternative<CellWorld>(load_dump(valid.dump(), end_tick)));
   for (const Case& c : cases) {
     json changed = valid;
     c.change(changed);
-    const auto result = load_dump(changed.dump());
+    const auto result = load_dump(changed.dump(), end_tick);
     ASSERT_TRUE(std::holds_alternative<LoadError>(result)) << c.name;
     const std::string& message = std::get<LoadError>(result).message;
     EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.name;
@@ -179,8 +200,142 @@ TEST(DumpLoader, RefusesAnyFieldNoWorldCouldHoldByName) {
   }
 }
 
+// Every entity id of the dump moved up by `by`, as in a world that has run
+// for long before.
+void shift_ids(json& d, std::uint64_t by) {
+  const auto shift = [by](json& id) { id = id.get<std::uint64_t>() + by; };
+  shift(d["next_id"]);
+  for (json& c : d["cells"]) shift(c["id"]);
+  for (json& id : d["sheltered"]) shift(id);
+  for (json& r : d["ancestry"]) {
+    shift(r["id"]);
+    if (!r["parent"].is_null()) shift(r["parent"]);
+  }
+  for (json& e : d["speciation_events"]) shift(e["founder"]);
+  if (!d["pilot"].is_null()) shift(d["pilot"]["id"]);
+}
+
+// The most births a run of this many ticks can make from this dump: every
+// cell divides on the first tick, and a full dish on each tick after.
+std::uint64_t most_births(const json& d, std::uint64_t ticks) {
+  return d["cells"].size() + (ticks - 1) * tavimor::world::cell_stage::POPULATION_CAP;
+}
+
+struct Edge {
+  std::string field;
+  // Sets the field to the furthest value the run of RUN_TICKS can carry, plus `over`.
+  std::function<void(json&, std::uint64_t over)> set;
+  // Whether the run keeps the value within its width, checked after the run.
+  std::function<bool(const CellWorld&)> kept = [](const CellWorld&) { return true; };
+};
+
+// Each limit at its edge: the last value the run can carry is accepted and
+// runs through births and deaths under the world's own checks, and the next
+// one is refused by the field's name.
+TEST(DumpLoader, RefusesWhatTheRunCouldNotCarryToItsEndTick) {
+  using tavimor::world::cell_stage::AncestryLog;
+  constexpr std::uint32_t TOP_GENERATION = 4294967295u;
+  CellWorld world(SEED, tavimor::world::cell_stage::POPULATION_CAP);
+  world.hazard = -400;
+  world.step();
+  // Cells that divide and cells that starve on the first tick, and culls.
+  json busy = json::parse(state_dump(world));
+  for (std::size_t i = 0; i < busy["cells"].size(); i += 2) {
+    busy["cells"][i]["energy"] = i % 4 == 0 ? 70000 : 1;
+  }
+  const std::vector<Edge> edges = {
+      {"tick",
+       [](json& d, std::uint64_t over) {
+         d["tick"] = AncestryLog::TICK_LIMIT - 1 - RUN_TICKS + over;
+         for (json& e : d["speciation_events"]) e["tick"] = d["tick"];
+       }},
+      {"next_id",
+       [](json& d, std::uint64_t over) {
+         shift_ids(d, AncestryLog::ID_LIMIT - most_births(d, RUN_TICKS) -
+                          d["next_id"].get<std::uint64_t>() + over);
+       },
+       // Death ticks take memory by the record, not by the id.
+       [](const CellWorld& w) { return w.death_ticks.size() <= w.ancestry.size(); }},
+      {"cells[0].generation",
+       [](json& d, std::uint64_t over) {
+         for (json& c : d["cells"]) c["generation"] = TOP_GENERATION - RUN_TICKS + over;
+       },
+       [](const CellWorld& w) { return w.max_generation() > TOP_GENERATION - RUN_TICKS; }},
+  };
+  for (const Edge& edge : edges) {
+    json inside = busy;
+    edge.set(inside, 0);
+    const std::uint64_t end_tick = tick_of(inside) + RUN_TICKS;
+    CellWorld resumed = loaded(inside.dump(), end_tick);
+    std::uint32_t births = 0;
+    std::uint32_t deaths = 0;
+    while (resumed.world.tick < end_tick) {
+      resumed.step();
+      births += resumed.last_tick.births;
+      deaths += resumed.last_tick.deaths + resumed.last_tick.culls;
+    }
+    EXPECT_GT(births, 0u) << edge.field;
+    EXPECT_GT(deaths, 0u) << edge.field;
+    EXPECT_TRUE(edge.kept(resumed)) << edge.field;
+
+    json beyond = busy;
+    edge.set(beyond, 1);
+    const auto refused = load_dump(beyond.dump(), tick_of(beyond) + RUN_TICKS);
+    ASSERT_TRUE(std::holds_alternative<LoadError>(refused)) << edge.field;
+    EXPECT_EQ(std::get<LoadError>(refused).message.rfind(edge.field + ": ", 0), 0u)
+        << std::get<LoadError>(refused).message;
+  }
+}
+
+// Species can only be founded by newborns, so a dump with more species than
+// cells ever born is the one place where the species ids run out first.
+TEST(DumpLoader, RefusesSpeciesIdsTheBirthsOfTheRunCouldExhaust) {
+  using tavimor::world::cell_stage::AncestryLog;
+  CellWorld world(SEED, 2);
+  json d = json::parse(state_dump(world));
+  ASSERT_EQ(d["next_id"], 2);
+  // The longest run the ids allow; the species left after it.
+  const std::uint64_t ticks = (AncestryLog::ID_LIMIT - 2 - 2) / 400 + 1;
+  const std::uint64_t species_left = AncestryLog::ID_LIMIT + 1 - most_births(d, ticks);
+  ASSERT_GT(species_left, 3u);
+  for (const std::uint64_t over : {0u, 1u}) {
+    json changed = d;
+    while (changed["representatives"].size() < species_left - 1 + over) {
+      json r = changed["representatives"][0];
+      r["species"] = changed["representatives"].size() + 1;
+      changed["representatives"].push_back(r);
+    }
+    changed["next_species_id"] = changed["representatives"].size() + 1;
+    const auto result = load_dump(changed.dump(), tick_of(changed) + ticks);
+    if (over == 0) {
+      EXPECT_TRUE(std::holds_alternative<CellWorld>(result));
+    } else {
+      ASSERT_TRUE(std::holds_alternative<LoadError>(result));
+      EXPECT_EQ(std::get<LoadError>(result).message.rfind("next_species_id: ", 0), 0u);
+    }
+  }
+}
+
+std::string repeated(const std::string& item, std::size_t times) {
+  std::string text;
+  text.reserve(item.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += item;
+  return text;
+}
+
+// The text with the first member of this name given twice.
+std::string nested_twice(const std::string& text, const std::string& name) {
+  std::string twice = text;
+  const std::size_t at = twice.find(name);
+  twice.insert(at, name + "0,");
+  return twice;
+}
+
 TEST(DumpLoader, RefusesTextThatIsNoDumpWithoutBuildingIt) {
-  const std::string dump = state_dump(CellWorld(SEED, 3));
+  CellWorld world(SEED, 3);
+  tavimor::world::cell_stage::designate_pilot(world);
+  world.set_pilot_intent(8, 0);
+  const std::string dump = state_dump(world);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "the dump is not valid JSON (at byte 1)"},
       {dump.substr(0, dump.size() / 2), "the dump is not valid JSON"},
@@ -193,9 +348,23 @@ TEST(DumpLoader, RefusesTextThatIsNoDumpWithoutBuildingIt) {
       {R"({"cells":)" + std::string(11, '[') + std::string(11, ']') + "}", "the dump nests deeper"},
       {"null", "the dump: is not an object"},
       {R"({"tick":1E400})", "the dump holds a number beyond the range of a double"},
+      // A name no dump has is refused where it stands, before the text ends.
+      {R"({"tick":1,"mood":)", "the dump: has an unknown member 'mood'"},
+      {R"({"cells":[{"genome":{"mood":)", "cells[0].genome: has an unknown member 'mood'"},
+      // A name twice in any object; the parser alone would keep the last.
+      {R"({"tick":1,"tick":)", "the dump: has the member 'tick' twice"},
+      {nested_twice(dump, R"("energy":)"), "cells[0]: has the member 'energy' twice"},
+      {nested_twice(dump, R"("promoter":)"),
+       "cells[0].genome.sets[0][0][0]: has the member 'promoter' twice"},
+      {nested_twice(dump, R"("dx":)"), "pilot: has the member 'dx' twice"},
+      // A long list inside one element is refused before it ends, at a bound
+      // that keeps the memory it takes far from the text's many times.
+      {R"({"cells":[{"genome":{"sets":[[[)" + repeated("0,", 1 << 20),
+       "cells[0].genome.sets[0][0][1048569]: is a value beyond the 1048576"},
+      {R"({"pilot":{"dx":[)" + repeated("[],", 1 << 20), "pilot.dx[1048573]: is a value beyond"},
   };
   for (const auto& [text, expected] : cases) {
-    const auto result = load_dump(text);
+    const auto result = load_dump(text, RUN_TICKS);
     ASSERT_TRUE(std::holds_alternative<LoadError>(result)) << expected;
     EXPECT_EQ(std::get<LoadError>(result).message.substr(0, expected.size()), expected);
   }

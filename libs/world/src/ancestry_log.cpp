@@ -55,9 +55,15 @@ AncestryRecord AncestryLog::operator[](std::size_t at) const {
 }
 
 std::optional<AncestryRecord> AncestryLog::find(EntityId id) const {
+  const std::optional<std::size_t> at = position_of(id);
+  if (!at) return std::nullopt;
+  return (*this)[*at];
+}
+
+std::optional<std::size_t> AncestryLog::position_of(EntityId id) const {
   const std::size_t after = position_after(id);
   if (after == 0 || id_at(after - 1) != id) return std::nullopt;
-  return (*this)[after - 1];
+  return after - 1;
 }
 
 std::size_t AncestryLog::position_after(EntityId id) const {

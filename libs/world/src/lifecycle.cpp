@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -42,8 +43,10 @@ void remove_cells(CellWorld& world, std::span<const EntityId> ids) {
       world.resource_points.push_back(
           {at->x, at->y, CORPSE_AMOUNT, genome::ResourceType::Ammonia, false});
     }
-    if (world.death_ticks.size() <= id) world.death_ticks.resize(id + 1, 0);
-    world.death_ticks[id] = world.world.tick;
+    if (const std::optional<std::size_t> at = world.ancestry.position_of(id)) {
+      if (world.death_ticks.size() <= *at) world.death_ticks.resize(*at + 1, 0);
+      world.death_ticks[*at] = world.world.tick;
+    }
   }
   std::vector<EntityId> ascending(ids.begin(), ids.end());
   std::sort(ascending.begin(), ascending.end());

@@ -1,6 +1,7 @@
 // Read-only queries over the birth log and the living genomes.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,8 +46,9 @@ std::uint32_t CellWorld::max_generation() const {
 }
 
 std::optional<std::uint64_t> CellWorld::death_tick(EntityId id) const {
-  if (id >= death_ticks.size() || death_ticks[id] == 0) return std::nullopt;
-  return death_ticks[id];
+  const std::optional<std::size_t> at = ancestry.position_of(id);
+  if (!at || *at >= death_ticks.size() || death_ticks[*at] == 0) return std::nullopt;
+  return death_ticks[*at];
 }
 
 }  // namespace tavimor::world::cell_stage

@@ -169,20 +169,25 @@ TEST(WorldLifecycle, ANewbornCulledAtBirthKeepsItsRecordAndNothingElse) {
 
 // One tick with a division, a starvation and a cap that takes the parent and
 // its newborn: the report counts each once, and every removed cell, culled or
-// starved, has the tick it left in; the next tick reports afresh.
+// starved, has the tick it left in; the next tick reports afresh. The ids
+// start high, as in a world resumed late: the death ticks take memory by the
+// birth record, not by the id.
 TEST(WorldLifecycle, TheTickReportsWhatLeftAndWhenWithoutTouchingTheState) {
   CellWorld w = empty_dish();
-  // 402 cells; the cost per tick is 10 + 402 / 10.
+  const EntityId first = EntityId{1} << 27;
+  w.world.next_id = first;
+  // 402 cells with their birth records; the cost per tick is 10 + 402 / 10.
   const EntityId parent = add_cell_at(w, {0, 0}, 60000 + 50);
   const EntityId starving = add_cell_at(w, {1990, 1990}, 1);
   for (int i = 0; i < 400; ++i) add_cell_at(w, {(i % 20) * 100 + 50, (i / 20) * 100 + 50}, 40000);
+  for (EntityId id = first; id < w.world.next_id; ++id) w.ancestry.push_back({{}, id, 1, 0});
   w.step();
-  const EntityId child = 402;
+  const EntityId child = first + 402;
   EXPECT_EQ(w.last_tick, (TickReport{1, 1, 2}));
   for (const EntityId gone : {parent, starving, child}) EXPECT_EQ(w.death_tick(gone), 1u) << gone;
-  for (const EntityId alive : {EntityId{2}, EntityId{401}})
-    EXPECT_FALSE(w.death_tick(alive)) << alive;
+  for (const EntityId alive : {first + 2, first + 401}) EXPECT_FALSE(w.death_tick(alive)) << alive;
   EXPECT_FALSE(w.death_tick(EntityId{1} << 40));
+  EXPECT_LE(w.death_ticks.capacity(), 2 * w.ancestry.size());
   CellWorld unobserved = w;
   unobserved.last_tick = {};
   unobserved.death_ticks.clear();

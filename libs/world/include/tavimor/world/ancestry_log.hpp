@@ -77,8 +77,9 @@ class AncestryLog {
   [[nodiscard]] Iterator begin() const { return {this, 0}; }
   [[nodiscard]] Iterator end() const { return {this, size()}; }
 
-  // The record of an id, in time independent of the log's length.
+  // The record of an id, and its position, in time independent of the log's length.
   [[nodiscard]] std::optional<AncestryRecord> find(EntityId id) const;
+  [[nodiscard]] std::optional<std::size_t> position_of(EntityId id) const;
   // The position of the first record whose id is above the given one.
   [[nodiscard]] std::size_t position_after(EntityId id) const;
 

@@ -167,8 +167,10 @@ struct CellWorld {
   ComponentStore<std::int64_t> surplus;
   ComponentStore<ExpressedGenome> expression_cache;
   // Observations beside the state, in neither the dump nor the digest: the
-  // last tick's report and the tick each cell left the world, indexed by
-  // entity id (0 while alive or never removed; no cell leaves at tick 0).
+  // last tick's report and the tick each cell left the world, indexed by the
+  // cell's position in the birth log, so they take memory by the record, not
+  // by the id (0 while alive or never removed; no cell leaves at tick 0; a
+  // cell without a record, placed by hand, has none).
   TickReport last_tick;
   std::vector<std::uint64_t> death_ticks;
 #if TAVIMOR_INVARIANTS
@@ -186,7 +188,8 @@ struct CellWorld {
   [[nodiscard]] std::vector<AncestryRecord> ancestors_of(EntityId id) const;
   [[nodiscard]] std::optional<std::vector<GeneSummary>> gene_summaries(EntityId id) const;
   [[nodiscard]] std::uint32_t max_generation() const;
-  // The tick the cell was removed in, or nothing while it lives (or never did).
+  // The tick the cell was removed in, or nothing while it lives (or never did,
+  // or has no birth record).
   [[nodiscard]] std::optional<std::uint64_t> death_tick(EntityId id) const;
   [[nodiscard]] bool is_daytime() const;
   [[nodiscard]] std::int64_t resource_pool() const;
