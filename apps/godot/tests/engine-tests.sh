@@ -62,8 +62,12 @@ run_tests() {
     mkdir -p "$work"
     "$sim" --pilot --ticks "$TRACE_TICKS" --every "$TRACE_EVERY" >"$work/runner-trace.txt" 2>/dev/null \
         || fail "the runner failed"
+    # The world of engine_tests.gd's SAVED_PROPERTIES.
+    "$sim" --pilot --seed 7 --founders 40 --hazard -400 --ticks 1200 --every 100 \
+        >"$work/seeded-trace.txt" 2>/dev/null || fail "the runner failed"
     "$runtime" headless --path "$project" --fixed-fps 60 --quit-after 5000 \
-        res://tests/engine_tests.tscn -- --trace="$work/runner-trace.txt" >"$work/engine.log" 2>&1 \
+        res://tests/engine_tests.tscn -- --trace="$work/runner-trace.txt" \
+        --seeded-trace="$work/seeded-trace.txt" >"$work/engine.log" 2>&1 \
         || status=$?
     cat "$work/engine.log"
     judge_log "$work/engine.log" "$project/tests/expected_errors.txt" || fail "the engine's log shows failures"

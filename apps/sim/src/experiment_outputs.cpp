@@ -1,10 +1,12 @@
 #include "experiment_outputs.hpp"
 
+#include <unistd.h>
+
 #include <array>
-#include <cstddef>
-#include <ios>
-#include <string_view>
+#include <tuple>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "phylogeny.hpp"
 
@@ -12,58 +14,100 @@ namespace tavimor::sim_runner {
 
 namespace {
 
-// Opens the file when the flag was given; the message says which could not be.
-std::optional<std::string> open_output(std::optional<OutputFile>& out, std::string_view flag,
-                                       const std::optional<std::string>& path) {
-  if (!path) return std::nullopt;
-  out.emplace(OutputFile{std::string(flag), *path, {}});
-  out->file.open(*path, std::ios::binary | std::ios::trunc);
-  if (out->file) return std::nullopt;
-  return std::string(flag) + ": cannot write '" + *path + "'";
-}
+// What else a run reads or writes, as it appears in a message.
+struct OtherFile {
+  std::string shown;
+  FileIdentity identity;
+  // The loaded dump may be advanced in place: it is read whole before the
+  // run, and only a complete later dump replaces it.
+  bool dump_may_replace = false;
+};
 
 }  // namespace
 
-std::optional<std::string> ExperimentOutputs::open(const RunOptions& options) {
-  // Two outputs in one file would leave only the last one written.
-  const std::array<std::pair<std::string_view, const std::optional<std::string>*>, 4> wanted = {
-      {{"--dump", &options.dump},
-       {"--series", &options.series},
-       {"--phylogeny", &options.phylogeny},
-       {"--newick", &options.newick}}};
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      const auto& [flag, path] = wanted[i];
-      if (*path && *path == *wanted[j].second) {
-        return std::string(flag) + ": '" + **path + "' is also written by " +
-               std::string(wanted[j].first);
-      }
+std::optional<std::string> ExperimentOutputs::check(const RunOptions& options) {
+  const bool dump_to_file = options.dump && *options.dump != "-";
+  const std::array<std::tuple<std::optional<Output>*, std::string_view, std::optional<std::string>>,
+                   4>
+      wanted = {{{&dump_, "--dump", dump_to_file ? options.dump : std::nullopt},
+                 {&series_, "--series", options.series},
+                 {&phylogeny_, "--phylogeny", options.phylogeny},
+                 {&newick_, "--newick", options.newick}}};
+  std::vector<OtherFile> others;
+  if (options.load) {
+    if (auto identity = identity_of(*options.load)) {
+      others.push_back({"--load '" + *options.load + "'", std::move(*identity), true});
     }
   }
-  if (auto p = open_output(series_, "--series", options.series)) return p;
-  if (auto p = open_output(phylogeny_, "--phylogeny", options.phylogeny)) return p;
-  if (auto p = open_output(newick_, "--newick", options.newick)) return p;
-  if (series_) series_->file << series_header() << std::flush;
+  if (options.dump == "-" || !options.quiet) {
+    if (auto identity = identity_of_descriptor(STDOUT_FILENO)) {
+      others.push_back({options.dump == "-" ? "--dump '-'" : "the trace on standard output",
+                        std::move(*identity)});
+    }
+  }
+  for (const auto& [out, flag, path] : wanted) {
+    if (!path) continue;
+    auto located = locate_output(*path);
+    if (const auto* problem = std::get_if<std::string>(&located)) {
+      return std::string(flag) + ": cannot write '" + *path + "': " + *problem;
+    }
+    OutputTarget& target = std::get<OutputTarget>(located);
+    for (const OtherFile& other : others) {
+      if (other.identity == target.identity && !(other.dump_may_replace && out == &dump_)) {
+        return std::string(flag) + " '" + *path + "' and " + other.shown + " are one file";
+      }
+    }
+    others.push_back({std::string(flag) + " '" + *path + "'", target.identity});
+    out->emplace();
+    (*out)->flag = flag;
+    (*out)->target = std::move(target);
+  }
   return std::nullopt;
 }
 
-void ExperimentOutputs::after_tick(const world::cell_stage::CellWorld& world, bool with_row) {
-  if (!series_) return;
-  tally_.add(world.last_tick);
-  if (!with_row) return;
-  // Flushed per row so that a long run can be followed, and plotted, as it goes.
-  series_->file << series_row(world, tally_) << std::flush;
-  tally_ = {};
+std::optional<std::string> ExperimentOutputs::open() {
+  for (std::optional<Output>* out : {&dump_, &series_, &phylogeny_, &newick_}) {
+    if (!*out) continue;
+    if (auto problem = (*out)->file.open((*out)->target)) return (*out)->flag + ": " + *problem;
+  }
+  return write(series_, series_header());
 }
 
-std::optional<std::string> ExperimentOutputs::finish(const world::cell_stage::CellWorld& world) {
-  if (phylogeny_) phylogeny_->file << phylogeny_csv(world);
-  if (newick_) newick_->file << phylogeny_newick(world);
-  for (std::optional<OutputFile>* out : {&series_, &phylogeny_, &newick_}) {
-    if (!*out) continue;
-    (*out)->file.flush();
-    if (!(*out)->file) return (*out)->flag + ": writing '" + (*out)->path + "' failed";
+std::optional<std::string> ExperimentOutputs::after_tick(const world::cell_stage::CellWorld& world,
+                                                         bool with_row) {
+  if (!series_) return std::nullopt;
+  tally_.add(world.last_tick);
+  if (!with_row) return std::nullopt;
+  const std::string row = series_row(world, tally_);
+  tally_ = {};
+  return write(series_, row);
+}
+
+std::optional<std::string> ExperimentOutputs::finish(const world::cell_stage::CellWorld& world,
+                                                     std::string_view dump) {
+  if (auto problem = write(dump_, dump)) return problem;
+  if (phylogeny_) {
+    if (auto problem = write(phylogeny_, phylogeny_csv(world))) return problem;
   }
+  if (newick_) {
+    if (auto problem = write(newick_, phylogeny_newick(world))) return problem;
+  }
+  const std::array<std::optional<Output>*, 4> all = {&dump_, &series_, &phylogeny_, &newick_};
+  for (std::optional<Output>* out : all) {
+    if (!*out) continue;
+    if (auto problem = (*out)->file.complete()) return (*out)->flag + ": " + *problem;
+  }
+  for (std::optional<Output>* out : all) {
+    if (!*out) continue;
+    if (auto problem = (*out)->file.replace()) return (*out)->flag + ": " + *problem;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ExperimentOutputs::write(std::optional<Output>& out,
+                                                    std::string_view text) {
+  if (!out) return std::nullopt;
+  if (auto problem = out->file.write(text)) return out->flag + ": " + *problem;
   return std::nullopt;
 }
 

@@ -1,39 +1,52 @@
 #pragma once
-// The files an experiment asks the runner for beside its trace: the time
-// series, written row by row as the run goes, and the phylogeny in CSV and
-// Newick, written once at the end.
+// The files a run writes beside its trace: the dump, the time series (row by
+// row as the run goes), and the phylogeny in CSV and Newick (at the end). Each
+// replaces its target only once complete, so it is either the previous file or
+// a whole new one, whatever ends the run.
 
-#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "options.hpp"
+#include "output.hpp"
 #include "series.hpp"
 #include "tavimor/world/cell_stage.hpp"
 
 namespace tavimor::sim_runner {
 
-struct OutputFile {
-  std::string flag;
-  std::string path;
-  std::ofstream file;
-};
-
 class ExperimentOutputs {
  public:
-  // Opens every file asked for; on failure the message names the flag and file.
-  [[nodiscard]] std::optional<std::string> open(const RunOptions& options);
+  // Before anything is read or written: each path names a regular file or
+  // nothing, and no two outputs, the loaded dump and standard output are one
+  // file. The message names the flags and the path.
+  [[nodiscard]] std::optional<std::string> check(const RunOptions& options);
+
+  // Creates the temporaries, once the loaded dump has been checked as well.
+  [[nodiscard]] std::optional<std::string> open();
 
   // After every tick, and tick 0; with_row: the tick gets a series row.
-  void after_tick(const world::cell_stage::CellWorld& world, bool with_row);
+  [[nodiscard]] std::optional<std::string> after_tick(const world::cell_stage::CellWorld& world,
+                                                      bool with_row);
 
-  // Writes the phylogeny files and flushes all; the message names what failed.
-  [[nodiscard]] std::optional<std::string> finish(const world::cell_stage::CellWorld& world);
+  // Writes the dump's text (when it goes to a file) and the phylogeny, then
+  // replaces the targets, none before all are complete.
+  [[nodiscard]] std::optional<std::string> finish(const world::cell_stage::CellWorld& world,
+                                                  std::string_view dump);
 
  private:
-  std::optional<OutputFile> series_;
-  std::optional<OutputFile> phylogeny_;
-  std::optional<OutputFile> newick_;
+  struct Output {
+    std::string flag;
+    OutputTarget target;
+    ReplacedFile file;
+  };
+
+  [[nodiscard]] std::optional<std::string> write(std::optional<Output>& out, std::string_view text);
+
+  std::optional<Output> dump_;
+  std::optional<Output> series_;
+  std::optional<Output> phylogeny_;
+  std::optional<Output> newick_;
   SeriesTally tally_;
 };
 

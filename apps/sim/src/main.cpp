@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -30,8 +30,6 @@ using tavimor::sim_runner::LoadError;
 using tavimor::sim_runner::RunOptions;
 using tavimor::sim_runner::traced;
 using tavimor::world::cell_stage::CellWorld;
-
-using tavimor::sim_runner::ReplacedFile;
 
 constexpr int BAD_ARGUMENTS = 2;
 constexpr int RUN_FAILED = 1;  // an output could not be written, or memory ran out
@@ -94,14 +92,14 @@ TraceStream trace_stream(const RunOptions& options) {
 }
 
 void report_write_failure(std::string_view what, const char* stream, int error) {
-  std::fprintf(stderr, "tavimor-sim: %.*s: writing to %s failed: %s\n",
-               static_cast<int>(what.size()), what.data(), stream, std::strerror(error));
+  std::fprintf(stderr, "tavimor-sim: %.*s: %s\n", static_cast<int>(what.size()), what.data(),
+               tavimor::sim_runner::write_failure(stream, error).c_str());
 }
 
 // The dump of the final state (empty when neither a trace nor a dump needs it),
-// or nothing when a trace line could not be written: the run stops there, since
-// a trace with a gap is no record of the run, and a reader that went away
-// (EPIPE) wants no more.
+// or nothing when a trace line or a series row could not be written: the run
+// stops there, since a record with a gap is no record of the run, and a reader
+// that went away (EPIPE) wants no more.
 std::optional<std::string> run(CellWorld& world, const RunOptions& options,
                                ExperimentOutputs& outputs) {
   const bool dumping = options.dump.has_value();
@@ -111,7 +109,12 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options,
   ProgressBar progress(options.ticks - first);
   for (std::uint64_t tick = first;; ++tick) {
     if (tick > first) world.step();
-    outputs.after_tick(world, tavimor::sim_runner::gets_series_row(options, first, tick));
+    if (const auto problem =
+            outputs.after_tick(world, tavimor::sim_runner::gets_series_row(options, first, tick))) {
+      progress.clear();
+      std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
+      return std::nullopt;
+    }
     if (traced(options, first, tick) && (!options.quiet || (dumping && tick == options.ticks))) {
       if (dumping && tick == options.ticks) dump = tavimor::world::cell_stage::state_dump(world);
       if (!options.quiet) {
@@ -161,22 +164,13 @@ int run_main(const RunOptions& options) {
     return tavimor::sim_runner::write_all(STDOUT_FILENO, text) == 0 ? 0 : RUN_FAILED;
   }
 
-  ReplacedFile dump_file;
-  // First: it refuses two outputs in one file before any file is truncated.
+  // Nothing is opened for writing before every argument and the loaded dump
+  // have been checked: a refused run leaves every file as it was.
   ExperimentOutputs outputs;
-  if (const auto problem = outputs.open(options)) {
+  if (const auto problem = outputs.check(options)) {
     std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
     return BAD_ARGUMENTS;
   }
-
-  if (options.dump && *options.dump != "-") {
-    if (const int error = dump_file.open(*options.dump)) {
-      std::fprintf(stderr, "tavimor-sim: --dump: cannot write '%s': %s\n", options.dump->c_str(),
-                   std::strerror(error));
-      return BAD_ARGUMENTS;
-    }
-  }
-
   std::variant<CellWorld, LoadError> started = start_world(options);
   if (const auto* error = std::get_if<LoadError>(&started)) {
     std::fprintf(stderr, "tavimor-sim: --load '%s': %s\n", options.load->c_str(),
@@ -189,22 +183,26 @@ int run_main(const RunOptions& options) {
     std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
     return BAD_ARGUMENTS;
   }
+  if (const auto problem = outputs.open()) {
+    std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
+    return BAD_ARGUMENTS;
+  }
+
   const auto start = std::chrono::steady_clock::now();
   const std::optional<std::string> dump = run(world, options, outputs);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!dump) return RUN_FAILED;
 
-  if (options.dump) {
-    const std::string line = *dump + '\n';
-    const bool to_stdout = *options.dump == "-";
-    const int error =
-        to_stdout ? tavimor::sim_runner::write_all(STDOUT_FILENO, line) : dump_file.commit(line);
-    if (error != 0) {
-      report_write_failure("--dump", to_stdout ? "standard output" : options.dump->c_str(), error);
+  const std::string dump_line = options.dump ? *dump + '\n' : std::string();
+  const bool dump_to_stdout = options.dump == "-";
+  if (dump_to_stdout) {
+    if (const int error = tavimor::sim_runner::write_all(STDOUT_FILENO, dump_line)) {
+      report_write_failure("--dump", "standard output", error);
       return RUN_FAILED;
     }
   }
-  if (const auto problem = outputs.finish(world)) {
+  if (const auto problem = outputs.finish(world, dump_to_stdout ? std::string_view()
+                                                                : std::string_view(dump_line))) {
     std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
     return RUN_FAILED;
   }
@@ -216,6 +214,8 @@ int run_main(const RunOptions& options) {
 
 int main(int argc, char** argv) {
   tavimor::sim_runner::open_standard_descriptors();
+  // A limit on file sizes then fails a write, reported like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = tavimor::sim_runner::parse_arguments(args);
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     }
     return run_main(std::get<RunOptions>(parsed));
   } catch (const std::bad_alloc&) {
-    // Unwinding has removed the dump's temporary by now.
+    // Unwinding has removed the temporaries by now.
     std::fputs("tavimor-sim: out of memory\n", stderr);
     return RUN_FAILED;
   }

@@ -104,8 +104,19 @@ EOF
 # --- Stopped by a signal -----------------------------------------------------------
 # Seed 1 runs to the end, seeds 2 and 3 would run for hours.
 slow="$work/slow-runner"
-printf '#!/bin/sh\ncase " $* " in *" --seed 1 "*) exec "%s" "$@" ;; esac\nexec "%s" "$@" --ticks 1000000000\n' \
-  "$sim" "$sim" >"$slow"
+# The runner takes each option once, so the slow runs get their --ticks replaced.
+cat >"$slow" <<EOF
+#!/bin/sh
+case " \$* " in *" --seed 1 "*) exec "$sim" "\$@" ;; esac
+reset=1
+for word do
+  [ "\$reset" = 1 ] && set -- && reset=0
+  [ "\$previous" = --ticks ] && word=1000000000
+  set -- "\$@" "\$word"
+  previous=\$word
+done
+exec "$sim" "\$@"
+EOF
 chmod +x "$slow"
 # signal | sent to the sweep's process group (as Ctrl-C) or to the sweep alone | exit status
 while IFS='|' read -r signal target status; do

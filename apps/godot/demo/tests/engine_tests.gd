@@ -1,8 +1,8 @@
 extends Node
 # The extension in the real engine: its class, both call paths, the world it
-# runs, its answers to hostile calls. The driver passes the runner's trace
-# with `-- --trace=FILE` and judges the whole log; the last line printed here
-# is "N passed, N failed".
+# runs, its properties and signals, its answers to hostile calls. The driver
+# passes the runner's traces with `-- --trace=FILE --seeded-trace=FILE` and
+# judges the whole log; the last line printed here is "N passed, N failed".
 
 const CLASS := "CellWorldNode"
 const VIEW_SIZE := Vector2i(640, 640)
@@ -49,7 +49,37 @@ const METHODS := [
 	["selected_mode", [], TYPE_STRING, true],
 	["selected_genes_json", [], TYPE_STRING, true],
 	["selected_ancestry_json", [], TYPE_STRING, true],
+	["speed_multiplier", [], TYPE_INT, true],
+	["set_seed", [["seed", TYPE_INT]], TYPE_NIL, false],
+	["seed", [], TYPE_INT, true],
+	["set_founders", [["founders", TYPE_INT]], TYPE_NIL, false],
+	["founders", [], TYPE_INT, true],
+	["species_founded_total", [], TYPE_INT, true],
 ]
+
+# name, type, hint, hint string
+const PROPERTIES := [
+	["hazard", TYPE_INT, PROPERTY_HINT_RANGE, "-1000,1000,1,or_less,or_greater"],
+	["speed_multiplier", TYPE_INT, PROPERTY_HINT_RANGE, "1,500"],
+	["auto_step", TYPE_BOOL, PROPERTY_HINT_NONE, ""],
+	["seed", TYPE_INT, PROPERTY_HINT_NONE, ""],
+	["founders", TYPE_INT, PROPERTY_HINT_RANGE, "0,400"],
+]
+
+# name, parameters (each an int)
+const SIGNALS := [
+	["extinct", ["tick"]],
+	["followed_cell_died", ["cell_id"]],
+	["pilot_changed", ["previous_id", "current_id"]],
+	["selection_changed", ["cell_id"]],
+	["species_founded", ["species_id", "tick"]],
+]
+
+# Every property away from its default, and the world engine-tests.sh asks
+# the runner for with --seeded-trace.
+const SAVED_PROPERTIES := {
+	"hazard": -400, "speed_multiplier": 37, "auto_step": false, "seed": 7, "founders": 40,
+}
 
 const FRESH_ANSWERS := {
 	"tick": 0, "population": 0, "day": 0, "hazard": 0, "species_count": 0,
@@ -57,6 +87,7 @@ const FRESH_ANSWERS := {
 	"selected_id": -1, "followed_id": -1, "selected_species": -1, "take_followed_death_id": -1,
 	"followed_death_age": 0, "selected_mode": "none", "dominant_traits_summary": "",
 	"selected_genes_json": "[]", "selected_ancestry_json": "[]",
+	"speed_multiplier": 1, "seed": 0xC0FFEE5EED, "founders": 6, "species_founded_total": 0,
 }
 
 var passed := 0
@@ -71,7 +102,11 @@ func _ready() -> void:
 	test_selection_and_json_reports()
 	test_setters_on_both_paths()
 	test_numbers_on_both_paths()
+	test_properties_saved_in_a_scene()
+	test_seeded_world_as_the_runner()
 	await test_speed_multiplier_in_the_frame_loop()
+	await test_signals_over_a_run()
+	test_a_handler_may_call_the_node()
 	test_hostile_calls()
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
@@ -116,10 +151,19 @@ func test_class_database() -> void:
 	check_eq(methods.map(func(m): return m.name), METHODS.map(func(m): return m[0]), "method names in order")
 	for i in mini(methods.size(), METHODS.size()):
 		check_method(methods[i], METHODS[i])
-	check_eq(own_properties(), [], "properties")
+	check_eq(own_properties().map(func(p): return [p.name, p.type, p.hint, p.hint_string]),
+		PROPERTIES, "properties")
+	for property in own_properties():
+		check_eq(property.usage, PROPERTY_USAGE_DEFAULT, property.name + " usage (Inspector and scene)")
 	check_eq(ClassDB.class_get_integer_constant_list(CLASS, true), PackedStringArray(), "constants")
 	check_eq(ClassDB.class_get_enum_list(CLASS, true), PackedStringArray(), "enumerations")
-	check_eq(ClassDB.class_get_signal_list(CLASS, true), [], "signals")
+	var signals := ClassDB.class_get_signal_list(CLASS, true).map(
+		func(s): return [s.name, s.args.map(func(a): return a.name)])
+	signals.sort()
+	check_eq(signals, SIGNALS, "signals")
+	for signal_info in ClassDB.class_get_signal_list(CLASS, true):
+		check_eq(signal_info.args.map(func(a): return a.type), signal_info.args.map(func(a): return TYPE_INT),
+			signal_info.name + " parameter types")
 
 
 func check_method(actual: Dictionary, expected: Array) -> void:
@@ -156,11 +200,14 @@ func test_fresh_node_defaults() -> void:
 		"dominant_traits_summary": typed.dominant_traits_summary(),
 		"selected_genes_json": typed.selected_genes_json(),
 		"selected_ancestry_json": typed.selected_ancestry_json(),
+		"speed_multiplier": typed.speed_multiplier(), "seed": typed.seed(),
+		"founders": typed.founders(), "species_founded_total": typed.species_founded_total(),
 	}
 	check_eq(typed_answers, FRESH_ANSWERS, "fresh node, typed path")
 	typed.set_hazard(9)
 	node.step_once()
-	check_eq([typed.hazard(), node.tick()], [0, 0], "no world: set_hazard and step_once do nothing")
+	check_eq([typed.hazard(), node.tick()], [9, 0],
+		"no world: set_hazard keeps the hazard for the world, step_once does nothing")
 	node.free()
 	typed.free()
 
@@ -177,11 +224,11 @@ func test_node_entering_the_tree() -> void:
 
 # --- the same world as the runner
 
-func runner_trace() -> Array:
+func runner_trace(option := "--trace=") -> Array:
 	var lines: Array = []
 	for argument in OS.get_cmdline_user_args():
-		if argument.begins_with("--trace="):
-			var text := FileAccess.get_file_as_string(argument.trim_prefix("--trace="))
+		if argument.begins_with(option):
+			var text := FileAccess.get_file_as_string(argument.trim_prefix(option))
 			for line in text.split("\n", false):
 				lines.append(trace_fields(line))
 	return lines
@@ -198,7 +245,10 @@ func trace_fields(line: String) -> Dictionary:
 func test_same_world_as_the_runner() -> void:
 	var trace := runner_trace()
 	check(trace.size() >= 2, "the runner's trace was given (-- --trace=FILE)")
-	var node := node_in_tree(false)
+	check_same_world(node_in_tree(false), trace)
+
+
+func check_same_world(node: Node2D, trace: Array) -> void:
 	for expected in trace:
 		var tick := int(expected.tick)
 		while node.tick() < tick:
@@ -209,6 +259,7 @@ func test_same_world_as_the_runner() -> void:
 		check_eq(node.species_count(), int(expected.species), label + "species")
 		check_eq(node.max_generation(), int(expected.max_generation), label + "max generation")
 		check_eq(node.resource_pool(), int(expected.resource_pool), label + "resource pool")
+		check_eq(node.speciation_event_count(), int(expected.speciation_events), label + "speciation events")
 	free_in_tree(node)
 
 
@@ -223,13 +274,22 @@ func click(viewport: Viewport, at: Vector2) -> void:
 		viewport.push_input(button, true)
 
 
+# A double click shows the whole dish.
+func reset_view(viewport: Viewport) -> void:
+	var button := InputEventMouseButton.new()
+	button.button_index = MOUSE_BUTTON_LEFT
+	button.pressed = true
+	button.double_click = true
+	viewport.push_input(button, true)
+
+
 # Clicks across the dish until a cell is picked: the picking radius covers the grid.
-func select_some_cell(node: Node2D) -> void:
+func select_some_cell(node: Node2D, picked := func(): return node.selected_id() >= 0) -> void:
 	var viewport := node.get_viewport()
 	for y in range(40, VIEW_SIZE.y - 40, 30):
 		for x in range(40, VIEW_SIZE.x - 40, 30):
 			click(viewport, Vector2(x, y))
-			if node.selected_id() >= 0:
+			if picked.call():
 				return
 
 
@@ -274,6 +334,8 @@ func check_paths_agree(node: Node2D) -> void:
 		"selected_organelles": t.selected_organelles(), "selected_limbs": t.selected_limbs(),
 		"selected_mode": t.selected_mode(), "selected_genes_json": t.selected_genes_json(),
 		"selected_ancestry_json": t.selected_ancestry_json(),
+		"speed_multiplier": t.speed_multiplier(), "seed": t.seed(), "founders": t.founders(),
+		"species_founded_total": t.species_founded_total(),
 	}
 	var general := {}
 	for method in METHODS:
@@ -322,6 +384,72 @@ func test_numbers_on_both_paths() -> void:
 	free_in_tree(node)
 
 
+# --- properties: saved with a scene, read back, and the world they choose
+
+func saved_scene_path() -> String:
+	return OS.get_user_data_dir().path_join("cell_world_properties.tscn")
+
+
+# A scene of a Node2D holding the node, saved and loaded again.
+func through_a_saved_scene(node: Node2D) -> Node2D:
+	var root := Node2D.new()
+	root.add_child(node)
+	node.owner = root
+	var scene := PackedScene.new()
+	check_eq(scene.pack(root), OK, "pack the scene")
+	check_eq(ResourceSaver.save(scene, saved_scene_path()), OK, "save the scene")
+	root.free()
+	var loaded := ResourceLoader.load(saved_scene_path(), "", ResourceLoader.CACHE_MODE_IGNORE) as PackedScene
+	var copy := loaded.instantiate()
+	var reloaded: Node2D = copy.get_child(0)
+	copy.remove_child(reloaded)
+	copy.free()
+	return reloaded
+
+
+func test_properties_saved_in_a_scene() -> void:
+	var plain: Node2D = through_a_saved_scene(ClassDB.instantiate(CLASS))
+	var text := FileAccess.get_file_as_string(saved_scene_path())
+	for name in SAVED_PROPERTIES:
+		check(not text.contains("\n%s = " % name), "a node at its defaults saves no " + name)
+		check_eq(plain.get(name), ClassDB.class_get_property_default_value(CLASS, name),
+			"a default node reloads its default " + name)
+	plain.free()
+	var node: Node2D = ClassDB.instantiate(CLASS)
+	for name in SAVED_PROPERTIES:
+		node.set(name, SAVED_PROPERTIES[name])
+	var reloaded := through_a_saved_scene(node)
+	for name in SAVED_PROPERTIES:
+		check_eq(reloaded.get(name), SAVED_PROPERTIES[name], name + " read back after reload")
+	var viewport := SubViewport.new()
+	viewport.size = VIEW_SIZE
+	add_child(viewport)
+	viewport.add_child(reloaded)
+	reloaded.set_process(false)
+	check_eq([reloaded.population(), reloaded.hazard(), reloaded.auto_step(), reloaded.speed_multiplier()],
+		[SAVED_PROPERTIES.founders, SAVED_PROPERTIES.hazard, false, SAVED_PROPERTIES.speed_multiplier],
+		"the reloaded node builds its world from them")
+	reloaded.set("speed_multiplier", -3)
+	reloaded.set("founders", 999)
+	check_eq([reloaded.get("speed_multiplier"), reloaded.get("founders"), reloaded.population()],
+		[1, 400, SAVED_PROPERTIES.founders], "setters bound the properties; the built world stays")
+	free_in_tree(reloaded)
+
+
+func test_seeded_world_as_the_runner() -> void:
+	var trace := runner_trace("--seeded-trace=")
+	check(trace.size() >= 2, "the runner's seeded trace was given (-- --seeded-trace=FILE)")
+	var node: Node2D = ClassDB.instantiate(CLASS)
+	for name in ["hazard", "seed", "founders"]:
+		node.set(name, SAVED_PROPERTIES[name])
+	var viewport := SubViewport.new()
+	viewport.size = VIEW_SIZE
+	add_child(viewport)
+	viewport.add_child(node)
+	node.set_process(false)
+	check_same_world(node, trace)
+
+
 # --- the speed multiplier as the frame loop sees it (the driver fixes 60 frames a second)
 
 func ticks_over_frames(node: Node2D, frames: int) -> int:
@@ -352,6 +480,110 @@ func node_without_pilot() -> Node2D:
 		node.step_once()
 	check(not node.pilot_alive(), "a high hazard ends the pilot")
 	return node
+
+
+# --- signals over a run: a fed world whose pilot passes to a descendant and
+# dies out under a hazard, then one frame of 500 ticks in which the rest die.
+# Without steering, tavimor-sim --pilot --hazard -400 --hazard-at 600:300
+# --series shows pilot 3, then 29 from tick 754, none from 796 and
+# extinction at 852; here the frames steer the pilot toward the pointer.
+
+var heard: Array = []
+
+
+func listen(node: Node2D) -> void:
+	for signal_info in SIGNALS:
+		var name: String = signal_info[0]
+		node.connect(name, func(a = null, b = null):
+			var arguments := [a, b].filter(func(x): return x != null)
+			heard.append([name, arguments, node.tick()]))
+
+
+func heard_of(name: String) -> Array:
+	return heard.filter(func(h): return h[0] == name).map(func(h): return h[1])
+
+
+func test_signals_over_a_run() -> void:
+	heard.clear()
+	var viewport := SubViewport.new()
+	viewport.size = VIEW_SIZE
+	add_child(viewport)
+	var node: Node2D = ClassDB.instantiate(CLASS)
+	listen(node)
+	node.set("hazard", -400)
+	viewport.add_child(node)
+	node.set_process(false)
+	for i in 600:
+		node.step_once()
+	node.set("hazard", 300)
+	node.set("speed_multiplier", 500)
+	# A second of game time in each of the driver's 60 frames a second: a
+	# tick a frame while the pilot lives, then 500.
+	var time_scale := Engine.time_scale
+	Engine.time_scale = 60.0
+	node.set_process(true)
+	var frames := 0
+	while node.pilot_alive() and frames < 400:
+		await get_tree().process_frame
+		frames += 1
+	check(not node.pilot_alive(), "the pilot dies under the hazard")
+	node.set_process(false)
+	reset_view(node.get_viewport())
+	select_some_cell(node)
+	var selected: int = node.selected_id()
+	check(selected >= 0, "a living cell to select after the pilot's death")
+	node.follow_selected()
+	var before: int = node.tick()
+	var told_before := heard.size()
+	node.set_process(true)
+	await get_tree().process_frame
+	node.set_process(false)
+	Engine.time_scale = time_scale
+	check_eq(node.tick() - before, 500, "one frame of 500 ticks")
+	check_eq(node.population(), 0, "the cells die out in that frame")
+
+	var pilots := heard_of("pilot_changed")
+	check_eq(pilots.size(), 3, "pilot_changed: designation, succession, loss")
+	if pilots.size() == 3:
+		var first: int = pilots[0][1]
+		var heir: int = pilots[1][1]
+		check_eq([pilots[0][0], pilots[1][0], pilots[2]], [-1, first, [heir, -1]], "the pilots follow on")
+		check(heir >= 0 and heir != first, "the pilot passed to another living cell")
+		check_eq(heard_of("followed_cell_died").slice(0, 2), [[first], [heir]], "each followed pilot's death told once")
+	var frame := heard.slice(told_before)
+	check_eq(frame.map(func(h): return [h[0], h[1]]).filter(func(h): return h[0] != "extinct"),
+		[["followed_cell_died", [selected]], ["selection_changed", [-1]]],
+		"the frame tells the followed and selected cell's death once")
+	check_eq(frame.filter(func(h): return h[2] != node.tick()), [], "signals come after the frame's ticks")
+	var extinct := heard_of("extinct")
+	check_eq(extinct.size(), 1, "extinct told once")
+	if extinct.size() == 1:
+		check(extinct[0][0] > before and extinct[0][0] <= node.tick(), "extinct names a tick of the frame")
+		check_eq(frame.back()[0], "extinct", "extinction comes last")
+	check_eq(heard_of("selection_changed"), [[selected], [-1]], "selection_changed on the click and the death")
+	check_eq([heard_of("species_founded").size(), node.species_founded_total()], [0, 0],
+		"no species founded in this run, as the runner's trace shows none")
+	free_in_tree(node)
+
+
+# A handler runs with the node free to call, and what it causes is told after
+# what came before it.
+func test_a_handler_may_call_the_node() -> void:
+	var node := node_in_tree(false)
+	var told: Array = []
+	node.connect("selection_changed", func(cell_id: int):
+		told.append([cell_id, node.selected_id()])
+		if cell_id >= 0:
+			node.step_once()
+			node.deselect())
+	reset_view(node.get_viewport())
+	select_some_cell(node, func(): return not told.is_empty())
+	check_eq(told.size(), 2, "selection_changed for the click and the handler's deselect")
+	if told.size() == 2:
+		check(told[0][0] >= 0 and told[0][1] == told[0][0], "the handler reads the selection it is told of")
+		check_eq(told[1], [-1, -1], "the handler's own deselect is told after it")
+	check_eq(node.tick(), 1, "the handler stepped the world")
+	free_in_tree(node)
 
 
 # --- hostile calls; a rejected call ends the script function that made it, so

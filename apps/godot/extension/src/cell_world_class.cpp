@@ -29,9 +29,10 @@ using node::ScriptValue;
 constexpr std::uint32_t DEFAULT_USAGE = 6;
 
 struct NodeInstance {
-  NodeInstance(gdx::ObjectPtr owner, const EngineBinds& engine_binds)
-      : binds(&engine_binds), services(owner, engine_binds), node(services) {}
+  NodeInstance(gdx::ObjectPtr owner_object, const EngineBinds& engine_binds)
+      : owner(owner_object), binds(&engine_binds), services(owner, engine_binds), node(services) {}
 
+  gdx::ObjectPtr owner;
   const EngineBinds* binds;
   GodotServices services;
   node::CellWorldNode node;
@@ -60,6 +61,48 @@ std::optional<std::string> with_access(NodeInstance& instance, Access access, Bo
 }
 
 // ---------------------------------------------------------------------------
+// Signals
+
+void emit_signal(const EngineBinds& binds, gdx::ObjectPtr owner, const node::SignalCall& call) {
+  OwnedStringName name(call.signal->name);
+  std::array<gdx::VariantStorage, 1 + node::MAX_SIGNAL_PARAMETERS> arguments{};
+  std::array<gdx::ConstVariantPtr, 1 + node::MAX_SIGNAL_PARAMETERS> pointers{};
+  binds.signal_arguments.name_variant(&arguments[0], name.get());
+  const auto values = call.arguments();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    gdx::Int value = values[i];
+    binds.signal_arguments.int_variant(&arguments[i + 1], &value);
+  }
+  const std::size_t count = 1 + values.size();
+  for (std::size_t i = 0; i < count; ++i) pointers[i] = &arguments[i];
+  gdx::VariantStorage result{};
+  gdx::CallError error{};
+  engine().object_method_bind_call(binds.emit_signal, owner, pointers.data(),
+                                   static_cast<gdx::Int>(count), &result, &error);
+  engine().variant_destroy(&result);
+  for (std::size_t i = 0; i < count; ++i) engine().variant_destroy(&arguments[i]);
+}
+
+// The node's queued events as signals, sent with no access held so that a
+// handler may call the node. A handler may free it too: the events left then
+// go with it.
+std::optional<std::string> emit_events(NodeInstance& instance) {
+  const EngineBinds& binds = *instance.binds;
+  const gdx::ObjectPtr owner = instance.owner;
+  const std::uint64_t id = engine().object_get_instance_id(owner);
+  while (engine().object_get_instance_from_id(id) != nullptr) {
+    std::optional<node::NodeEvent> event;
+    if (auto refused =
+            with_access(instance, Access::exclusive, [&] { event = instance.node.take_event(); })) {
+      return refused;
+    }
+    if (!event) break;
+    emit_signal(binds, owner, node::signal_call(*event));
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
 // Engine callbacks
 
 void on_ready(NodeInstance& instance, const ConstTypePtr*) { instance.node.ready(); }
@@ -83,6 +126,7 @@ void virtual_entry(ClassInstancePtr self, const ConstTypePtr* args, gdx::TypePtr
   run_at_boundary(Callback.method, [&] {
     return with_access(instance, Access::exclusive, [&] { Body(instance, args); });
   });
+  run_at_boundary(Callback.method, [&] { return emit_events(instance); });
 }
 
 struct VirtualEntry {
@@ -126,6 +170,8 @@ void typed_call(void* userdata, ClassInstancePtr self, const ConstTypePtr* args,
     write_typed_result(result, r_ret);
     return std::nullopt;
   });
+  if (!method.is_const)
+    run_at_boundary(method.name, [&] { return emit_events(instance_of(self)); });
 }
 
 void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* args,
@@ -153,6 +199,8 @@ void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* 
   });
   if (!ran && r_error->error == CALL_RAN.error)
     write_variant_result(default_value(method.result), r_return);
+  if (!method.is_const)
+    run_at_boundary(method.name, [&] { return emit_events(instance_of(self)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -177,6 +225,12 @@ ClassInstancePtr recreate_instance(void* class_userdata, gdx::ObjectPtr object) 
 gdx::ClassCallVirtual get_virtual(void* class_userdata, gdx::ConstStringNamePtr name,
                                   std::uint32_t hash) {
   return class_of(class_userdata).virtual_callback(name, hash);
+}
+
+gdx::PropertyInfo property_info(gdx::VariantType type, gdx::StringNamePtr name,
+                                OwnedStringName& no_name, OwnedString& hint_text,
+                                std::uint32_t hint = gdx::property_hint_none) {
+  return {type, name, no_name.get(), hint, hint_text.get(), DEFAULT_USAGE};
 }
 
 // The engine copies every name and record during the registration call.
@@ -207,7 +261,7 @@ class MethodRecord {
 
  private:
   gdx::PropertyInfo property(node::ValueType type, gdx::StringNamePtr name) {
-    return {variant_type_of(type), name, no_name_.get(), 0, empty_text_->get(), DEFAULT_USAGE};
+    return property_info(variant_type_of(type), name, no_name_, *empty_text_);
   }
 
   OwnedStringName name_;
@@ -229,6 +283,8 @@ CellWorldClass::CellWorldClass(gdx::LibraryPtr library, const EngineBinds& binds
   }
   register_class();
   register_methods();
+  register_properties();
+  register_signals();
 }
 
 CellWorldClass::~CellWorldClass() {
@@ -255,6 +311,39 @@ void CellWorldClass::register_methods() {
   for (const MethodInfo& method : node::NODE_METHODS) {
     const MethodRecord record(method, empty_text);
     engine().classdb_register_extension_class_method(library_, class_name_.get(), &record.info());
+  }
+}
+
+void CellWorldClass::register_properties() {
+  OwnedStringName no_name("");
+  for (const node::PropertyInfo& property : node::NODE_PROPERTIES) {
+    OwnedStringName name(property.name);
+    OwnedStringName setter(property.setter);
+    OwnedStringName getter(property.getter);
+    OwnedString hint_text(property.range);
+    const gdx::PropertyInfo info = property_info(
+        variant_type_of(node::property_type(property)), name.get(), no_name, hint_text,
+        property.range.empty() ? gdx::property_hint_none : gdx::property_hint_range);
+    engine().classdb_register_extension_class_property(library_, class_name_.get(), &info,
+                                                       setter.get(), getter.get());
+  }
+}
+
+void CellWorldClass::register_signals() {
+  OwnedStringName no_name("");
+  OwnedString empty_text("");
+  for (const node::SignalInfo& signal : node::NODE_SIGNALS) {
+    OwnedStringName name(signal.name);
+    std::vector<std::unique_ptr<OwnedStringName>> parameter_names;
+    std::vector<gdx::PropertyInfo> parameters;
+    for (const std::string_view parameter : signal.parameters()) {
+      parameter_names.emplace_back(std::make_unique<OwnedStringName>(parameter));
+      parameters.push_back(property_info(gdx::VariantType::integer, parameter_names.back()->get(),
+                                         no_name, empty_text));
+    }
+    engine().classdb_register_extension_class_signal(library_, class_name_.get(), name.get(),
+                                                     parameters.data(),
+                                                     static_cast<gdx::Int>(parameters.size()));
   }
 }
 

@@ -29,6 +29,8 @@ class CellWorldClass {
  private:
   void register_class();
   void register_methods();
+  void register_properties();
+  void register_signals();
 
   gdx::LibraryPtr library_;
   const EngineBinds* binds_;

@@ -39,6 +39,7 @@ constexpr std::array METHOD_SLOTS{
                &EngineBinds::get_button_index},
     MethodSlot{gdx::bind::input_event_mouse_button_is_double_click, &EngineBinds::is_double_click},
     MethodSlot{gdx::bind::object_notification, &EngineBinds::notification},
+    MethodSlot{gdx::bind::object_emit_signal, &EngineBinds::emit_signal},
 };
 
 struct ClassTagSlot {
@@ -142,6 +143,8 @@ LookedUpBinds look_up_engine_binds() {
                       to_variant(gdx::VariantType::string, "String"),
                       to_variant(gdx::VariantType::aabb, "AABB"),
                       to_variant(gdx::VariantType::packed_byte_array, "PackedByteArray")};
+  binds.signal_arguments = {to_variant(gdx::VariantType::string_name, "StringName"),
+                            binds.dictionary.int_variant};
   for (const ClassTagSlot& entry : CLASS_TAG_SLOTS) {
     const OwnedStringName class_name(entry.class_name);
     binds.*entry.slot = e.classdb_get_class_tag(class_name.get());

@@ -26,6 +26,12 @@ struct DictionaryBinds {
   gdx::VariantFromTypeConstructorFunc byte_array_variant = nullptr;
 };
 
+// The variants a signal's name and int arguments travel as to Object.emit_signal.
+struct SignalBinds {
+  gdx::VariantFromTypeConstructorFunc name_variant = nullptr;
+  gdx::VariantFromTypeConstructorFunc int_variant = nullptr;
+};
+
 struct EngineBinds {
   gdx::MethodBindPtr get_viewport_rect = nullptr;
   gdx::MethodBindPtr queue_redraw = nullptr;
@@ -43,12 +49,14 @@ struct EngineBinds {
   gdx::MethodBindPtr get_button_index = nullptr;
   gdx::MethodBindPtr is_double_click = nullptr;
   gdx::MethodBindPtr notification = nullptr;
+  gdx::MethodBindPtr emit_signal = nullptr;
 
   // Only to prove at load that our own conversion gives the engine's colours.
   gdx::PtrBuiltInMethod color_from_hsv = nullptr;
 
   PackedArrayBinds byte_array;
   DictionaryBinds dictionary;
+  SignalBinds signal_arguments;
 
   void* mouse_motion_tag = nullptr;
   void* mouse_button_tag = nullptr;

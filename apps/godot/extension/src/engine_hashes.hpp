@@ -7,7 +7,7 @@
 // 4.6: compatibility_minimum in the .gdextension file must stay at the version
 // below, and every bind must be checked for null when it is looked up.
 //
-// How each call is made (ptrcall form, which is all this library uses):
+// How each call is made (ptrcall form, which all but Object.emit_signal use):
 //   - args is an array of pointers, one per declared parameter; defaults are NOT
 //     filled in by the engine, so every parameter is passed explicitly.
 //   - float parameters point at a double, int and enum parameters at an int64_t,
@@ -79,6 +79,9 @@ inline constexpr EngineMethod input_event_mouse_button_get_button_index{
 // (): bool, const
 inline constexpr EngineMethod input_event_mouse_button_is_double_click{"InputEventMouseButton",
                                                                        "is_double_click", 36873697};
+// (signal: StringName, ...): Error, vararg; called with object_method_bind_call,
+// the arguments as variants
+inline constexpr EngineMethod object_emit_signal{"Object", "emit_signal", 4047867050};
 // (what: int (int32 metadata), reversed: bool = false); used to send POSTINITIALIZE
 inline constexpr EngineMethod object_notification{"Object", "notification", 4023243586};
 // (): bool, const; called on the Engine singleton

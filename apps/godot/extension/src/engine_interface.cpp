@@ -30,10 +30,15 @@ std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc
   get(e.classdb_register_extension_class5, "classdb_register_extension_class5");
   get(e.classdb_register_extension_class_method, "classdb_register_extension_class_method");
   get(e.classdb_unregister_extension_class, "classdb_unregister_extension_class");
+  get(e.classdb_register_extension_class_property, "classdb_register_extension_class_property");
+  get(e.classdb_register_extension_class_signal, "classdb_register_extension_class_signal");
   get(e.classdb_construct_object2, "classdb_construct_object2");
   get(e.object_set_instance, "object_set_instance");
   get(e.classdb_get_method_bind, "classdb_get_method_bind");
   get(e.object_method_bind_ptrcall, "object_method_bind_ptrcall");
+  get(e.object_method_bind_call, "object_method_bind_call");
+  get(e.object_get_instance_id, "object_get_instance_id");
+  get(e.object_get_instance_from_id, "object_get_instance_from_id");
   get(e.global_get_singleton, "global_get_singleton");
   get(e.classdb_get_class_tag, "classdb_get_class_tag");
   get(e.object_cast_to, "object_cast_to");

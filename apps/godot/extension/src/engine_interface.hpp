@@ -14,10 +14,16 @@ struct EngineInterface {
   gdx::classdb_register_extension_class5_fn classdb_register_extension_class5 = nullptr;
   gdx::classdb_register_extension_class_method_fn classdb_register_extension_class_method = nullptr;
   gdx::classdb_unregister_extension_class_fn classdb_unregister_extension_class = nullptr;
+  gdx::classdb_register_extension_class_property_fn classdb_register_extension_class_property =
+      nullptr;
+  gdx::classdb_register_extension_class_signal_fn classdb_register_extension_class_signal = nullptr;
   gdx::classdb_construct_object2_fn classdb_construct_object2 = nullptr;
   gdx::object_set_instance_fn object_set_instance = nullptr;
   gdx::classdb_get_method_bind_fn classdb_get_method_bind = nullptr;
   gdx::object_method_bind_ptrcall_fn object_method_bind_ptrcall = nullptr;
+  gdx::object_method_bind_call_fn object_method_bind_call = nullptr;
+  gdx::object_get_instance_id_fn object_get_instance_id = nullptr;
+  gdx::object_get_instance_from_id_fn object_get_instance_from_id = nullptr;
   gdx::global_get_singleton_fn global_get_singleton = nullptr;
   gdx::classdb_get_class_tag_fn classdb_get_class_tag = nullptr;
   gdx::object_cast_to_fn object_cast_to = nullptr;

@@ -131,6 +131,10 @@ enum class ArgumentMetadata : std::int32_t {
   int_is_int64 = 4,
 };
 
+// PropertyHint: a range given as "min,max[,extras]" in the hint string.
+inline constexpr std::uint32_t property_hint_none = 0;
+inline constexpr std::uint32_t property_hint_range = 1;
+
 // Object::NOTIFICATION_POSTINITIALIZE. Objects made with classdb_construct_object2
 // have not received it; the engine asks us (create_instance's flag) to send it.
 inline constexpr std::int32_t notification_postinitialize = 0;
@@ -166,8 +170,8 @@ struct PropertyInfo {
   VariantType type;
   StringNamePtr name;        // a StringName; for arguments the parameter name
   StringNamePtr class_name;  // a StringName; empty unless type is object
-  std::uint32_t hint;        // 0: none
-  StringPtr hint_string;     // a String; empty
+  std::uint32_t hint;        // property_hint_*
+  StringPtr hint_string;     // a String; empty without a hint
   std::uint32_t usage;       // 6 (storage | editor) is the engine's default
 };
 
@@ -278,6 +282,17 @@ using classdb_register_extension_class_method_fn = void (*)(LibraryPtr library,
                                                             const ClassMethodInfo* method_info);
 using classdb_unregister_extension_class_fn = void (*)(LibraryPtr library,
                                                        ConstStringNamePtr class_name);
+// The setter and getter are methods of the class registered before.
+using classdb_register_extension_class_property_fn = void (*)(LibraryPtr library,
+                                                              ConstStringNamePtr class_name,
+                                                              const PropertyInfo* info,
+                                                              ConstStringNamePtr setter,
+                                                              ConstStringNamePtr getter);
+using classdb_register_extension_class_signal_fn = void (*)(LibraryPtr library,
+                                                            ConstStringNamePtr class_name,
+                                                            ConstStringNamePtr signal_name,
+                                                            const PropertyInfo* argument_info,
+                                                            Int argument_count);
 
 // Objects
 using classdb_construct_object2_fn =
@@ -285,10 +300,14 @@ using classdb_construct_object2_fn =
 using object_set_instance_fn = void (*)(ObjectPtr object, ConstStringNamePtr class_name,
                                         ClassInstancePtr instance);
 using object_destroy_fn = void (*)(ObjectPtr object);
+// An object's id is never reused; looking it up answers null once the object is freed.
+using object_get_instance_id_fn = std::uint64_t (*)(ConstObjectPtr object);
+using object_get_instance_from_id_fn = ObjectPtr (*)(std::uint64_t instance_id);
 using classdb_get_method_bind_fn = MethodBindPtr (*)(ConstStringNamePtr class_name,
                                                      ConstStringNamePtr method_name, Int hash);
 using object_method_bind_ptrcall_fn = void (*)(MethodBindPtr method_bind, ObjectPtr instance,
                                                const ConstTypePtr* args, TypePtr r_ret);
+// Also for vararg methods, which have no ptrcall form; r_uninitialized_ret is always made.
 using object_method_bind_call_fn = void (*)(MethodBindPtr method_bind, ObjectPtr instance,
                                             const ConstVariantPtr* args, Int argument_count,
                                             VariantPtr r_uninitialized_ret, CallError* r_error);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The class-reference build step must refuse a reference that drifts from the
-# method table: each case edits the real reference and names the complaint.
+# node's tables: each case edits the real reference and names the complaint.
 #
 #   class_reference_check.sh EMBED_TOOL REFERENCE_XML WORK_DIR
 set -euo pipefail
@@ -16,6 +16,12 @@ readonly CASES=(
   's/<method name="tick" qualifiers="const">/<method name="tick">/|tick: is const'
   's/<method name="step_once">/<method name="step_once" qualifiers="const">/|step_once: is not const'
   '/<method name="day"/,/<\/method>/s/type="int"/type="bool"/|day: returns int'
+  '/<member name="founders"/,/<\/member>/{/Founding/d}|founders: needs a description'
+  's/getter="seed"/getter="get_seed"/|seed: needs type="int" setter="set_seed" getter="seed"'
+  's/<member name="hazard"/<member name="danger"/|danger: not a property of the node'
+  's/name="previous_id"/name="before"/|pilot_changed: has parameter'
+  's/<signal name="extinct">/<signal name="extinction">/|extinct: no <signal> entry'
+  '/<signal name="selection_changed"/,/<\/signal>/{/Emitted/d}|selection_changed: needs a description'
 )
 
 status=0

@@ -1,19 +1,23 @@
-// Build step: checks the class reference against the node's method table and
-// writes it out as a C++ source, so the help the editor shows cannot drift
-// from what the library registers.
+// Build step: checks the class reference against the node's tables of
+// methods, properties and signals and writes it out as a C++ source, so the
+// help the editor shows cannot drift from what the library registers.
 //
 //   embed_class_reference IN.xml OUT.cpp
 //
 // Every method of the table must have a <method> entry with the same result,
-// const qualifier and parameters, and a non-empty description; the reference
-// may describe no method the table lacks. Any mismatch fails the build.
+// const qualifier and parameters, every property a <member> entry with its
+// type, setter and getter, every signal a <signal> entry with its parameters,
+// each with a non-empty description; the reference may describe nothing the
+// tables lack. Any mismatch fails the build.
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,6 +29,10 @@ namespace {
 
 using tavimor::node::MethodInfo;
 using tavimor::node::NODE_METHODS;
+using tavimor::node::NODE_PROPERTIES;
+using tavimor::node::NODE_SIGNALS;
+using tavimor::node::PropertyInfo;
+using tavimor::node::SignalInfo;
 using tavimor::node::ValueType;
 
 constexpr std::string_view CLASS_OPENING = "<class name=\"CellWorldNode\" inherits=\"Node2D\"";
@@ -58,9 +66,35 @@ bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// The <method name="..."> entry of one method, up to its closing tag.
-std::optional<std::string_view> method_entry(std::string_view xml, std::string_view name) {
-  return between(xml, "<method name=\"" + std::string(name) + "\"", "</method>");
+// The <tag name="..."> entry of one member of the class, up to its closing tag.
+std::optional<std::string_view> entry_of(std::string_view xml, std::string_view tag,
+                                         std::string_view name) {
+  return between(xml, "<" + std::string(tag) + " name=\"" + std::string(name) + "\"",
+                 "</" + std::string(tag) + ">");
+}
+
+std::string parameter_line(std::size_t index, std::string_view name, ValueType type) {
+  return "<param index=\"" + std::to_string(index) + "\" name=\"" + std::string(name) +
+         "\" type=\"" + std::string(type_name(type)) + "\"";
+}
+
+// Each parameter in its place and none beyond them.
+void check_parameters(std::string_view entry, std::span<const std::string_view> names,
+                      std::span<const ValueType> types, std::vector<std::string>& problems) {
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const std::string wanted = parameter_line(index, names[index], types[index]);
+    if (entry.find(wanted) == std::string_view::npos)
+      problems.push_back("has parameter " + wanted + " />");
+  }
+  if (entry.find("<param index=\"" + std::to_string(names.size()) + "\"") !=
+      std::string_view::npos) {
+    problems.push_back("takes " + std::to_string(names.size()) + " parameter(s)");
+  }
+}
+
+void check_description(std::string_view entry, std::vector<std::string>& problems) {
+  const auto description = between(entry, "<description>", "</description>");
+  if (!description || blank(*description)) problems.emplace_back("needs a description");
 }
 
 std::vector<std::string> problems_of(const MethodInfo& method, std::string_view entry) {
@@ -74,21 +108,62 @@ std::vector<std::string> problems_of(const MethodInfo& method, std::string_view 
   if (entry.find(wanted_return) == std::string_view::npos) {
     problems.push_back("returns " + std::string(type_name(method.result)));
   }
-  std::size_t index = 0;
+  std::vector<std::string_view> names;
+  std::vector<ValueType> types;
   for (const auto& parameter : method.parameters()) {
-    const std::string wanted = "<param index=\"" + std::to_string(index) + "\" name=\"" +
-                               std::string(parameter.name) + "\" type=\"" +
-                               std::string(type_name(parameter.type)) + "\"";
-    if (entry.find(wanted) == std::string_view::npos)
-      problems.push_back("has parameter " + wanted + " />");
-    ++index;
+    names.push_back(parameter.name);
+    types.push_back(parameter.type);
   }
-  if (entry.find("<param index=\"" + std::to_string(index) + "\"") != std::string_view::npos) {
-    problems.push_back("takes " + std::to_string(index) + " parameter(s)");
-  }
-  const auto description = between(entry, "<description>", "</description>");
-  if (!description || blank(*description)) problems.emplace_back("needs a description");
+  check_parameters(entry, names, types, problems);
+  check_description(entry, problems);
   return problems;
+}
+
+// A <member> holds its description as its text.
+std::vector<std::string> problems_of(const PropertyInfo& property, std::string_view entry) {
+  std::vector<std::string> problems;
+  const std::size_t tag_end = entry.find('>');
+  const std::string wanted =
+      "type=\"" + std::string(type_name(tavimor::node::property_type(property))) + "\" setter=\"" +
+      std::string(property.setter) + "\" getter=\"" + std::string(property.getter) + "\"";
+  if (entry.substr(0, tag_end).find(wanted) == std::string_view::npos)
+    problems.push_back("needs " + wanted);
+  if (tag_end == std::string_view::npos || blank(entry.substr(tag_end + 1)))
+    problems.emplace_back("needs a description");
+  return problems;
+}
+
+std::vector<std::string> problems_of(const SignalInfo& signal, std::string_view entry) {
+  std::vector<std::string> problems;
+  const std::vector<ValueType> types(signal.parameters().size(), ValueType::Int);
+  check_parameters(entry, signal.parameters(), types, problems);
+  check_description(entry, problems);
+  return problems;
+}
+
+// Each row of a table has its entry, and each entry of this tag its row.
+template <typename Row, std::size_t N>
+void check_table(std::string_view xml, std::string_view tag, std::string_view what,
+                 const std::array<Row, N>& rows, std::vector<std::string>& problems) {
+  std::set<std::string_view> table;
+  for (const Row& row : rows) {
+    table.insert(row.name);
+    const auto entry = entry_of(xml, tag, row.name);
+    if (!entry) {
+      problems.push_back(std::string(row.name) + ": no <" + std::string(tag) + "> entry");
+      continue;
+    }
+    for (const std::string& problem : problems_of(row, *entry)) {
+      problems.push_back(std::string(row.name) + ": " + problem);
+    }
+  }
+  const std::string open = "<" + std::string(tag) + " name=\"";
+  for (std::size_t at = xml.find(open); at != std::string_view::npos; at = xml.find(open, at + 1)) {
+    const std::size_t name_start = at + open.size();
+    const std::string_view name = xml.substr(name_start, xml.find('"', name_start) - name_start);
+    if (!table.contains(name))
+      problems.push_back(std::string(name) + ": not a " + std::string(what) + " of the node");
+  }
 }
 
 std::vector<std::string> check(std::string_view xml) {
@@ -96,25 +171,9 @@ std::vector<std::string> check(std::string_view xml) {
   if (xml.find(CLASS_OPENING) == std::string_view::npos) {
     problems.emplace_back("the reference must open with " + std::string(CLASS_OPENING));
   }
-  std::set<std::string_view> table;
-  for (const MethodInfo& method : NODE_METHODS) {
-    table.insert(method.name);
-    const auto entry = method_entry(xml, method.name);
-    if (!entry) {
-      problems.push_back(std::string(method.name) + ": no <method> entry");
-      continue;
-    }
-    for (const std::string& problem : problems_of(method, *entry)) {
-      problems.push_back(std::string(method.name) + ": " + problem);
-    }
-  }
-  constexpr std::string_view METHOD_OPEN = "<method name=\"";
-  for (std::size_t at = xml.find(METHOD_OPEN); at != std::string_view::npos;
-       at = xml.find(METHOD_OPEN, at + 1)) {
-    const std::size_t name_start = at + METHOD_OPEN.size();
-    const std::string_view name = xml.substr(name_start, xml.find('"', name_start) - name_start);
-    if (!table.contains(name)) problems.push_back(std::string(name) + ": not a method of the node");
-  }
+  check_table(xml, "method", "method", NODE_METHODS, problems);
+  check_table(xml, "member", "property", NODE_PROPERTIES, problems);
+  check_table(xml, "signal", "signal", NODE_SIGNALS, problems);
   return problems;
 }
 

@@ -53,8 +53,33 @@ void track_followed(NodeState& state) {
     state.followed_age = birth ? age_seconds(world.world.tick, *birth) : 0;
     return;
   }
+  state.events.emplace_back(FollowedCellDied{*state.followed});
   state.followed_death = std::exchange(state.followed, std::nullopt);
   state.followed_death_age = state.followed_age;
+}
+
+void queue_species_founded(NodeState& state) {
+  for (const world::cell_stage::SpeciationEvent& founded : state.world->speciation_events) {
+    state.events.emplace_back(SpeciesFounded{founded.species, founded.tick});
+  }
+  state.species_founded_total += state.world->speciation_events.size();
+}
+
+void announce_pilot(NodeState& state) {
+  const std::optional<EntityId> now = state.world ? living_pilot(*state.world) : std::nullopt;
+  if (now == state.announced_pilot) return;
+  state.events.emplace_back(PilotChanged{state.announced_pilot, now});
+  state.announced_pilot = now;
+}
+
+// A selected cell that died counts as none, though `selected` keeps its id.
+void announce_selection(NodeState& state) {
+  const bool living =
+      state.world && state.selected && state.world->energy.contains(*state.selected);
+  const std::optional<EntityId> now = living ? state.selected : std::nullopt;
+  if (now == state.announced_selection) return;
+  state.events.emplace_back(SelectionChanged{now});
+  state.announced_selection = now;
 }
 
 // Points the pilot at the world spot under the mouse; skipped for a frame
@@ -89,11 +114,13 @@ void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& vie
 }  // namespace
 
 void CellWorldNode::ready() {
-  CellWorld fresh(WORLD_SEED, FOUNDER_COUNT);
+  CellWorld fresh(state_.seed, state_.founders);
+  fresh.hazard = state_.hazard;
   const std::optional<EntityId> pilot = world::cell_stage::designate_pilot(fresh);
   state_.followed =
       pilot ? pilot : (fresh.has_pilot() ? std::optional(fresh.pilot_id) : std::nullopt);
   state_.world = std::move(fresh);
+  announce_pilot(state_);
 }
 
 void CellWorldNode::process(double delta) {
@@ -119,10 +146,31 @@ void CellWorldNode::process(double delta) {
 void CellWorldNode::advance() {
   if (!state_.world) return;
   const std::unordered_map<EntityId, Vec2i> before = positions_by_id(*state_.world);
+  const bool populated = state_.world->energy.len() > 0;
   state_.world->step();
   update_headings(state_, before);
   mark_deaths(state_, before, engine_->ticks_msec());
+  // One tick's events in a fixed order: foundings, the followed cell's
+  // death, the pilot, the selection, the end of all life.
+  queue_species_founded(state_);
   track_followed(state_);
+  announce_pilot(state_);
+  announce_selection(state_);
+  if (populated && state_.world->energy.len() == 0) {
+    state_.events.emplace_back(Extinct{state_.world->world.tick});
+  }
+}
+
+std::optional<NodeEvent> CellWorldNode::take_event() {
+  if (state_.events.empty()) return std::nullopt;
+  const NodeEvent oldest = state_.events.front();
+  state_.events.pop_front();
+  return oldest;
+}
+
+void CellWorldNode::deselect() {
+  state_.selected.reset();
+  announce_selection(state_);
 }
 
 void CellWorldNode::snapshot_previous_positions() {
@@ -151,6 +199,7 @@ void CellWorldNode::draw() {
 
 void CellWorldNode::unhandled_input(const InputEvent& event) {
   handle_mouse(state_, engine_->viewport_size(), event);
+  announce_selection(state_);
 }
 
 }  // namespace tavimor::node

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tavimor/node/cell_world_node.hpp"
+#include "tavimor/node/node_methods.hpp"
 #include "tavimor/node/reports.hpp"
 
 namespace tavimor::node {
@@ -49,6 +50,27 @@ std::int64_t phenotype_field(const genome::Phenotype* phenotype, Field genome::P
 
 std::uint64_t world_tick(const std::optional<CellWorld>& world) {
   return world ? world->world.tick : 0;
+}
+
+std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> signal_arguments(const NodeEvent& event) {
+  struct Arguments {
+    std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> operator()(const SpeciesFounded& e) const {
+      return {script_int(e.species), script_int(e.tick)};
+    }
+    std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> operator()(const PilotChanged& e) const {
+      return {id_or_none(e.previous), id_or_none(e.current)};
+    }
+    std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> operator()(const SelectionChanged& e) const {
+      return {id_or_none(e.cell)};
+    }
+    std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> operator()(const FollowedCellDied& e) const {
+      return {script_int(e.cell)};
+    }
+    std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> operator()(const Extinct& e) const {
+      return {script_int(e.tick)};
+    }
+  };
+  return std::visit(Arguments{}, event);
 }
 
 }  // namespace
@@ -98,10 +120,12 @@ std::int64_t CellWorldNode::speciation_event_count() const {
 }
 
 void CellWorldNode::set_hazard(std::int64_t hazard) {
-  if (state_.world) state_.world->hazard = hazard;
+  (state_.world ? state_.world->hazard : state_.hazard) = hazard;
 }
 
-std::int64_t CellWorldNode::hazard() const { return state_.world ? state_.world->hazard : 0; }
+std::int64_t CellWorldNode::hazard() const {
+  return state_.world ? state_.world->hazard : state_.hazard;
+}
 
 std::int64_t CellWorldNode::day() const {
   return script_int(world_tick(state_.world) / TICKS_PER_DAY);
@@ -135,8 +159,6 @@ std::int64_t CellWorldNode::selected_id() const {
   return entry(state_.world, state_.selected, &CellWorld::energy) ? script_int(*state_.selected)
                                                                   : NO_ID;
 }
-
-void CellWorldNode::deselect() { state_.selected.reset(); }
 
 void CellWorldNode::follow_selected() {
   if (!state_.selected) return;
@@ -204,6 +226,28 @@ std::string CellWorldNode::selected_genes_json() const {
 std::string CellWorldNode::selected_ancestry_json() const {
   if (!state_.world || !state_.selected) return "[]";
   return ancestry_json(state_.world->ancestors_of(*state_.selected));
+}
+
+std::int64_t CellWorldNode::speed_multiplier() const { return state_.speed_multiplier; }
+
+// Seeds above the signed range reach scripts as negative ints and back unchanged.
+void CellWorldNode::set_seed(std::int64_t seed) { state_.seed = static_cast<std::uint64_t>(seed); }
+
+std::int64_t CellWorldNode::seed() const { return script_int(state_.seed); }
+
+void CellWorldNode::set_founders(std::int64_t founders) {
+  state_.founders = static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(founders, 0, world::cell_stage::POPULATION_CAP));
+}
+
+std::int64_t CellWorldNode::founders() const { return std::int64_t{state_.founders}; }
+
+SignalCall signal_call(const NodeEvent& event) {
+  return {&NODE_SIGNALS[event.index()], signal_arguments(event)};
+}
+
+std::int64_t CellWorldNode::species_founded_total() const {
+  return script_int(state_.species_founded_total);
 }
 
 }  // namespace tavimor::node

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "ready_node.hpp"
 #include "recording_engine.hpp"
 #include "tavimor/node/reports.hpp"
+#include "tavimor/world/state_dump.hpp"
 
 namespace tavimor::node {
 namespace {
@@ -65,15 +70,23 @@ const std::vector<MethodRow>& method_rows() {
       {"selected_mode", CONST, V::String, {}, std::string{"none"}},
       {"selected_genes_json", CONST, V::String, {}, std::string{"[]"}},
       {"selected_ancestry_json", CONST, V::String, {}, std::string{"[]"}},
+      {"speed_multiplier", CONST, V::Int, {}, std::int64_t{1}},
+      {"set_seed", MUTATING, V::Nil, {"seed", V::Int}, std::monostate{}},
+      {"seed", CONST, V::Int, {}, std::int64_t{0xC0FFEE5EED}},
+      {"set_founders", MUTATING, V::Nil, {"founders", V::Int}, std::monostate{}},
+      {"founders", CONST, V::Int, {}, std::int64_t{6}},
+      {"species_founded_total", CONST, V::Int, {}, std::int64_t{0}},
   };
   return rows;
 }
 
-// A harmless argument of the declared type, so a fresh node keeps its defaults.
+// The default of each setter's value, so a fresh node keeps its defaults.
 ScriptValue neutral_argument(const MethodRow& row) {
   if (row.parameter.type == ValueType::Bool) return true;
   if (row.parameter.name == "multiplier") return std::int64_t{1};
-  return std::int64_t{5};
+  if (row.parameter.name == "seed") return std::int64_t{0xC0FFEE5EED};
+  if (row.parameter.name == "founders") return std::int64_t{6};
+  return std::int64_t{0};
 }
 
 TEST(NodeMethods, RegisterInOrderWithTheirSignatures) {
@@ -107,14 +120,74 @@ TEST(NodeMethods, AFreshNodeAnswersItsDefaults) {
   EXPECT_TRUE(engine.frames.empty());
 }
 
-TEST(NodeMethods, SetHazardBeforeTheWorldIsIgnored) {
+// So that a hazard saved in a scene, set before the node enters the tree,
+// reaches the world.
+TEST(NodeMethods, SetHazardBeforeTheWorldIsTheHazardItStartsWith) {
   RecordingEngine engine;
   CellWorldNode node(engine);
   node.set_hazard(77);
+  EXPECT_EQ(node.hazard(), 77);
   node.ready();
-  EXPECT_EQ(node.hazard(), 0);
+  EXPECT_EQ(node.state().world->hazard, 77);
   node.set_hazard(-12);
+  EXPECT_EQ(node.state().world->hazard, -12);
   EXPECT_EQ(node.hazard(), -12);
+}
+
+struct PropertyCase {
+  std::string_view property;
+  ScriptValue given;
+  ScriptValue stored;
+};
+
+// Through the table, as the engine sets and reads a property.
+TEST(NodeProperties, TheGetterAnswersWhatTheSetterStored) {
+  const PropertyCase cases[] = {
+      {"hazard", std::int64_t{-400}, std::int64_t{-400}},
+      {"speed_multiplier", std::int64_t{0}, std::int64_t{1}},
+      {"speed_multiplier", std::int64_t{500}, std::int64_t{500}},
+      {"auto_step", false, false},
+      {"seed", std::int64_t{-1}, std::int64_t{-1}},
+      {"seed", std::int64_t{42}, std::int64_t{42}},
+      {"founders", std::int64_t{401}, std::int64_t{400}},
+      {"founders", std::int64_t{-3}, std::int64_t{0}},
+      {"founders", std::int64_t{17}, std::int64_t{17}},
+  };
+  for (const PropertyCase& c : cases) {
+    RecordingEngine engine;
+    CellWorldNode node(engine);
+    const auto property = std::find_if(NODE_PROPERTIES.begin(), NODE_PROPERTIES.end(),
+                                       [&](const PropertyInfo& p) { return p.name == c.property; });
+    ASSERT_NE(property, NODE_PROPERTIES.end()) << c.property;
+    const std::vector<ScriptValue> argument{c.given};
+    NODE_METHODS[method_index(property->setter)].invoke(node, argument);
+    EXPECT_EQ(NODE_METHODS[method_index(property->getter)].invoke(node, {}), c.stored)
+        << c.property;
+  }
+}
+
+TEST(NodeProperties, SeedAndFoundersBuildTheRunnersWorld) {
+  RecordingEngine engine;
+  CellWorldNode node(engine);
+  node.set_seed(-7);
+  node.set_founders(40);
+  node.set_hazard(-400);
+  node.ready();
+  CellWorld expected(static_cast<std::uint64_t>(-7), 40);
+  expected.hazard = -400;
+  world::cell_stage::designate_pilot(expected);
+  for (int tick = 0; tick < 60; ++tick) {
+    ASSERT_EQ(world::cell_stage::state_digest(*node.state().world),
+              world::cell_stage::state_digest(expected))
+        << "at tick " << tick;
+    node.step_once();
+    expected.step();
+  }
+  // Later changes wait for the next world.
+  node.set_seed(3);
+  node.set_founders(2);
+  EXPECT_EQ(world::cell_stage::state_digest(*node.state().world),
+            world::cell_stage::state_digest(expected));
 }
 
 TEST(NodeMethods, TheSpeedMultiplierIsAtLeastOne) {

@@ -10,7 +10,7 @@ const EXTENSION := "res://addons/tavimor/tavimor.gdextension"
 const ICON := "res://addons/tavimor/icons/CellWorldNode.svg"
 const ICON_SIZE := Vector2(16, 16)
 const LIBRARY := "res://addons/tavimor/bin/libtavimor.linux.debug.x86_64.so"
-const METHOD_COUNT := 40
+const METHOD_COUNT := 46
 const SETTLE_FRAMES := 30
 # A help page holds a description's words up to its first markup tag; this
 # many of them are enough to tell the descriptions apart.
@@ -53,29 +53,40 @@ func _arguments() -> Dictionary:
 	return found
 
 
-# method name -> the plain start of its description, from the reference XML.
-func _described_methods(xml_path: String) -> Dictionary:
+# From the reference XML: "methods", method name -> the plain start of its
+# description, and "members", property name -> [the plain start of its
+# description, setter, getter].
+func _described(xml_path: String) -> Dictionary:
 	var methods := {}
+	var members := {}
 	var parser := XMLParser.new()
 	if parser.open(xml_path) != OK:
-		return methods
+		return {"methods": methods, "members": members}
 	var method := ""
+	var member := ""
 	var in_description := false
 	while parser.read() == OK:
 		match parser.get_node_type():
 			XMLParser.NODE_ELEMENT:
+				member = ""
 				if parser.get_node_name() == "method":
 					method = parser.get_named_attribute_value_safe("name")
+				elif parser.get_node_name() == "member":
+					member = parser.get_named_attribute_value_safe("name")
+					members[member] = ["", parser.get_named_attribute_value_safe("setter"),
+						parser.get_named_attribute_value_safe("getter")]
 				in_description = parser.get_node_name() == "description" and method != ""
 			XMLParser.NODE_TEXT:
+				var text := parser.get_node_data().strip_edges().get_slice("[", 0).strip_edges().left(DESCRIPTION_PREFIX)
 				if in_description:
-					var text := parser.get_node_data().strip_edges()
-					methods[method] = text.get_slice("[", 0).strip_edges().left(DESCRIPTION_PREFIX)
+					methods[method] = text
 					in_description = false
+				elif member != "" and members[member][0] == "":
+					members[member][0] = text
 			XMLParser.NODE_ELEMENT_END:
 				if parser.get_node_name() == "method":
 					method = ""
-	return methods
+	return {"methods": methods, "members": members}
 
 
 # The scene dock shows the icon the .gdextension names for the class.
@@ -90,7 +101,8 @@ func _check_icon() -> void:
 
 
 func _check_help_page(xml_path: String) -> void:
-	var methods := _described_methods(xml_path)
+	var described := _described(xml_path)
+	var methods: Dictionary = described.methods
 	_expect(methods.size() == METHOD_COUNT, "the class reference describes %d methods, not %d" % [methods.size(), METHOD_COUNT])
 	EditorInterface.get_script_editor().goto_help("class_name:CellWorldNode")
 	await _frames(SETTLE_FRAMES)
@@ -100,9 +112,18 @@ func _check_help_page(xml_path: String) -> void:
 			page += (label as RichTextLabel).get_parsed_text()
 	_expect(page.contains("CellWorldNode"), "the editor's help shows no CellWorldNode page")
 	print("editor check: the help page holds %d characters; checking %d described methods" % [page.length(), methods.size()])
+	# The page shows a property's setter and getter under the property alone.
+	var members: Dictionary = described.members
+	var accessors := {}
+	for member in members:
+		accessors[members[member][1]] = true
+		accessors[members[member][2]] = true
+		_expect(page.contains(member), "the help page lists no property " + member)
+		_expect(page.contains(members[member][0]), "the help page lacks the description of %s: %s" % [member, members[member][0]])
 	for method in methods:
 		_expect(page.contains(method), "the help page lists no method " + method)
-		_expect(page.contains(methods[method]), "the help page lacks the description of %s: %s" % [method, methods[method]])
+		if not accessors.has(method):
+			_expect(page.contains(methods[method]), "the help page lacks the description of %s: %s" % [method, methods[method]])
 
 
 func _check_hot_reload(fresh_library: String) -> void:

@@ -5,6 +5,7 @@
 // callbacks and the script methods of node_methods.hpp.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "tavimor/node/engine_services.hpp"
@@ -12,9 +13,6 @@
 #include "tavimor/node/node_state.hpp"
 
 namespace tavimor::node {
-
-inline constexpr std::uint64_t WORLD_SEED = 0xC0FFEE5EED;
-inline constexpr std::uint32_t FOUNDER_COUNT = 6;
 
 class CellWorldNode {
  public:
@@ -32,6 +30,10 @@ class CellWorldNode {
   void advance();
   // The start state that drawing interpolates from.
   void snapshot_previous_positions();
+
+  // The oldest event not yet taken; one at a time, so that an event a
+  // handler of an earlier one causes still comes after those before it.
+  std::optional<NodeEvent> take_event();
 
   [[nodiscard]] const NodeState& state() const { return state_; }
   NodeState& state() { return state_; }
@@ -77,6 +79,12 @@ class CellWorldNode {
   [[nodiscard]] std::string selected_mode() const;
   [[nodiscard]] std::string selected_genes_json() const;
   [[nodiscard]] std::string selected_ancestry_json() const;
+  [[nodiscard]] std::int64_t speed_multiplier() const;
+  void set_seed(std::int64_t seed);
+  [[nodiscard]] std::int64_t seed() const;
+  void set_founders(std::int64_t founders);
+  [[nodiscard]] std::int64_t founders() const;
+  [[nodiscard]] std::int64_t species_founded_total() const;
 
  private:
   EngineServices* engine_;

@@ -1,6 +1,7 @@
 #pragma once
-// The node's script-visible methods as one table: name, parameters, result,
-// const flag and a uniform way to call each. The binding registers from it and
+// The node's script-visible members as tables: the methods (name, parameters,
+// result, const flag and a uniform way to call each), the properties over
+// them and the signals its events become. The binding registers from them and
 // converts engine values to ScriptValue and back; the metadata is deduced from
 // the member functions themselves, so it cannot drift from the class.
 
@@ -120,7 +121,7 @@ constexpr MethodInfo describe(std::string_view name,
 
 }  // namespace detail
 
-inline constexpr std::array<MethodInfo, 40> NODE_METHODS = {
+inline constexpr std::array<MethodInfo, 46> NODE_METHODS = {
     detail::describe<&CellWorldNode::tick>("tick"),
     detail::describe<&CellWorldNode::population>("population"),
     detail::describe<&CellWorldNode::species_count>("species_count"),
@@ -162,6 +163,102 @@ inline constexpr std::array<MethodInfo, 40> NODE_METHODS = {
     detail::describe<&CellWorldNode::selected_mode>("selected_mode"),
     detail::describe<&CellWorldNode::selected_genes_json>("selected_genes_json"),
     detail::describe<&CellWorldNode::selected_ancestry_json>("selected_ancestry_json"),
+    detail::describe<&CellWorldNode::speed_multiplier>("speed_multiplier"),
+    detail::describe<&CellWorldNode::set_seed, 1>("set_seed", {"seed"}),
+    detail::describe<&CellWorldNode::seed>("seed"),
+    detail::describe<&CellWorldNode::set_founders, 1>("set_founders", {"founders"}),
+    detail::describe<&CellWorldNode::founders>("founders"),
+    detail::describe<&CellWorldNode::species_founded_total>("species_founded_total"),
 };
+
+// A property is a getter and a setter of the table; `range` is the
+// Inspector's hint, "min,max" with the engine's optional extras after it,
+// empty for none.
+struct PropertyInfo {
+  std::string_view name;
+  std::string_view setter;
+  std::string_view getter;
+  std::string_view range;
+};
+
+inline constexpr std::array<PropertyInfo, 5> NODE_PROPERTIES = {{
+    {"hazard", "set_hazard", "hazard", "-1000,1000,1,or_less,or_greater"},
+    {"speed_multiplier", "set_speed_multiplier", "speed_multiplier", "1,500"},
+    {"auto_step", "set_auto_step", "auto_step", ""},
+    {"seed", "set_seed", "seed", ""},
+    {"founders", "set_founders", "founders", "0,400"},
+}};
+
+// The method's place in the table; the table's size for none. (An index, not a
+// pointer: a sanitized build cannot compare pointers at compile time.)
+[[nodiscard]] constexpr std::size_t method_index(std::string_view name) {
+  for (std::size_t i = 0; i < NODE_METHODS.size(); ++i) {
+    if (NODE_METHODS[i].name == name) return i;
+  }
+  return NODE_METHODS.size();
+}
+
+// The property's type: its getter's result.
+[[nodiscard]] constexpr ValueType property_type(const PropertyInfo& property) {
+  return NODE_METHODS[method_index(property.getter)].result;
+}
+
+namespace detail {
+
+constexpr bool is_accessor_pair(const PropertyInfo& property) {
+  const std::size_t getter_at = method_index(property.getter);
+  const std::size_t setter_at = method_index(property.setter);
+  if (getter_at == NODE_METHODS.size() || setter_at == NODE_METHODS.size()) return false;
+  const MethodInfo& getter = NODE_METHODS[getter_at];
+  const MethodInfo& setter = NODE_METHODS[setter_at];
+  return getter.is_const && getter.parameter_count == 0 && getter.result != ValueType::Nil &&
+         setter.parameter_count == 1 && setter.parameter_slots[0].type == getter.result &&
+         setter.result == ValueType::Nil;
+}
+
+}  // namespace detail
+
+static_assert(
+    [] {
+      for (const PropertyInfo& property : NODE_PROPERTIES) {
+        if (!detail::is_accessor_pair(property)) return false;
+      }
+      return true;
+    }(),
+    "every property is a const getter and a setter of its type");
+
+inline constexpr std::size_t MAX_SIGNAL_PARAMETERS = 2;
+
+// Every parameter of a signal is an int.
+struct SignalInfo {
+  std::string_view name;
+  std::array<std::string_view, MAX_SIGNAL_PARAMETERS> parameter_slots{};
+  std::size_t parameter_count = 0;
+
+  [[nodiscard]] constexpr std::span<const std::string_view> parameters() const {
+    return {parameter_slots.data(), parameter_count};
+  }
+};
+
+// In the order of NodeEvent's alternatives.
+inline constexpr std::array<SignalInfo, std::variant_size_v<NodeEvent>> NODE_SIGNALS = {{
+    {"species_founded", {"species_id", "tick"}, 2},
+    {"pilot_changed", {"previous_id", "current_id"}, 2},
+    {"selection_changed", {"cell_id"}, 1},
+    {"followed_cell_died", {"cell_id"}, 1},
+    {"extinct", {"tick"}, 1},
+}};
+
+// An event as its signal's name and int arguments; an absent id is -1.
+struct SignalCall {
+  const SignalInfo* signal = nullptr;
+  std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> argument_slots{};
+
+  [[nodiscard]] std::span<const std::int64_t> arguments() const {
+    return {argument_slots.data(), signal->parameter_count};
+  }
+};
+
+[[nodiscard]] SignalCall signal_call(const NodeEvent& event);
 
 }  // namespace tavimor::node

@@ -3,19 +3,23 @@
 // the interpolation snapshot and the death markers still fading.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "tavimor/node/engine_services.hpp"
+#include "tavimor/node/node_events.hpp"
 #include "tavimor/node/view.hpp"
 #include "tavimor/world/cell_stage.hpp"
 
 namespace tavimor::node {
 
 using world::cell_stage::CellWorld;
-using world::cell_stage::EntityId;
 using world::cell_stage::Vec2i;
+
+inline constexpr std::uint64_t WORLD_SEED = 0xC0FFEE5EED;
+inline constexpr std::uint32_t FOUNDER_COUNT = 6;
 
 // Whole game seconds since birth; a birth tick in the future counts as now.
 constexpr std::uint64_t age_seconds(std::uint64_t tick, std::uint64_t birth_tick) {
@@ -54,6 +58,17 @@ struct NodeState {
   float zoom = 1.0f;
   bool auto_step = true;
   bool manual_camera = false;
+  // What ready builds the world from; the hazard is the world's own once
+  // there is one.
+  std::uint64_t seed = WORLD_SEED;
+  std::uint32_t founders = FOUNDER_COUNT;
+  std::int64_t hazard = 0;
+  // Events not yet handed on, oldest first, and what the last ones said, so
+  // that a change is told once.
+  std::deque<NodeEvent> events;
+  std::uint64_t species_founded_total = 0;
+  std::optional<EntityId> announced_pilot;
+  std::optional<EntityId> announced_selection;
 
   [[nodiscard]] ViewTransform view(Vec2f viewport) const { return {viewport, camera_center, zoom}; }
 };
