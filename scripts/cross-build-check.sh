@@ -39,7 +39,7 @@ rm -rf "$work"
 mkdir -p "$work"
 # A steered run through a hazard change, long enough for births, deaths and
 # speciation; a harsh world; a dump written to the standard output. @DUMP@
-# is where the dump goes.
+# is where the dump goes, replacing a file already there.
 cases=(
   "--pilot --ticks 20000 --every 500 --hazard-at 5000:40 --hazard-at 12000:-15 --dump @DUMP@"
   "--hazard -400 --ticks 3000 --every 100 --dump @DUMP@"
@@ -50,6 +50,7 @@ for i in "${!cases[@]}"; do
   for target in gcc "${targets[@]}"; do
     read -ra command <<<"$(runner "$target")"
     read -ra args <<<"${cases[$i]//@DUMP@/$work/$i.$target.dump.json}"
+    [[ ${cases[$i]} != *@DUMP@* ]] || echo "an older dump" >"$work/$i.$target.dump.json"
     "${command[@]}" "${args[@]}" >"$work/$i.$target.trace.txt" 2>"$work/$i.$target.stderr.txt" || {
       echo "cross-build: the $target runner failed on ${cases[$i]}: $(cat "$work/$i.$target.stderr.txt")" >&2
       status=1
