@@ -1,5 +1,10 @@
 # Shared compile settings and helpers for every layer of the project.
 
+# A compiler may fuse a multiply and an add where the target has the
+# instruction (arm64 always), which rounds once instead of twice: the node's
+# colours would then differ from the engine's, bit for bit.
+add_compile_options(-ffp-contract=off)
+
 add_library(tavimor_warnings INTERFACE)
 target_compile_options(tavimor_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
@@ -76,4 +81,20 @@ function(tavimor_fuzzer)
             -DWORK=${CMAKE_CURRENT_BINARY_DIR}/ctest-corpus/${F_NAME} -DSECONDS=${TAVIMOR_FUZZ_SECONDS}
             -DARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}- -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT ${TAVIMOR_FUZZ_TIMEOUT})
+endfunction()
+
+# tavimor_command_of(TARGET var) sets var to a path that starts the built
+# program TARGET from a shell or exec: the program itself, or for a cross
+# build a launcher that execs it under the emulator (so signals reach it).
+function(tavimor_command_of target var)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    return()
+  endif()
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\" \"" words)
+  set(launcher ${CMAKE_CURRENT_BINARY_DIR}/${target}-emulated)
+  file(GENERATE OUTPUT ${launcher}
+    CONTENT "#!/bin/sh\nexec \"${words}\" \"$<TARGET_FILE:${target}>\" \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(${var} ${launcher} PARENT_SCOPE)
 endfunction()

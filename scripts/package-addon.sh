@@ -2,18 +2,26 @@
 # Packs the addon ready to unzip into a project's root folder:
 #
 #   package-addon.sh BUILD_DIR   writes BUILD_DIR/tavimor-addon-VERSION.zip with
-#                                addons/tavimor/ (the .gdextension, both
-#                                libraries, the icon, LICENSE, README.md);
-#                                VERSION is the project's, which the
-#                                .gdextension must state too
+#                                addons/tavimor/ (the .gdextension, the debug
+#                                and release libraries of every target, the
+#                                icon, LICENSE, README.md); VERSION is the
+#                                project's, which the .gdextension must state too
 #
-# Builds nothing: BUILD_DIR must be a configured and built release tree, which
-# installed both libraries into the demo's addon. Prints the zip's path.
+# Builds nothing: BUILD_DIR must be a configured and built release tree, and
+# the presets linux-arm64 and windows-x86_64 built too, which installed their
+# libraries into the demo's addon. A package without one of the targets the
+# .gdextension names would fail there, so every one is required. Prints the
+# zip's path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 addon="$root/apps/godot/demo/addons/tavimor"
-readonly ADDON_FILES=(tavimor.gdextension bin/libtavimor.linux.debug.x86_64.so
-  bin/libtavimor.linux.release.x86_64.so icons/CellWorldNode.svg LICENSE README.md)
+# library file|the preset that builds it
+readonly LIBRARIES=(
+  "bin/libtavimor.linux.debug.x86_64.so|release" "bin/libtavimor.linux.release.x86_64.so|release"
+  "bin/libtavimor.linux.debug.arm64.so|linux-arm64" "bin/libtavimor.linux.release.arm64.so|linux-arm64"
+  "bin/libtavimor.windows.debug.x86_64.dll|windows-x86_64"
+  "bin/libtavimor.windows.release.x86_64.dll|windows-x86_64")
+readonly ADDON_FILES=(tavimor.gdextension "${LIBRARIES[@]%%|*}" icons/CellWorldNode.svg LICENSE README.md)
 
 die() { printf 'package-addon: %s\n' "$*" >&2; exit 1; }
 
@@ -31,8 +39,14 @@ main() {
   stated=$(sed -n 's/^version *= *"\(.*\)"$/\1/p' "$addon/tavimor.gdextension")
   [[ "$stated" == "$version" ]] ||
     die "tavimor.gdextension states version '$stated', the project is $version"
+  local entry missing=()
+  for entry in "${LIBRARIES[@]}"; do
+    grep -q "= \"${entry%%|*}\"" "$addon/tavimor.gdextension" || die "tavimor.gdextension does not name ${entry%%|*}"
+    [[ -f "$addon/${entry%%|*}" ]] || missing+=("${entry%%|*} (scripts/build.sh ${entry#*|})")
+  done
+  [[ ${#missing[@]} -eq 0 ]] || die "the addon has no $(printf '%s, ' "${missing[@]}" | sed 's/, $//'): build first"
   for file in "${ADDON_FILES[@]}"; do
-    [[ -f "$addon/$file" ]] || die "the addon has no $file: build first"
+    [[ -f "$addon/$file" ]] || die "the addon has no $file"
   done
   local zip="$build/tavimor-addon-$version.zip"
   (cd "$addon/../.." && python3 - "$zip" "${ADDON_FILES[@]/#/addons/tavimor/}" <<'PY'

@@ -10,7 +10,8 @@
 #                              writes a screenshot every second to build/demo-screenshots/
 #   run.sh sim [ARGS...]       the headless runner build/bin/tavimor-sim ARGS...
 #   run.sh package             the addon, ready to unzip into a project, as
-#                              build/tavimor-addon-VERSION.zip
+#                              build/tavimor-addon-VERSION.zip (builds the
+#                              Linux arm64 and Windows x86-64 libraries too)
 #   run.sh plot CSV...         figures of a run's --series and --phylogeny files
 #                              (scripts/plot.py; -o PREFIX, --format png|svg)
 #   run.sh sweep --seeds A..B [--ticks N] [ARGS...]
@@ -41,6 +42,18 @@ build() {
     tail -n 40 "$build_log" >&2
     die "the build failed; see build/build.log"
   fi
+}
+
+# The package holds every platform's libraries.
+build_other_platforms() {
+  local preset
+  for preset in linux-arm64 windows-x86_64; do
+    log "building $preset (log: build/build-$preset.log)"
+    if ! "$root/scripts/build.sh" "$preset" >"$root/build/build-$preset.log" 2>&1; then
+      tail -n 40 "$root/build/build-$preset.log" >&2
+      die "the $preset build failed; see build/build-$preset.log"
+    fi
+  done
 }
 
 ensure_engine() {
@@ -110,7 +123,7 @@ case "$mode" in
   window) build; ensure_engine; run_window ;;
   showcase) build; ensure_engine; run_showcase "$@" ;;
   sim) build; exec "$root/build/bin/tavimor-sim" "$@" ;;
-  package) build; "$root/scripts/package-addon.sh" "$root/build" ;;
+  package) build; build_other_platforms; "$root/scripts/package-addon.sh" "$root/build" ;;
   plot) "$root/scripts/setup.sh"; exec "$root/scripts/plot.py" "$@" ;;
   sweep) build; exec "$root/scripts/sweep.sh" "$@" ;;
   -h|--help|help) sed -n '2,/^set -euo/p' "$0" | sed -e '/^set -euo/d' -e 's/^# \{0,1\}//' ;;

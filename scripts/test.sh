@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer build (with the world's invariant
-# checks), a clang build checked against gcc's, each fuzzer for a minute (all
+# checks), a clang build and the Windows x86-64 and Linux arm64 builds (their
+# suites under wine and qemu-user) checked against gcc's, each fuzzer for a minute (all
 # at once), the lint, and last the optimised build with the in-engine tests,
 # so the last line printed is CTest's summary of the optimised build.
 set -euo pipefail
@@ -16,7 +17,7 @@ echo "== asan build" >&2
 echo "== asan tests" >&2
 ctest --preset asan -j "$jobs"
 
-echo "== clang against gcc" >&2
+echo "== clang, Windows x86-64 and Linux arm64 against gcc" >&2
 "$root/scripts/cross-build-check.sh"
 echo "== fuzzers" >&2
 "$root/scripts/build.sh" fuzz

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -215,8 +214,6 @@ int run_main(const RunOptions& options) {
 
 int main(int argc, char** argv) {
   tavimor::sim_runner::open_standard_descriptors();
-  // A limit on file sizes then fails a write, reported like a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = tavimor::sim_runner::parse_arguments(args);

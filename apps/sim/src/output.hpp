@@ -1,7 +1,8 @@
 #pragma once
 // The runner's output under faults: a closed standard descriptor, a full disk,
 // a reader that went away, a run interrupted while its files are being
-// written, two outputs that are one file, a path that names a device.
+// written, two outputs that are one file, a path that names a device. The
+// platform's calls are in output_posix.cpp and output_windows.cpp.
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,9 @@ namespace tavimor::sim_runner {
 // Reopens a closed descriptor 0, 1 or 2 on /dev/null before anything else opens
 // a file, so no file ever takes the place of standard output. A closed standard
 // output is reopened read-only: writing to it then fails, and the failure is
-// reported like any other, instead of output vanishing.
+// reported like any other, instead of output vanishing. Writes then fail
+// instead of ending the process where a file size limit stops them, and go
+// out byte for byte where the platform would translate newlines.
 void open_standard_descriptors();
 
 // Writes all of text, retrying interrupted and partial writes; 0 or the errno.

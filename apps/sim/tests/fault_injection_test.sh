@@ -198,20 +198,26 @@ if [[ $namespaced == 1 ]]; then
   umount "$d/full"
 
   # SIGTERM, as a container's stop sends it, to the first process of a PID
-  # namespace, which the signal's default action would not end.
+  # namespace, which the signal's default action would not end. Under an
+  # emulator the first process is the emulator, whose own ending by the
+  # signal's default action is what PID 1 is spared.
   name=term-as-pid-1
-  prepare
-  listing "$d" >"$d.before"
-  (cd "$d" && exec unshare -p -f --kill-child --mount-proc "$sim" "${unending[@]}" >out 2>err) &
-  pid=$!
-  wait_for_trace 2
-  child=$(tr -d " " <"/proc/$pid/task/$pid/children")
-  kill -s TERM "$child"
-  timeout 10 tail --pid="$child" -f /dev/null || kill -s KILL "$pid" 2>/dev/null || true
-  got=0
-  { wait "$pid"; } 2>/dev/null || got=$?
-  [[ $got == 143 ]] || fail "exit status $got: $(cat "$d/err")"
-  check_files either no
+  if [[ -n ${TAVIMOR_EMULATED:-} ]]; then
+    echo "fault_injection_test: skipped $name: the runner runs under $TAVIMOR_EMULATED" >&2
+  else
+    prepare
+    listing "$d" >"$d.before"
+    (cd "$d" && exec unshare -p -f --kill-child --mount-proc "$sim" "${unending[@]}" >out 2>err) &
+    pid=$!
+    wait_for_trace 2
+    child=$(tr -d " " <"/proc/$pid/task/$pid/children")
+    kill -s TERM "$child"
+    timeout 10 tail --pid="$child" -f /dev/null || kill -s KILL "$pid" 2>/dev/null || true
+    got=0
+    { wait "$pid"; } 2>/dev/null || got=$?
+    [[ $got == 143 ]] || fail "exit status $got: $(cat "$d/err")"
+    check_files either no
+  fi
 
   # Killed as the first process of a PID namespace and run again there, which
   # gives it the same PID; with its /proc/PID/fd hidden the temporaries have

@@ -84,9 +84,10 @@ TEST(AminoProperties, Rows) {
   EXPECT_EQ(charged, 4);
 }
 
+// The line number as ".+": GoogleTest's own regex on Windows has no brackets.
 TEST(AminoPropertiesDeathTest, StopIsAnInvariantStop) {
   EXPECT_DEATH(amino_properties(AminoAcid::Stop),
-               "translation\\.cpp:[0-9]+: Stop has no property-table entry; callers must guard "
+               "translation\\.cpp:.+: Stop has no property-table entry; callers must guard "
                "against it");
 }
 

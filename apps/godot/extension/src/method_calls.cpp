@@ -1,5 +1,6 @@
 #include "method_calls.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <type_traits>
@@ -41,16 +42,15 @@ bool accepts(ValueType parameter, VariantType given) {
   return given == variant_type_of(parameter);
 }
 
-namespace {
-
-std::int64_t int_of(double value) {
+std::int64_t int_of(double value, OutOfRangeInt out_of_range) {
   // 2^63 exactly; every double in [-2^63, 2^63) truncates into range.
   constexpr double LIMIT = 9223372036854775808.0;
-  if (!(value >= -LIMIT && value < LIMIT)) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
+  if (value >= -LIMIT && value < LIMIT) return static_cast<std::int64_t>(value);
+  constexpr std::int64_t LOWEST = std::numeric_limits<std::int64_t>::min();
+  if (out_of_range == OutOfRangeInt::lowest) return LOWEST;
+  if (std::isnan(value)) return 0;
+  return value < 0.0 ? LOWEST : std::numeric_limits<std::int64_t>::max();
 }
-
-}  // namespace
 
 node::ScriptValue convert_number(ValueType parameter, ScriptNumber given) {
   if (parameter == ValueType::Bool) {
@@ -59,7 +59,7 @@ node::ScriptValue convert_number(ValueType parameter, ScriptNumber given) {
   return std::visit(
       [](auto number) -> std::int64_t {
         if constexpr (std::is_same_v<decltype(number), double>) {
-          return int_of(number);
+          return int_of(number, ENGINE_OUT_OF_RANGE_INT);
         } else {
           return static_cast<std::int64_t>(number);
         }

@@ -28,9 +28,26 @@ namespace tavimor::extension {
 // A number as the script passed it, before it meets its parameter's type.
 using ScriptNumber = std::variant<bool, std::int64_t, double>;
 
-// The engine's own conversion: a float is cut toward zero, and one beyond the
-// int range or NaN becomes the lowest int (what the engine gives here, without
-// the undefined cast); a number is true when it is not zero.
+// What a float beyond the int range, or NaN, becomes: the engine casts, and
+// the cast is whatever the processor's instruction gives. x86-64's gives the
+// lowest int for all of them; arm64's saturates to the nearer end and gives 0
+// for NaN.
+enum class OutOfRangeInt { lowest, saturated };
+
+#if defined(__aarch64__)
+inline constexpr OutOfRangeInt ENGINE_OUT_OF_RANGE_INT = OutOfRangeInt::saturated;
+#elif defined(__x86_64__)
+inline constexpr OutOfRangeInt ENGINE_OUT_OF_RANGE_INT = OutOfRangeInt::lowest;
+#else
+#error "how the engine casts an out-of-range float to int is known for x86-64 and arm64 only"
+#endif
+
+// A float cut toward zero, out-of-range ones by the given rule, without the
+// undefined cast.
+[[nodiscard]] std::int64_t int_of(double value, OutOfRangeInt out_of_range);
+
+// The engine's own conversion: a float to int as the engine's cast gives it
+// on this processor; a number is true when it is not zero.
 [[nodiscard]] node::ScriptValue convert_number(node::ValueType parameter, ScriptNumber given);
 
 // A call refused or stopped after its arguments passed: the method exists and

@@ -112,24 +112,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NumberConversion, AsTheEngineConvertsForIntAndBool) {
   constexpr std::int64_t LOWEST = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t HIGHEST = std::numeric_limits<std::int64_t>::max();
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   struct Row {
     ScriptNumber given;
-    std::int64_t as_int;
+    std::int64_t on_x86_64, on_arm64;
     bool as_bool;
   };
-  // The int column is what the engine itself gave for int(x) and set_z_index(x).
+  // The x86-64 column is what the engine gave there for int(x) and
+  // set_z_index(x); the arm64 one is its instruction's saturation, which the
+  // engine there showed for 1e30 and NaN.
   for (const Row& row :
-       {Row{true, 1, true}, Row{false, 0, false}, Row{std::int64_t{7}, 7, true},
-        Row{std::int64_t{0}, 0, false}, Row{LOWEST, LOWEST, true}, Row{5.9, 5, true},
-        Row{-5.9, -5, true}, Row{0.5, 0, true}, Row{0.0, 0, false}, Row{-0.0, 0, false},
-        Row{9223372036854774784.0, 9223372036854774784, true},
-        Row{-9223372036854775808.0, LOWEST, true}, Row{9223372036854775808.0, LOWEST, true},
-        Row{1e30, LOWEST, true}, Row{-1e30, LOWEST, true},
-        Row{std::numeric_limits<double>::infinity(), LOWEST, true}, Row{nan, LOWEST, true}}) {
+       {Row{true, 1, 1, true}, Row{false, 0, 0, false}, Row{std::int64_t{7}, 7, 7, true},
+        Row{std::int64_t{0}, 0, 0, false}, Row{LOWEST, LOWEST, LOWEST, true}, Row{5.9, 5, 5, true},
+        Row{-5.9, -5, -5, true}, Row{0.5, 0, 0, true}, Row{0.0, 0, 0, false},
+        Row{-0.0, 0, 0, false},
+        Row{9223372036854774784.0, 9223372036854774784, 9223372036854774784, true},
+        Row{-9223372036854775808.0, LOWEST, LOWEST, true},
+        Row{9223372036854775808.0, LOWEST, HIGHEST, true}, Row{1e30, LOWEST, HIGHEST, true},
+        Row{-1e30, LOWEST, LOWEST, true}, Row{inf, LOWEST, HIGHEST, true},
+        Row{-inf, LOWEST, LOWEST, true}, Row{nan, LOWEST, 0, true}}) {
     const std::string given = std::visit([](auto n) { return std::to_string(n); }, row.given);
-    EXPECT_EQ(convert_number(node::ValueType::Int, row.given), node::ScriptValue(row.as_int))
-        << given;
+    if (const double* number = std::get_if<double>(&row.given)) {
+      EXPECT_EQ(int_of(*number, OutOfRangeInt::lowest), row.on_x86_64) << given;
+      EXPECT_EQ(int_of(*number, OutOfRangeInt::saturated), row.on_arm64) << given;
+    }
+    const std::int64_t here =
+        ENGINE_OUT_OF_RANGE_INT == OutOfRangeInt::saturated ? row.on_arm64 : row.on_x86_64;
+    EXPECT_EQ(convert_number(node::ValueType::Int, row.given), node::ScriptValue(here)) << given;
     EXPECT_EQ(convert_number(node::ValueType::Bool, row.given), node::ScriptValue(row.as_bool))
         << given;
   }

@@ -254,5 +254,25 @@ INSTANTIATE_TEST_SUITE_P(
         HsvCase{"magenta_sector", 0.9f, 0.5f, 1.0f, {1.0f, 0.5f, 0.8f, 1.0f}}),
     testing::CaseName{});
 
+// The painter's own hues, where a fused multiply-add (a compiler contracting
+// 1 - s * f) lands one bit off the engine's Color.from_hsv.
+TEST(HsvColour, EqualsTheEngineBitForBitWhereFusingWouldRoundOtherwise) {
+  struct Row {
+    float h, s, v;
+    Colour expected;
+  };
+  for (const Row& row : {
+           Row{2.0f / 360.0f, 0.85f, 0.9f, {0x1.ccccccp-1f, 0x1.48b43ap-3f, 0x1.147adep-3f, 1.0f}},
+           Row{70.0f / 360.0f, 0.85f, 0.9f, {0x1.8b851ap-1f, 0x1.ccccccp-1f, 0x1.147adep-3f, 1.0f}},
+           Row{70.0f / 360.0f,
+               0.65f,
+               0.82f,
+               {0x1.765b7ap-1f, 0x1.a3d70ap-1f, 0x1.25e356p-2f, 1.0f}},
+           Row{2.0f / 360.0f, 0.55f, 0.5f, {0x1p-1f, 0x1.df92c8p-3f, 0x1.ccccccp-3f, 1.0f}},
+       }) {
+    EXPECT_EQ(hsv_colour(row.h, row.s, row.v), row.expected) << row.h * 360.0f << " " << row.s;
+  }
+}
+
 }  // namespace
 }  // namespace tavimor::node
