@@ -62,7 +62,9 @@ void fill_int64_array(const PackedArrayBinds& binds, gdx::TypePtr array,
 // Into a Dictionary the engine made.
 void fill_dictionary(const DictionaryBinds& binds, gdx::TypePtr dictionary,
                      const node::ScriptDictionary& fields) {
-  for (const auto& [key, field] : fields) {
+  // Not a structured binding: clang 14 cannot capture one.
+  for (const auto& entry : fields) {
+    const std::string_view key = entry.first;
     std::visit(
         [&](const auto& value) {
           using Value = std::decay_t<decltype(value)>;
@@ -77,7 +79,7 @@ void fill_dictionary(const DictionaryBinds& binds, gdx::TypePtr dictionary,
             put_in_dictionary(binds, dictionary, key, binds.string_variant, text.get());
           }
         },
-        field);
+        entry.second);
   }
 }
 
