@@ -55,6 +55,18 @@ const METHODS := [
 	["set_founders", [["founders", TYPE_INT]], TYPE_NIL, false],
 	["founders", [], TYPE_INT, true],
 	["species_founded_total", [], TYPE_INT, true],
+	["select_cell", [["id", TYPE_INT]], TYPE_BOOL, false],
+	["cell_ids", [], TYPE_PACKED_INT64_ARRAY, true],
+	["cell_info", [["id", TYPE_INT]], TYPE_DICTIONARY, true],
+	["cell_at", [["local_position", TYPE_VECTOR2]], TYPE_INT, true],
+	["world_to_local", [["world_position", TYPE_VECTOR2]], TYPE_VECTOR2, true],
+	["local_to_world", [["local_position", TYPE_VECTOR2]], TYPE_VECTOR2, true],
+	["pilot_id", [], TYPE_INT, true],
+	["set_pilot_input", [["input", TYPE_INT]], TYPE_NIL, false],
+	["pilot_input", [], TYPE_INT, true],
+	["steer_pilot", [["direction", TYPE_VECTOR2]], TYPE_NIL, false],
+	["release_pilot", [], TYPE_NIL, false],
+	["new_world", [["seed", TYPE_INT], ["founders", TYPE_INT]], TYPE_NIL, false],
 ]
 
 # name, type, hint, hint string
@@ -64,6 +76,7 @@ const PROPERTIES := [
 	["auto_step", TYPE_BOOL, PROPERTY_HINT_NONE, ""],
 	["seed", TYPE_INT, PROPERTY_HINT_NONE, ""],
 	["founders", TYPE_INT, PROPERTY_HINT_RANGE, "0,400"],
+	["pilot_input", TYPE_INT, PROPERTY_HINT_ENUM, "Pointer,Script"],
 ]
 
 # name, parameters (each an int)
@@ -88,6 +101,7 @@ const FRESH_ANSWERS := {
 	"followed_death_age": 0, "selected_mode": "none", "dominant_traits_summary": "",
 	"selected_genes_json": "[]", "selected_ancestry_json": "[]",
 	"speed_multiplier": 1, "seed": 0xC0FFEE5EED, "founders": 6, "species_founded_total": 0,
+	"pilot_id": -1, "pilot_input": 0,
 }
 
 var passed := 0
@@ -106,6 +120,10 @@ func _ready() -> void:
 	test_seeded_world_as_the_runner()
 	await test_speed_multiplier_in_the_frame_loop()
 	await test_signals_over_a_run()
+	test_queries_from_a_script()
+	await test_steer_pilot_by_script()
+	test_release_pilot()
+	test_new_world_as_the_runner()
 	test_a_handler_may_call_the_node()
 	test_hostile_calls()
 	print("%d passed, %d failed" % [passed, failed])
@@ -155,8 +173,10 @@ func test_class_database() -> void:
 		PROPERTIES, "properties")
 	for property in own_properties():
 		check_eq(property.usage, PROPERTY_USAGE_DEFAULT, property.name + " usage (Inspector and scene)")
-	check_eq(ClassDB.class_get_integer_constant_list(CLASS, true), PackedStringArray(), "constants")
-	check_eq(ClassDB.class_get_enum_list(CLASS, true), PackedStringArray(), "enumerations")
+	check_eq(ClassDB.class_get_integer_constant_list(CLASS, true), PackedStringArray(["POINTER", "SCRIPT"]),
+		"constants")
+	check_eq(ClassDB.class_get_enum_list(CLASS, true), PackedStringArray(["PilotInput"]), "enumerations")
+	check_eq([CellWorldNode.POINTER, CellWorldNode.SCRIPT], [0, 1], "the pilot inputs' values")
 	var signals := ClassDB.class_get_signal_list(CLASS, true).map(
 		func(s): return [s.name, s.args.map(func(a): return a.name)])
 	signals.sort()
@@ -202,8 +222,12 @@ func test_fresh_node_defaults() -> void:
 		"selected_ancestry_json": typed.selected_ancestry_json(),
 		"speed_multiplier": typed.speed_multiplier(), "seed": typed.seed(),
 		"founders": typed.founders(), "species_founded_total": typed.species_founded_total(),
+		"pilot_id": typed.pilot_id(), "pilot_input": typed.pilot_input(),
 	}
 	check_eq(typed_answers, FRESH_ANSWERS, "fresh node, typed path")
+	check_eq([typed.cell_ids(), typed.cell_info(0), typed.cell_at(Vector2(40, 40)), typed.select_cell(0)],
+		[PackedInt64Array(), {}, -1, false],
+		"fresh node: no cell to tell of or select")
 	typed.set_hazard(9)
 	node.step_once()
 	check_eq([typed.hazard(), node.tick()], [9, 0],
@@ -335,11 +359,12 @@ func check_paths_agree(node: Node2D) -> void:
 		"selected_mode": t.selected_mode(), "selected_genes_json": t.selected_genes_json(),
 		"selected_ancestry_json": t.selected_ancestry_json(),
 		"speed_multiplier": t.speed_multiplier(), "seed": t.seed(), "founders": t.founders(),
-		"species_founded_total": t.species_founded_total(),
+		"species_founded_total": t.species_founded_total(), "cell_ids": t.cell_ids(),
+		"pilot_id": t.pilot_id(), "pilot_input": t.pilot_input(),
 	}
 	var general := {}
 	for method in METHODS:
-		if method[3]:
+		if method[3] and method[1].is_empty():
 			general[method[0]] = node.call(method[0])
 	check_eq(typed, general, "typed and general paths agree")
 
@@ -564,6 +589,119 @@ func test_signals_over_a_run() -> void:
 	check_eq([heard_of("species_founded").size(), node.species_founded_total()], [0, 0],
 		"no species founded in this run, as the runner's trace shows none")
 	free_in_tree(node)
+
+
+# --- scripted control and queries
+
+func test_queries_from_a_script() -> void:
+	var node := node_in_tree(false)
+	var t: CellWorldNode = node
+	for i in 40:
+		node.step_once()
+	var ids: PackedInt64Array = t.cell_ids()
+	check_eq(ids.size(), node.population(), "cell_ids: one per living cell")
+	var ascending := ids.duplicate()
+	ascending.sort()
+	check_eq(ids, ascending, "cell_ids ascending")
+	check_eq(node.call("cell_ids"), ids, "cell_ids on the general path")
+	var pilot: int = t.pilot_id()
+	check(pilot >= 0 and pilot in ids and pilot == node.followed_id(), "pilot_id is the living, followed pilot")
+	var info: Dictionary = t.cell_info(pilot)
+	check_eq(info.keys(), ["id", "position", "velocity", "energy", "species", "generation", "age_seconds",
+		"mode", "speed", "vision", "hearing", "smell", "organelles", "limbs"], "cell_info keys")
+	check_eq(node.call("cell_info", pilot), info, "cell_info on the general path")
+	check_eq([info.id, info.energy, info.generation, info.speed, info.age_seconds],
+		[pilot, node.pilot_energy(), node.pilot_generation(), node.pilot_speed(), 8], "cell_info of the pilot")
+	check(info.position is Vector2 and info.velocity is Vector2, "position and velocity are Vector2")
+	check_eq([t.cell_info(-1), t.cell_info(1 << 40), node.call("cell_info", float(pilot)).get("id")], [{}, {}, pilot],
+		"cell_info: empty for an unknown id; a float id is cut to an int")
+	var local: Vector2 = t.world_to_local(info.position)
+	check_eq(node.call("world_to_local", info.position), local, "world_to_local on both paths")
+	check(t.local_to_world(local).distance_to(info.position) < 0.01, "local_to_world undoes world_to_local")
+	reset_view(node.get_viewport())
+	local = t.world_to_local(info.position)
+	var expected_at := t.cell_at(local)
+	check(expected_at >= 0, "cell_at finds a cell at the pilot's place")
+	click(node.get_viewport(), local)
+	check_eq(node.selected_id(), expected_at, "a click there selects what cell_at said")
+	check_eq(t.cell_at(Vector2(-500, -500)), -1, "cell_at: none far outside the dish")
+	var other: int = ids[0] if ids[0] != pilot else ids[1]
+	check_eq([t.select_cell(other), node.selected_id()], [true, other], "select_cell selects a living cell")
+	check_eq([node.call("select_cell", -3), t.select_cell(1 << 40), node.selected_id()], [false, false, other],
+		"select_cell refuses an unknown id and keeps the selection")
+	free_in_tree(node)
+
+
+# The pointer's node and the script's node run side by side in real frames, the
+# script handed the offset from its pilot to the world point under the
+# pointer, as the pointer's node reads it.
+func test_steer_pilot_by_script() -> void:
+	var by_pointer := node_in_tree(false)
+	var by_script: CellWorldNode = node_in_tree(false)
+	by_script.pilot_input = CellWorldNode.SCRIPT
+	var pointers := [Vector2(600, 40), Vector2(20, 500), Vector2(-900, 1400), Vector2(320, 320), Vector2(630, 620)]
+	var time_scale := Engine.time_scale
+	Engine.time_scale = 60.0
+	by_pointer.set_process(true)
+	by_script.set_process(true)
+	var mismatch := -1
+	for frame in 60:
+		var motion := InputEventMouseMotion.new()
+		motion.position = pointers[frame % pointers.size()]
+		by_pointer.get_viewport().push_input(motion, true)
+		var pilot: int = by_pointer.pilot_id()
+		if pilot >= 0:
+			var world_point: Vector2 = by_pointer.local_to_world(motion.position)
+			var target := Vector2(int(clampf(world_point.x, 0, 2000)), int(clampf(world_point.y, 0, 2000)))
+			by_script.steer_pilot(target - by_pointer.cell_info(pilot).position)
+		await get_tree().process_frame
+		if mismatch < 0 and not same_cells(by_pointer, by_script):
+			mismatch = frame
+	Engine.time_scale = time_scale
+	check(by_pointer.tick() >= 55, "the worlds ran a tick a frame (%d)" % by_pointer.tick())
+	check_eq(mismatch, -1, "steer_pilot gives the world the pointer gives (first differing frame)")
+	free_in_tree(by_pointer)
+	free_in_tree(by_script)
+
+
+func same_cells(a: Node2D, b: Node2D) -> bool:
+	if a.tick() != b.tick() or a.cell_ids() != b.cell_ids() or a.pilot_id() != b.pilot_id():
+		return false
+	for id in a.cell_ids():
+		if a.cell_info(id) != b.cell_info(id):
+			return false
+	return true
+
+
+func test_release_pilot() -> void:
+	heard.clear()
+	var node: CellWorldNode = node_in_tree(false)
+	listen(node)
+	var pilot := node.pilot_id()
+	node.release_pilot()
+	check_eq([node.pilot_id(), node.pilot_alive(), node.population()], [-1, false, 6],
+		"release_pilot: no pilot, every cell lives on")
+	check_eq(heard_of("pilot_changed"), [[pilot, -1]], "release_pilot tells the pilot's change once")
+	node.release_pilot()
+	check_eq(heard_of("pilot_changed").size(), 1, "a second release tells nothing")
+	free_in_tree(node)
+
+
+# The seeded trace is the runner's world of SAVED_PROPERTIES' seed, founders and hazard.
+func test_new_world_as_the_runner() -> void:
+	var trace := runner_trace("--seeded-trace=")
+	var node: CellWorldNode = node_in_tree(false)
+	node.hazard = SAVED_PROPERTIES.hazard
+	for i in 30:
+		node.step_once()
+	node.select_cell(node.cell_ids()[0])
+	node.follow_selected()
+	node.new_world(SAVED_PROPERTIES.seed, SAVED_PROPERTIES.founders)
+	check_eq([node.tick(), node.population(), node.selected_id(), node.seed(), node.founders(), node.hazard],
+		[0, SAVED_PROPERTIES.founders, -1, SAVED_PROPERTIES.seed, SAVED_PROPERTIES.founders,
+			SAVED_PROPERTIES.hazard], "new_world: a fresh world of that seed and founders")
+	check(node.pilot_id() >= 0 and node.followed_id() == node.pilot_id(), "new_world: a pilot chosen and followed")
+	check_same_world(node, trace)
 
 
 # A handler runs with the node free to call, and what it causes is told after

@@ -167,7 +167,7 @@ void typed_call(void* userdata, ClassInstancePtr self, const ConstTypePtr* args,
             run_body(instance_of(self), method, {arguments.data(), parameters.size()}, result)) {
       return refused;
     }
-    write_typed_result(result, r_ret);
+    write_typed_result(*instance_of(self).binds, result, r_ret);
     return std::nullopt;
   });
   if (!method.is_const)
@@ -194,11 +194,11 @@ void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* 
             run_body(instance_of(self), method, {arguments.data(), types.size()}, result)) {
       return refused;
     }
-    write_variant_result(result, r_return);
+    write_variant_result(*instance_of(self).binds, result, r_return);
     return std::nullopt;
   });
   if (!ran && r_error->error == CALL_RAN.error)
-    write_variant_result(default_value(method.result), r_return);
+    write_variant_result(*instance_of(self).binds, default_value(method.result), r_return);
   if (!method.is_const)
     run_at_boundary(method.name, [&] { return emit_events(instance_of(self)); });
 }
@@ -225,6 +225,18 @@ ClassInstancePtr recreate_instance(void* class_userdata, gdx::ObjectPtr object) 
 gdx::ClassCallVirtual get_virtual(void* class_userdata, gdx::ConstStringNamePtr name,
                                   std::uint32_t hash) {
   return class_of(class_userdata).virtual_callback(name, hash);
+}
+
+std::uint32_t engine_hint(node::PropertyHint hint) {
+  switch (hint) {
+    case node::PropertyHint::Range:
+      return gdx::property_hint_range;
+    case node::PropertyHint::Enum:
+      return gdx::property_hint_enum;
+    case node::PropertyHint::None:
+      break;
+  }
+  return gdx::property_hint_none;
 }
 
 gdx::PropertyInfo property_info(gdx::VariantType type, gdx::StringNamePtr name,
@@ -285,6 +297,7 @@ CellWorldClass::CellWorldClass(gdx::LibraryPtr library, const EngineBinds& binds
   register_methods();
   register_properties();
   register_signals();
+  register_constants();
 }
 
 CellWorldClass::~CellWorldClass() {
@@ -320,10 +333,10 @@ void CellWorldClass::register_properties() {
     OwnedStringName name(property.name);
     OwnedStringName setter(property.setter);
     OwnedStringName getter(property.getter);
-    OwnedString hint_text(property.range);
-    const gdx::PropertyInfo info = property_info(
-        variant_type_of(node::property_type(property)), name.get(), no_name, hint_text,
-        property.range.empty() ? gdx::property_hint_none : gdx::property_hint_range);
+    OwnedString hint_text(property.hint_text);
+    const gdx::PropertyInfo info =
+        property_info(variant_type_of(node::property_type(property)), name.get(), no_name,
+                      hint_text, engine_hint(property.hint));
     engine().classdb_register_extension_class_property(library_, class_name_.get(), &info,
                                                        setter.get(), getter.get());
   }
@@ -344,6 +357,15 @@ void CellWorldClass::register_signals() {
     engine().classdb_register_extension_class_signal(library_, class_name_.get(), name.get(),
                                                      parameters.data(),
                                                      static_cast<gdx::Int>(parameters.size()));
+  }
+}
+
+void CellWorldClass::register_constants() {
+  for (const node::ConstantInfo& constant : node::NODE_CONSTANTS) {
+    OwnedStringName enumeration(constant.enumeration);
+    OwnedStringName name(constant.name);
+    engine().classdb_register_extension_class_integer_constant(
+        library_, class_name_.get(), enumeration.get(), name.get(), constant.value, 0);
   }
 }
 

@@ -31,6 +31,7 @@ class CellWorldClass {
   void register_methods();
   void register_properties();
   void register_signals();
+  void register_constants();
 
   gdx::LibraryPtr library_;
   const EngineBinds* binds_;

@@ -142,7 +142,12 @@ LookedUpBinds look_up_engine_binds() {
                       to_variant(gdx::VariantType::integer, "int"),
                       to_variant(gdx::VariantType::string, "String"),
                       to_variant(gdx::VariantType::aabb, "AABB"),
-                      to_variant(gdx::VariantType::packed_byte_array, "PackedByteArray")};
+                      to_variant(gdx::VariantType::packed_byte_array, "PackedByteArray"),
+                      to_variant(gdx::VariantType::vector2, "Vector2")};
+  binds.int64_array = {
+      constructor(gdx::VariantType::packed_int64_array, "PackedInt64Array"),
+      destructor(gdx::VariantType::packed_int64_array, "PackedInt64Array"),
+      builtin(gdx::VariantType::packed_int64_array, gdx::builtin::packed_int64_array_resize)};
   binds.signal_arguments = {to_variant(gdx::VariantType::string_name, "StringName"),
                             binds.dictionary.int_variant};
   for (const ClassTagSlot& entry : CLASS_TAG_SLOTS) {

@@ -24,6 +24,7 @@ struct DictionaryBinds {
   gdx::VariantFromTypeConstructorFunc string_variant = nullptr;
   gdx::VariantFromTypeConstructorFunc aabb_variant = nullptr;
   gdx::VariantFromTypeConstructorFunc byte_array_variant = nullptr;
+  gdx::VariantFromTypeConstructorFunc vector2_variant = nullptr;
 };
 
 // The variants a signal's name and int arguments travel as to Object.emit_signal.
@@ -55,6 +56,7 @@ struct EngineBinds {
   gdx::PtrBuiltInMethod color_from_hsv = nullptr;
 
   PackedArrayBinds byte_array;
+  PackedArrayBinds int64_array;
   DictionaryBinds dictionary;
   SignalBinds signal_arguments;
 

@@ -32,6 +32,8 @@ std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc
   get(e.classdb_unregister_extension_class, "classdb_unregister_extension_class");
   get(e.classdb_register_extension_class_property, "classdb_register_extension_class_property");
   get(e.classdb_register_extension_class_signal, "classdb_register_extension_class_signal");
+  get(e.classdb_register_extension_class_integer_constant,
+      "classdb_register_extension_class_integer_constant");
   get(e.classdb_construct_object2, "classdb_construct_object2");
   get(e.object_set_instance, "object_set_instance");
   get(e.classdb_get_method_bind, "classdb_get_method_bind");
@@ -55,6 +57,7 @@ std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc
   get(e.variant_get_ptr_builtin_method, "variant_get_ptr_builtin_method");
   get(e.variant_destroy, "variant_destroy");
   get(e.packed_byte_array_operator_index, "packed_byte_array_operator_index");
+  get(e.packed_int64_array_operator_index, "packed_int64_array_operator_index");
   get(e.dictionary_operator_index, "dictionary_operator_index");
   get(e.print_error, "print_error");
   if (e.variant_get_ptr_destructor != nullptr) {

@@ -17,6 +17,8 @@ struct EngineInterface {
   gdx::classdb_register_extension_class_property_fn classdb_register_extension_class_property =
       nullptr;
   gdx::classdb_register_extension_class_signal_fn classdb_register_extension_class_signal = nullptr;
+  gdx::classdb_register_extension_class_integer_constant_fn
+      classdb_register_extension_class_integer_constant = nullptr;
   gdx::classdb_construct_object2_fn classdb_construct_object2 = nullptr;
   gdx::object_set_instance_fn object_set_instance = nullptr;
   gdx::classdb_get_method_bind_fn classdb_get_method_bind = nullptr;
@@ -40,6 +42,7 @@ struct EngineInterface {
   gdx::variant_get_ptr_builtin_method_fn variant_get_ptr_builtin_method = nullptr;
   gdx::variant_destroy_fn variant_destroy = nullptr;
   gdx::packed_byte_array_operator_index_fn packed_byte_array_operator_index = nullptr;
+  gdx::packed_int64_array_operator_index_fn packed_int64_array_operator_index = nullptr;
   gdx::dictionary_operator_index_fn dictionary_operator_index = nullptr;
   gdx::print_error_fn print_error = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "engine_values.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "engine_interface.hpp"
 #include "method_calls.hpp"
@@ -45,7 +48,67 @@ ScriptNumber read_number(gdx::ConstVariantPtr variant) {
   }
 }
 
+// Into a PackedInt64Array the engine made.
+void fill_int64_array(const PackedArrayBinds& binds, gdx::TypePtr array,
+                      const std::vector<std::int64_t>& values) {
+  const auto size = static_cast<gdx::Int>(values.size());
+  const gdx::ConstTypePtr arguments[] = {&size};
+  gdx::Int error = 0;
+  binds.resize(array, arguments, &error, 1);
+  if (values.empty()) return;
+  std::copy(values.begin(), values.end(), engine().packed_int64_array_operator_index(array, 0));
+}
+
+// Into a Dictionary the engine made.
+void fill_dictionary(const DictionaryBinds& binds, gdx::TypePtr dictionary,
+                     const node::ScriptDictionary& fields) {
+  // Not a structured binding: clang 14 cannot capture one.
+  for (const auto& entry : fields) {
+    const std::string_view key = entry.first;
+    std::visit(
+        [&](const auto& value) {
+          using Value = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<Value, std::int64_t>) {
+            gdx::Int number = value;
+            put_in_dictionary(binds, dictionary, key, binds.int_variant, &number);
+          } else if constexpr (std::is_same_v<Value, node::Vec2f>) {
+            gdx::Vector2 vector = to_engine(value);
+            put_in_dictionary(binds, dictionary, key, binds.vector2_variant, &vector);
+          } else {
+            OwnedString text(value);
+            put_in_dictionary(binds, dictionary, key, binds.string_variant, text.get());
+          }
+        },
+        entry.second);
+  }
+}
+
+// A value of ours made as an engine value of `type`, filled and then copied
+// into the variant.
+template <typename Storage, typename Binds, typename Fill>
+void write_made_variant(const Binds& binds, gdx::VariantType type, gdx::VariantPtr r_return,
+                        Fill&& fill) {
+  Storage value{};
+  binds.make(&value, nullptr);
+  fill(&value);
+  engine().get_variant_from_type_constructor(type)(r_return, &value);
+  binds.destroy(&value);
+}
+
 }  // namespace
+
+void put_in_dictionary(const DictionaryBinds& binds, gdx::TypePtr dictionary, std::string_view key,
+                       gdx::VariantFromTypeConstructorFunc to_variant, gdx::TypePtr value) {
+  gdx::StringStorage key_string{};
+  construct_string(&key_string, key);
+  gdx::VariantStorage key_variant{};
+  binds.string_variant(&key_variant, &key_string);
+  destroy_string(&key_string);
+  gdx::VariantPtr slot = engine().dictionary_operator_index(dictionary, &key_variant);
+  engine().variant_destroy(slot);
+  to_variant(slot, value);
+  engine().variant_destroy(&key_variant);
+}
 
 ScriptValue read_typed_argument(ValueType type, gdx::ConstTypePtr argument) {
   switch (type) {
@@ -55,13 +118,17 @@ ScriptValue read_typed_argument(ValueType type, gdx::ConstTypePtr argument) {
       return *static_cast<const gdx::Bool*>(argument) != 0;
     case ValueType::String:
       return utf8_of(argument);
+    case ValueType::Vector2:
+      return from_engine(*static_cast<const gdx::Vector2*>(argument));
+    case ValueType::IntArray:    // no method takes one
+    case ValueType::Dictionary:  // no method takes one
     case ValueType::Nil:
       break;
   }
   return std::monostate{};
 }
 
-void write_typed_result(const ScriptValue& result, gdx::TypePtr r_ret) {
+void write_typed_result(const EngineBinds& binds, const ScriptValue& result, gdx::TypePtr r_ret) {
   std::visit(
       [&](const auto& value) {
         using Value = std::decay_t<decltype(value)>;
@@ -72,6 +139,12 @@ void write_typed_result(const ScriptValue& result, gdx::TypePtr r_ret) {
         } else if constexpr (std::is_same_v<Value, std::string>) {
           destroy_string(r_ret);
           construct_string(r_ret, value);
+        } else if constexpr (std::is_same_v<Value, node::Vec2f>) {
+          *static_cast<gdx::Vector2*>(r_ret) = to_engine(value);
+        } else if constexpr (std::is_same_v<Value, std::vector<std::int64_t>>) {
+          fill_int64_array(binds.int64_array, r_ret, value);
+        } else if constexpr (std::is_same_v<Value, node::ScriptDictionary>) {
+          fill_dictionary(binds.dictionary, r_ret, value);
         }
       },
       result);
@@ -90,13 +163,18 @@ ScriptValue read_variant_argument(ValueType type, gdx::ConstVariantPtr argument)
       destroy_string(&text);
       return utf8;
     }
+    case ValueType::Vector2:
+      return from_engine(from_variant<gdx::Vector2>(gdx::VariantType::vector2, argument));
+    case ValueType::IntArray:    // no method takes one
+    case ValueType::Dictionary:  // no method takes one
     case ValueType::Nil:
       break;
   }
   return std::monostate{};
 }
 
-void write_variant_result(const ScriptValue& result, gdx::VariantPtr r_return) {
+void write_variant_result(const EngineBinds& binds, const ScriptValue& result,
+                          gdx::VariantPtr r_return) {
   std::visit(
       [&](const auto& value) {
         using Value = std::decay_t<decltype(value)>;
@@ -108,6 +186,18 @@ void write_variant_result(const ScriptValue& result, gdx::VariantPtr r_return) {
           OwnedString text(value);
           engine().get_variant_from_type_constructor(gdx::VariantType::string)(r_return,
                                                                                text.get());
+        } else if constexpr (std::is_same_v<Value, node::Vec2f>) {
+          to_variant<gdx::Vector2>(gdx::VariantType::vector2, r_return, to_engine(value));
+        } else if constexpr (std::is_same_v<Value, std::vector<std::int64_t>>) {
+          write_made_variant<gdx::PackedArrayStorage>(
+              binds.int64_array, gdx::VariantType::packed_int64_array, r_return,
+              [&](gdx::TypePtr array) { fill_int64_array(binds.int64_array, array, value); });
+        } else if constexpr (std::is_same_v<Value, node::ScriptDictionary>) {
+          write_made_variant<gdx::DictionaryStorage>(binds.dictionary, gdx::VariantType::dictionary,
+                                                     r_return, [&](gdx::TypePtr dictionary) {
+                                                       fill_dictionary(binds.dictionary, dictionary,
+                                                                       value);
+                                                     });
         }
       },
       result);

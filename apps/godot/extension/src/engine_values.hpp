@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine_binds.hpp"
 #include "gdextension_abi.hpp"
@@ -20,14 +21,21 @@ namespace tavimor::extension {
 [[nodiscard]] node::ScriptValue read_typed_argument(node::ValueType type,
                                                     gdx::ConstTypePtr argument);
 // r_ret holds a constructed value of the result type.
-void write_typed_result(const node::ScriptValue& result, gdx::TypePtr r_ret);
+void write_typed_result(const EngineBinds& binds, const node::ScriptValue& result,
+                        gdx::TypePtr r_ret);
 
 // General path: the argument's type has been checked against the declared one
 // and, for a number, is converted as the engine converts.
 [[nodiscard]] node::ScriptValue read_variant_argument(node::ValueType type,
                                                       gdx::ConstVariantPtr argument);
 // r_return holds a Nil variant.
-void write_variant_result(const node::ScriptValue& result, gdx::VariantPtr r_return);
+void write_variant_result(const EngineBinds& binds, const node::ScriptValue& result,
+                          gdx::VariantPtr r_return);
+
+// Stores `value`, a value of the type `to_variant` takes, under the String
+// `key` of an engine Dictionary.
+void put_in_dictionary(const DictionaryBinds& binds, gdx::TypePtr dictionary, std::string_view key,
+                       gdx::VariantFromTypeConstructorFunc to_variant, gdx::TypePtr value);
 
 [[nodiscard]] std::string engine_type_name(gdx::VariantType type);
 

@@ -103,6 +103,7 @@ enum class VariantType : std::int32_t {
   object = 24,
   dictionary = 27,
   packed_byte_array = 29,
+  packed_int64_array = 31,
 };
 
 enum class InitializationLevel : std::int32_t {
@@ -134,6 +135,8 @@ enum class ArgumentMetadata : std::int32_t {
 // PropertyHint: a range given as "min,max[,extras]" in the hint string.
 inline constexpr std::uint32_t property_hint_none = 0;
 inline constexpr std::uint32_t property_hint_range = 1;
+// An int chosen by name: the names, comma-separated, in value order.
+inline constexpr std::uint32_t property_hint_enum = 2;
 
 // Object::NOTIFICATION_POSTINITIALIZE. Objects made with classdb_construct_object2
 // have not received it; the engine asks us (create_instance's flag) to send it.
@@ -288,6 +291,9 @@ using classdb_register_extension_class_property_fn = void (*)(LibraryPtr library
                                                               const PropertyInfo* info,
                                                               ConstStringNamePtr setter,
                                                               ConstStringNamePtr getter);
+using classdb_register_extension_class_integer_constant_fn =
+    void (*)(LibraryPtr library, ConstStringNamePtr class_name, ConstStringNamePtr enum_name,
+             ConstStringNamePtr constant_name, Int constant_value, Bool is_bitfield);
 using classdb_register_extension_class_signal_fn = void (*)(LibraryPtr library,
                                                             ConstStringNamePtr class_name,
                                                             ConstStringNamePtr signal_name,
@@ -352,6 +358,7 @@ using editor_help_load_xml_from_utf8_chars_and_len_fn = void (*)(const char* dat
 
 // Packed arrays: a writable pointer to element `index`, straight into the array.
 using packed_byte_array_operator_index_fn = std::uint8_t* (*)(TypePtr self, Int index);
+using packed_int64_array_operator_index_fn = std::int64_t* (*)(TypePtr self, Int index);
 // The value stored under `key`, a Nil variant added for a key not there yet.
 using dictionary_operator_index_fn = VariantPtr (*)(TypePtr self, ConstVariantPtr key);
 

@@ -46,15 +46,7 @@ class SurfaceDictionary : public EngineValue<gdx::DictionaryStorage, DictionaryB
   // `value` points at a value of the type `to_variant` takes.
   void put(std::string_view key, gdx::VariantFromTypeConstructorFunc to_variant,
            gdx::TypePtr value) {
-    gdx::StringStorage key_string{};
-    construct_string(&key_string, key);
-    gdx::VariantStorage key_variant{};
-    binds_->string_variant(&key_variant, &key_string);
-    destroy_string(&key_string);
-    gdx::VariantPtr slot = engine().dictionary_operator_index(&storage_, &key_variant);
-    engine().variant_destroy(slot);
-    to_variant(slot, value);
-    engine().variant_destroy(&key_variant);
+    put_in_dictionary(*binds_, &storage_, key, to_variant, value);
   }
   void put(std::string_view key, gdx::Int value) { put(key, binds_->int_variant, &value); }
 

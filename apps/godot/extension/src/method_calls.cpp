@@ -19,6 +19,12 @@ VariantType variant_type_of(ValueType type) {
       return VariantType::boolean;
     case ValueType::String:
       return VariantType::string;
+    case ValueType::Vector2:
+      return VariantType::vector2;
+    case ValueType::IntArray:
+      return VariantType::packed_int64_array;
+    case ValueType::Dictionary:
+      return VariantType::dictionary;
     case ValueType::Nil:
       break;
   }
@@ -36,6 +42,9 @@ bool accepts(ValueType parameter, VariantType given) {
       return given == VariantType::integer || given == VariantType::boolean ||
              given == VariantType::real;
     case ValueType::String:
+    case ValueType::Vector2:
+    case ValueType::IntArray:
+    case ValueType::Dictionary:
     case ValueType::Nil:
       break;
   }
@@ -75,6 +84,12 @@ node::ScriptValue default_value(ValueType type) {
       return false;
     case ValueType::String:
       return std::string();
+    case ValueType::Vector2:
+      return node::Vec2f{};
+    case ValueType::IntArray:
+      return std::vector<std::int64_t>{};
+    case ValueType::Dictionary:
+      return node::ScriptDictionary{};
     case ValueType::Nil:
       break;
   }

@@ -54,6 +54,7 @@ constexpr auto STRING = VariantType::string;
 constexpr auto FLOAT = VariantType::real;
 constexpr auto NIL = VariantType::nil;
 constexpr auto STRING_NAME = VariantType::string_name;
+constexpr auto VECTOR2 = VariantType::vector2;
 constexpr auto ARRAY = static_cast<VariantType>(28);  // the engine's Array
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,6 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
         CallRow{"no_arguments", "tick", {}, std::nullopt, ""},
         CallRow{"one_int", "set_hazard", {INT}, std::nullopt, ""},
         CallRow{"one_bool", "set_auto_step", {BOOL}, std::nullopt, ""},
+        CallRow{"a_vector2", "steer_pilot", {VECTOR2}, std::nullopt, ""},
+        CallRow{"int_and_float", "new_world", {INT, FLOAT}, std::nullopt, ""},
+        // A number is no vector: the engine's own Vector2 parameters refuse one.
+        CallRow{"float_for_vector2",
+                "cell_at",
+                {FLOAT},
+                gdx::CallError{CallErrorType::invalid_argument, 0, 5},
+                "argument 1 'local_position' must be T5, got T3"},
+        CallRow{"text_for_the_second",
+                "new_world",
+                {INT, STRING},
+                gdx::CallError{CallErrorType::invalid_argument, 1, 2},
+                "argument 2 'founders' must be T2, got T4"},
+        CallRow{"one_of_two",
+                "new_world",
+                {INT},
+                gdx::CallError{CallErrorType::too_few_arguments, 0, 2},
+                "takes 2 arguments, got 1"},
         CallRow{"extra_argument",
                 "step_once",
                 {INT},
@@ -154,6 +173,11 @@ TEST(RefusedCall, ReportsThatTheMethodRanWithTheDefaultResult) {
   EXPECT_EQ(default_value(node::ValueType::Bool), node::ScriptValue(false));
   EXPECT_EQ(default_value(node::ValueType::String), node::ScriptValue(std::string()));
   EXPECT_EQ(default_value(node::ValueType::Nil), node::ScriptValue(std::monostate{}));
+  EXPECT_EQ(default_value(node::ValueType::Vector2), node::ScriptValue(node::Vec2f{}));
+  EXPECT_EQ(default_value(node::ValueType::IntArray),
+            node::ScriptValue(std::vector<std::int64_t>{}));
+  EXPECT_EQ(default_value(node::ValueType::Dictionary),
+            node::ScriptValue(node::ScriptDictionary{}));
 }
 
 TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {
@@ -166,7 +190,11 @@ TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {
        {Row{node::ValueType::Nil, VariantType::nil, gdx::ArgumentMetadata::none},
         Row{node::ValueType::Int, VariantType::integer, gdx::ArgumentMetadata::int_is_int64},
         Row{node::ValueType::Bool, VariantType::boolean, gdx::ArgumentMetadata::none},
-        Row{node::ValueType::String, VariantType::string, gdx::ArgumentMetadata::none}}) {
+        Row{node::ValueType::String, VariantType::string, gdx::ArgumentMetadata::none},
+        Row{node::ValueType::Vector2, VariantType::vector2, gdx::ArgumentMetadata::none},
+        Row{node::ValueType::IntArray, VariantType::packed_int64_array,
+            gdx::ArgumentMetadata::none},
+        Row{node::ValueType::Dictionary, VariantType::dictionary, gdx::ArgumentMetadata::none}}) {
     EXPECT_EQ(variant_type_of(row.type), row.variant);
     EXPECT_EQ(metadata_of(row.type), row.metadata);
   }

@@ -7,6 +7,7 @@
 // Every method of the table must have a <method> entry with the same result,
 // const qualifier and parameters, every property a <member> entry with its
 // type, setter and getter, every signal a <signal> entry with its parameters,
+// every constant a <constant> entry with its value and enumeration,
 // each with a non-empty description; the reference may describe nothing the
 // tables lack. Any mismatch fails the build.
 
@@ -27,7 +28,9 @@
 
 namespace {
 
+using tavimor::node::ConstantInfo;
 using tavimor::node::MethodInfo;
+using tavimor::node::NODE_CONSTANTS;
 using tavimor::node::NODE_METHODS;
 using tavimor::node::NODE_PROPERTIES;
 using tavimor::node::NODE_SIGNALS;
@@ -47,6 +50,12 @@ std::string_view type_name(ValueType type) {
       return "bool";
     case ValueType::String:
       return "String";
+    case ValueType::Vector2:
+      return "Vector2";
+    case ValueType::IntArray:
+      return "PackedInt64Array";
+    case ValueType::Dictionary:
+      return "Dictionary";
   }
   return "?";
 }
@@ -141,6 +150,19 @@ std::vector<std::string> problems_of(const SignalInfo& signal, std::string_view 
   return problems;
 }
 
+// A <constant> holds its description as its text.
+std::vector<std::string> problems_of(const ConstantInfo& constant, std::string_view entry) {
+  std::vector<std::string> problems;
+  const std::size_t tag_end = entry.find('>');
+  const std::string wanted = "value=\"" + std::to_string(constant.value) + "\" enum=\"" +
+                             std::string(constant.enumeration) + "\"";
+  if (entry.substr(0, tag_end).find(wanted) == std::string_view::npos)
+    problems.push_back("needs " + wanted);
+  if (tag_end == std::string_view::npos || blank(entry.substr(tag_end + 1)))
+    problems.emplace_back("needs a description");
+  return problems;
+}
+
 // Each row of a table has its entry, and each entry of this tag its row.
 template <typename Row, std::size_t N>
 void check_table(std::string_view xml, std::string_view tag, std::string_view what,
@@ -174,6 +196,7 @@ std::vector<std::string> check(std::string_view xml) {
   check_table(xml, "method", "method", NODE_METHODS, problems);
   check_table(xml, "member", "property", NODE_PROPERTIES, problems);
   check_table(xml, "signal", "signal", NODE_SIGNALS, problems);
+  check_table(xml, "constant", "constant", NODE_CONSTANTS, problems);
   return problems;
 }
 

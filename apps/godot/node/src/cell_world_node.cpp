@@ -84,13 +84,22 @@ void announce_selection(NodeState& state) {
 
 // Points the pilot at the world spot under the mouse; skipped for a frame
 // without a viewport.
-void steer_pilot(CellWorld& world, const EngineServices& engine, const ViewTransform& view) {
+void steer_by_pointer(CellWorld& world, const EngineServices& engine, const ViewTransform& view) {
   const std::optional<Vec2f> pointer = engine.mouse_position();
   if (!pointer) return;
   const Vec2i* at = world.positions.get(world.pilot_id);
   if (!at) return;
   const Vec2i target = pilot_target(view, *pointer);
   world.set_pilot_intent(target.x - at->x, target.y - at->y);
+}
+
+// Applied each frame as the pointer is, so an heir takes the same steering.
+void steer_by_script(NodeState& state) {
+  if (state.pilot_input != PilotInput::Script || !state.world) return;
+  if (!living_pilot(*state.world) || !state.world->positions.contains(state.world->pilot_id))
+    return;
+  const Vec2i intent = script_intent(state.script_direction);
+  state.world->set_pilot_intent(intent.x, intent.y);
 }
 
 std::optional<Vec2i> followed_position(const NodeState& state) {
@@ -127,7 +136,11 @@ void CellWorldNode::process(double delta) {
   std::int64_t ticks_per_second = state_.speed_multiplier;
   if (state_.world) {
     if (const std::optional<EntityId> pilot = living_pilot(*state_.world)) {
-      steer_pilot(*state_.world, *engine_, state_.view(engine_->viewport_size()));
+      if (state_.pilot_input == PilotInput::Pointer) {
+        steer_by_pointer(*state_.world, *engine_, state_.view(engine_->viewport_size()));
+      } else {
+        steer_by_script(state_);
+      }
       state_.followed = pilot;
       ticks_per_second = 1;
     }
@@ -170,6 +183,45 @@ std::optional<NodeEvent> CellWorldNode::take_event() {
 
 void CellWorldNode::deselect() {
   state_.selected.reset();
+  announce_selection(state_);
+}
+
+bool CellWorldNode::select_cell(std::int64_t id) {
+  if (!state_.world || id < 0 || !state_.world->energy.contains(static_cast<EntityId>(id)))
+    return false;
+  state_.selected = static_cast<EntityId>(id);
+  announce_selection(state_);
+  return true;
+}
+
+void CellWorldNode::steer_pilot(Vec2f direction) {
+  state_.script_direction = direction;
+  steer_by_script(state_);
+}
+
+void CellWorldNode::release_pilot() {
+  if (!state_.world) return;
+  state_.world->pilot_intent.kind = world::cell_stage::PilotIntent::Kind::None;
+  announce_pilot(state_);
+}
+
+// A node as construction left it, but for what the game set and the events
+// and counts it has yet to hear of.
+void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
+  NodeState next;
+  next.speed_multiplier = state_.speed_multiplier;
+  next.auto_step = state_.auto_step;
+  next.hazard = hazard();
+  next.pilot_input = state_.pilot_input;
+  next.script_direction = state_.script_direction;
+  next.events = std::move(state_.events);
+  next.species_founded_total = state_.species_founded_total;
+  next.announced_pilot = state_.announced_pilot;
+  next.announced_selection = state_.announced_selection;
+  state_ = std::move(next);
+  set_seed(seed);
+  set_founders(founders);
+  ready();
   announce_selection(state_);
 }
 

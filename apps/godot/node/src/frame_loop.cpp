@@ -48,6 +48,19 @@ Vec2i pilot_target(const ViewTransform& view, Vec2f pointer) {
   return {dish_coordinate(world.x), dish_coordinate(world.y)};
 }
 
+Vec2i script_intent(Vec2f direction) {
+  const float largest = std::max(std::abs(direction.x), std::abs(direction.y));
+  if (!std::isfinite(largest) || largest == 0.0f) return {};
+  // The larger component lands in [2^14, 2^15): whole, and far inside the
+  // world's 32-bit products.
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  const auto scaled = [&](float component) {
+    return static_cast<std::int32_t>(std::ldexp(component, 15 - exponent));
+  };
+  return {scaled(direction.x), scaled(direction.y)};
+}
+
 void ease_camera(NodeState& state, std::optional<Vec2i> followed_position) {
   if (state.manual_camera) return;
   const Vec2f target = followed_position ? Vec2f{static_cast<float>(followed_position->x),

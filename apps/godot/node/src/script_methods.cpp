@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tavimor/node/cell_world_node.hpp"
+#include "tavimor/node/mouse_input.hpp"
 #include "tavimor/node/node_methods.hpp"
 #include "tavimor/node/reports.hpp"
 
@@ -46,6 +47,10 @@ const genome::Phenotype* selected_phenotype(const NodeState& state) {
 template <typename Field>
 std::int64_t phenotype_field(const genome::Phenotype* phenotype, Field genome::Phenotype::*field) {
   return value_or_zero(phenotype ? &(phenotype->*field) : nullptr);
+}
+
+std::string mode_name(const genome::Phenotype* phenotype) {
+  return std::string(cell_mode_name(phenotype ? phenotype->mode : genome::NO_LOCOMOTION_MODE));
 }
 
 std::uint64_t world_tick(const std::optional<CellWorld>& world) {
@@ -212,10 +217,7 @@ std::int64_t CellWorldNode::selected_limbs() const {
   return phenotype_field(selected_phenotype(state_), &genome::Phenotype::limbs);
 }
 
-std::string CellWorldNode::selected_mode() const {
-  const genome::Phenotype* phenotype = selected_phenotype(state_);
-  return std::string(cell_mode_name(phenotype ? phenotype->mode : genome::NO_LOCOMOTION_MODE));
-}
+std::string CellWorldNode::selected_mode() const { return mode_name(selected_phenotype(state_)); }
 
 std::string CellWorldNode::selected_genes_json() const {
   if (!state_.world || !state_.selected) return "[]";
@@ -248,6 +250,71 @@ SignalCall signal_call(const NodeEvent& event) {
 
 std::int64_t CellWorldNode::species_founded_total() const {
   return script_int(state_.species_founded_total);
+}
+
+std::vector<std::int64_t> CellWorldNode::cell_ids() const {
+  std::vector<std::int64_t> ids;
+  if (!state_.world) return ids;
+  ids.reserve(state_.world->energy.len());
+  for (const auto& [id, energy] : state_.world->energy.iter()) ids.push_back(script_int(id));
+  return ids;
+}
+
+ScriptDictionary CellWorldNode::cell_info(std::int64_t id) const {
+  if (!state_.world || id < 0 || !state_.world->energy.contains(static_cast<EntityId>(id)))
+    return {};
+  const std::optional<EntityId> cell = static_cast<EntityId>(id);
+  const auto vector_of = [&](const sim::ComponentStore<Vec2i> CellWorld::*store) {
+    const Vec2i* v = entry(state_.world, cell, store);
+    return v ? Vec2f{static_cast<float>(v->x), static_cast<float>(v->y)} : Vec2f{};
+  };
+  const genome::Phenotype* phenotype = entry(state_.world, cell, &CellWorld::phenotypes);
+  const std::uint64_t* birth = entry(state_.world, cell, &CellWorld::birth_ticks);
+  return {
+      {"id", id},
+      {"position", vector_of(&CellWorld::positions)},
+      {"velocity", vector_of(&CellWorld::velocities)},
+      {"energy", value_or_zero(entry(state_.world, cell, &CellWorld::energy))},
+      {"species", value_or_zero(entry(state_.world, cell, &CellWorld::species))},
+      {"generation", value_or_zero(entry(state_.world, cell, &CellWorld::generations))},
+      {"age_seconds", birth ? script_int(age_seconds(world_tick(state_.world), *birth)) : 0},
+      {"mode", mode_name(phenotype)},
+      {"speed", phenotype_field(phenotype, &genome::Phenotype::speed)},
+      {"vision", phenotype_field(phenotype, &genome::Phenotype::vision)},
+      {"hearing", phenotype_field(phenotype, &genome::Phenotype::hearing)},
+      {"smell", phenotype_field(phenotype, &genome::Phenotype::smell)},
+      {"organelles", phenotype_field(phenotype, &genome::Phenotype::organelles)},
+      {"limbs", phenotype_field(phenotype, &genome::Phenotype::limbs)},
+  };
+}
+
+std::int64_t CellWorldNode::cell_at(Vec2f local_position) const {
+  if (!state_.world) return NO_ID;
+  return id_or_none(
+      pick_cell(*state_.world, state_.view(engine_->viewport_size()), local_position));
+}
+
+Vec2f CellWorldNode::world_to_local(Vec2f world_position) const {
+  return state_.view(engine_->viewport_size()).to_screen(world_position);
+}
+
+Vec2f CellWorldNode::local_to_world(Vec2f local_position) const {
+  return state_.view(engine_->viewport_size()).to_world(local_position);
+}
+
+std::int64_t CellWorldNode::pilot_id() const {
+  const std::optional<EntityId> pilot = pilot_of(state_.world);
+  return entry(state_.world, pilot, &CellWorld::energy) ? script_int(*pilot) : NO_ID;
+}
+
+// Any value but SCRIPT's is the pointer, the default.
+void CellWorldNode::set_pilot_input(std::int64_t input) {
+  state_.pilot_input = input == static_cast<std::int64_t>(PilotInput::Script) ? PilotInput::Script
+                                                                              : PilotInput::Pointer;
+}
+
+std::int64_t CellWorldNode::pilot_input() const {
+  return static_cast<std::int64_t>(state_.pilot_input);
 }
 
 }  // namespace tavimor::node

@@ -23,7 +23,7 @@ struct MethodRow {
   std::string_view name;
   bool is_const;
   ValueType result;
-  ParameterInfo parameter;   // Nil type: none
+  std::vector<ParameterInfo> parameters;
   ScriptValue fresh_answer;  // on a node that has no world yet
 };
 
@@ -41,15 +41,15 @@ const std::vector<MethodRow>& method_rows() {
       {"resource_pool", CONST, V::Int, {}, std::int64_t{0}},
       {"dominant_traits_summary", CONST, V::String, {}, std::string{}},
       {"speciation_event_count", CONST, V::Int, {}, std::int64_t{0}},
-      {"set_hazard", MUTATING, V::Nil, {"hazard", V::Int}, std::monostate{}},
+      {"set_hazard", MUTATING, V::Nil, {{"hazard", V::Int}}, std::monostate{}},
       {"hazard", CONST, V::Int, {}, std::int64_t{0}},
       {"day", CONST, V::Int, {}, std::int64_t{0}},
       {"hour", CONST, V::Int, {}, std::int64_t{0}},
       {"minute", CONST, V::Int, {}, std::int64_t{0}},
       {"second", CONST, V::Int, {}, std::int64_t{0}},
       {"is_daytime", CONST, V::Bool, {}, true},
-      {"set_auto_step", MUTATING, V::Nil, {"on", V::Bool}, std::monostate{}},
-      {"set_speed_multiplier", MUTATING, V::Nil, {"multiplier", V::Int}, std::monostate{}},
+      {"set_auto_step", MUTATING, V::Nil, {{"on", V::Bool}}, std::monostate{}},
+      {"set_speed_multiplier", MUTATING, V::Nil, {{"multiplier", V::Int}}, std::monostate{}},
       {"auto_step", CONST, V::Bool, {}, true},
       {"step_once", MUTATING, V::Nil, {}, std::monostate{}},
       {"selected_id", CONST, V::Int, {}, std::int64_t{-1}},
@@ -71,21 +71,40 @@ const std::vector<MethodRow>& method_rows() {
       {"selected_genes_json", CONST, V::String, {}, std::string{"[]"}},
       {"selected_ancestry_json", CONST, V::String, {}, std::string{"[]"}},
       {"speed_multiplier", CONST, V::Int, {}, std::int64_t{1}},
-      {"set_seed", MUTATING, V::Nil, {"seed", V::Int}, std::monostate{}},
+      {"set_seed", MUTATING, V::Nil, {{"seed", V::Int}}, std::monostate{}},
       {"seed", CONST, V::Int, {}, std::int64_t{0xC0FFEE5EED}},
-      {"set_founders", MUTATING, V::Nil, {"founders", V::Int}, std::monostate{}},
+      {"set_founders", MUTATING, V::Nil, {{"founders", V::Int}}, std::monostate{}},
       {"founders", CONST, V::Int, {}, std::int64_t{6}},
       {"species_founded_total", CONST, V::Int, {}, std::int64_t{0}},
+      {"select_cell", MUTATING, V::Bool, {{"id", V::Int}}, false},
+      {"cell_ids", CONST, V::IntArray, {}, std::vector<std::int64_t>{}},
+      {"cell_info", CONST, V::Dictionary, {{"id", V::Int}}, ScriptDictionary{}},
+      {"cell_at", CONST, V::Int, {{"local_position", V::Vector2}}, std::int64_t{-1}},
+      // The default 1080 x 880 viewport, the camera at the dish's centre.
+      {"world_to_local", CONST, V::Vector2, {{"world_position", V::Vector2}}, Vec2f{40.0f, 40.0f}},
+      {"local_to_world",
+       CONST,
+       V::Vector2,
+       {{"local_position", V::Vector2}},
+       Vec2f{-80.0f, -100.0f}},
+      {"pilot_id", CONST, V::Int, {}, std::int64_t{-1}},
+      {"set_pilot_input", MUTATING, V::Nil, {{"input", V::Int}}, std::monostate{}},
+      {"pilot_input", CONST, V::Int, {}, std::int64_t{0}},
+      {"steer_pilot", MUTATING, V::Nil, {{"direction", V::Vector2}}, std::monostate{}},
+      {"release_pilot", MUTATING, V::Nil, {}, std::monostate{}},
+      // Last: it builds a world.
+      {"new_world", MUTATING, V::Nil, {{"seed", V::Int}, {"founders", V::Int}}, std::monostate{}},
   };
   return rows;
 }
 
 // The default of each setter's value, so a fresh node keeps its defaults.
-ScriptValue neutral_argument(const MethodRow& row) {
-  if (row.parameter.type == ValueType::Bool) return true;
-  if (row.parameter.name == "multiplier") return std::int64_t{1};
-  if (row.parameter.name == "seed") return std::int64_t{0xC0FFEE5EED};
-  if (row.parameter.name == "founders") return std::int64_t{6};
+ScriptValue neutral_argument(const ParameterInfo& parameter) {
+  if (parameter.type == ValueType::Bool) return true;
+  if (parameter.type == ValueType::Vector2) return Vec2f{};
+  if (parameter.name == "multiplier") return std::int64_t{1};
+  if (parameter.name == "seed") return std::int64_t{0xC0FFEE5EED};
+  if (parameter.name == "founders") return std::int64_t{6};
   return std::int64_t{0};
 }
 
@@ -98,12 +117,10 @@ TEST(NodeMethods, RegisterInOrderWithTheirSignatures) {
     EXPECT_EQ(method.name, row.name);
     EXPECT_EQ(method.is_const, row.is_const) << row.name;
     EXPECT_EQ(method.result, row.result) << row.name;
-    if (row.parameter.type == ValueType::Nil) {
-      EXPECT_TRUE(method.parameters().empty()) << row.name;
-    } else {
-      ASSERT_EQ(method.parameters().size(), 1U) << row.name;
-      EXPECT_EQ(method.parameters()[0].name, row.parameter.name);
-      EXPECT_EQ(method.parameters()[0].type, row.parameter.type);
+    ASSERT_EQ(method.parameters().size(), row.parameters.size()) << row.name;
+    for (std::size_t p = 0; p < row.parameters.size(); ++p) {
+      EXPECT_EQ(method.parameters()[p].name, row.parameters[p].name) << row.name;
+      EXPECT_EQ(method.parameters()[p].type, row.parameters[p].type) << row.name;
     }
   }
 }
@@ -114,7 +131,8 @@ TEST(NodeMethods, AFreshNodeAnswersItsDefaults) {
   const auto& rows = method_rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::vector<ScriptValue> arguments;
-    if (rows[i].parameter.type != ValueType::Nil) arguments.push_back(neutral_argument(rows[i]));
+    for (const ParameterInfo& parameter : rows[i].parameters)
+      arguments.push_back(neutral_argument(parameter));
     EXPECT_EQ(NODE_METHODS[i].invoke(node, arguments), rows[i].fresh_answer) << rows[i].name;
   }
   EXPECT_TRUE(engine.frames.empty());
@@ -152,6 +170,8 @@ TEST(NodeProperties, TheGetterAnswersWhatTheSetterStored) {
       {"founders", std::int64_t{401}, std::int64_t{400}},
       {"founders", std::int64_t{-3}, std::int64_t{0}},
       {"founders", std::int64_t{17}, std::int64_t{17}},
+      {"pilot_input", std::int64_t{1}, std::int64_t{1}},
+      {"pilot_input", std::int64_t{7}, std::int64_t{0}},
   };
   for (const PropertyCase& c : cases) {
     RecordingEngine engine;

@@ -7,12 +7,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "tavimor/node/engine_services.hpp"
 #include "tavimor/node/frame_geometry.hpp"
 #include "tavimor/node/node_state.hpp"
 
 namespace tavimor::node {
+
+// What a dictionary holds under each key.
+using ScriptField = std::variant<std::int64_t, Vec2f, std::string>;
+// Keys in the order the script sees them.
+using ScriptDictionary = std::vector<std::pair<std::string_view, ScriptField>>;
 
 class CellWorldNode {
  public:
@@ -85,6 +94,18 @@ class CellWorldNode {
   void set_founders(std::int64_t founders);
   [[nodiscard]] std::int64_t founders() const;
   [[nodiscard]] std::int64_t species_founded_total() const;
+  bool select_cell(std::int64_t id);
+  [[nodiscard]] std::vector<std::int64_t> cell_ids() const;
+  [[nodiscard]] ScriptDictionary cell_info(std::int64_t id) const;
+  [[nodiscard]] std::int64_t cell_at(Vec2f local_position) const;
+  [[nodiscard]] Vec2f world_to_local(Vec2f world_position) const;
+  [[nodiscard]] Vec2f local_to_world(Vec2f local_position) const;
+  [[nodiscard]] std::int64_t pilot_id() const;
+  void set_pilot_input(std::int64_t input);
+  [[nodiscard]] std::int64_t pilot_input() const;
+  void steer_pilot(Vec2f direction);
+  void release_pilot();
+  void new_world(std::int64_t seed, std::int64_t founders);
 
  private:
   EngineServices* engine_;

@@ -20,6 +20,12 @@ std::uint32_t schedule_ticks(double& accumulator, double delta, std::int64_t tic
 // The world point under the pointer, in whole units inside the dish.
 Vec2i pilot_target(const ViewTransform& view, Vec2f pointer);
 
+// A script's steering direction as the intent vector the world quantises:
+// scaled by a power of two, which keeps the ratio of whole components exact,
+// so a direction in world units steers as the pointer at that offset does.
+// Zero, or a component that is not finite, is no direction.
+Vec2i script_intent(Vec2f direction);
+
 // One frame's step toward the followed cell (zoom 2.5) or, with none, toward
 // the whole dish (zoom 1); a fixed share per frame, whatever its length.
 void ease_camera(NodeState& state, std::optional<Vec2i> followed_position);

@@ -15,22 +15,24 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "tavimor/node/cell_world_node.hpp"
 
 namespace tavimor::node {
 
-enum class ValueType : std::uint8_t { Nil, Int, Bool, String };
+enum class ValueType : std::uint8_t { Nil, Int, Bool, String, Vector2, IntArray, Dictionary };
 
-// Nil, Int, Bool, String, in the order of ValueType.
-using ScriptValue = std::variant<std::monostate, std::int64_t, bool, std::string>;
+// In the order of ValueType.
+using ScriptValue = std::variant<std::monostate, std::int64_t, bool, std::string, Vec2f,
+                                 std::vector<std::int64_t>, ScriptDictionary>;
 
 struct ParameterInfo {
   std::string_view name;
   ValueType type = ValueType::Nil;
 };
 
-inline constexpr std::size_t MAX_PARAMETERS = 1;
+inline constexpr std::size_t MAX_PARAMETERS = 2;
 
 struct MethodInfo {
   std::string_view name;
@@ -57,8 +59,14 @@ constexpr ValueType value_type_of() {
     return ValueType::Bool;
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
     return ValueType::Int;
+  } else if constexpr (std::is_same_v<T, Vec2f>) {
+    return ValueType::Vector2;
+  } else if constexpr (std::is_same_v<T, std::vector<std::int64_t>>) {
+    return ValueType::IntArray;
+  } else if constexpr (std::is_same_v<T, ScriptDictionary>) {
+    return ValueType::Dictionary;
   } else {
-    static_assert(std::is_same_v<T, std::string>, "script values are int, bool or String");
+    static_assert(std::is_same_v<T, std::string>, "no script type for this value");
     return ValueType::String;
   }
 }
@@ -121,7 +129,7 @@ constexpr MethodInfo describe(std::string_view name,
 
 }  // namespace detail
 
-inline constexpr std::array<MethodInfo, 46> NODE_METHODS = {
+inline constexpr std::array<MethodInfo, 58> NODE_METHODS = {
     detail::describe<&CellWorldNode::tick>("tick"),
     detail::describe<&CellWorldNode::population>("population"),
     detail::describe<&CellWorldNode::species_count>("species_count"),
@@ -169,24 +177,52 @@ inline constexpr std::array<MethodInfo, 46> NODE_METHODS = {
     detail::describe<&CellWorldNode::set_founders, 1>("set_founders", {"founders"}),
     detail::describe<&CellWorldNode::founders>("founders"),
     detail::describe<&CellWorldNode::species_founded_total>("species_founded_total"),
+    detail::describe<&CellWorldNode::select_cell, 1>("select_cell", {"id"}),
+    detail::describe<&CellWorldNode::cell_ids>("cell_ids"),
+    detail::describe<&CellWorldNode::cell_info, 1>("cell_info", {"id"}),
+    detail::describe<&CellWorldNode::cell_at, 1>("cell_at", {"local_position"}),
+    detail::describe<&CellWorldNode::world_to_local, 1>("world_to_local", {"world_position"}),
+    detail::describe<&CellWorldNode::local_to_world, 1>("local_to_world", {"local_position"}),
+    detail::describe<&CellWorldNode::pilot_id>("pilot_id"),
+    detail::describe<&CellWorldNode::set_pilot_input, 1>("set_pilot_input", {"input"}),
+    detail::describe<&CellWorldNode::pilot_input>("pilot_input"),
+    detail::describe<&CellWorldNode::steer_pilot, 1>("steer_pilot", {"direction"}),
+    detail::describe<&CellWorldNode::release_pilot>("release_pilot"),
+    detail::describe<&CellWorldNode::new_world, 2>("new_world", {"seed", "founders"}),
 };
 
-// A property is a getter and a setter of the table; `range` is the
-// Inspector's hint, "min,max" with the engine's optional extras after it,
-// empty for none.
+// The Inspector's hint of a property: a range "min,max" with the engine's
+// optional extras after it, or an enumeration's names in value order.
+enum class PropertyHint : std::uint8_t { None, Range, Enum };
+
+// A property is a getter and a setter of the table.
 struct PropertyInfo {
   std::string_view name;
   std::string_view setter;
   std::string_view getter;
-  std::string_view range;
+  PropertyHint hint = PropertyHint::None;
+  std::string_view hint_text;
 };
 
-inline constexpr std::array<PropertyInfo, 5> NODE_PROPERTIES = {{
-    {"hazard", "set_hazard", "hazard", "-1000,1000,1,or_less,or_greater"},
-    {"speed_multiplier", "set_speed_multiplier", "speed_multiplier", "1,500"},
-    {"auto_step", "set_auto_step", "auto_step", ""},
-    {"seed", "set_seed", "seed", ""},
-    {"founders", "set_founders", "founders", "0,400"},
+inline constexpr std::array<PropertyInfo, 6> NODE_PROPERTIES = {{
+    {"hazard", "set_hazard", "hazard", PropertyHint::Range, "-1000,1000,1,or_less,or_greater"},
+    {"speed_multiplier", "set_speed_multiplier", "speed_multiplier", PropertyHint::Range, "1,500"},
+    {"auto_step", "set_auto_step", "auto_step", PropertyHint::None, ""},
+    {"seed", "set_seed", "seed", PropertyHint::None, ""},
+    {"founders", "set_founders", "founders", PropertyHint::Range, "0,400"},
+    {"pilot_input", "set_pilot_input", "pilot_input", PropertyHint::Enum, "Pointer,Script"},
+}};
+
+// Integer constants of the class, grouped by the enumeration they belong to.
+struct ConstantInfo {
+  std::string_view enumeration;
+  std::string_view name;
+  std::int64_t value = 0;
+};
+
+inline constexpr std::array<ConstantInfo, 2> NODE_CONSTANTS = {{
+    {"PilotInput", "POINTER", static_cast<std::int64_t>(PilotInput::Pointer)},
+    {"PilotInput", "SCRIPT", static_cast<std::int64_t>(PilotInput::Script)},
 }};
 
 // The method's place in the table; the table's size for none. (An index, not a

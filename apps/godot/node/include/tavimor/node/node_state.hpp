@@ -40,6 +40,10 @@ struct CameraDrag {
   float max_travel = 0.0f;
 };
 
+// Who steers the pilot: the pointer every frame, or the script's last
+// steer_pilot direction.
+enum class PilotInput : std::uint8_t { Pointer, Script };
+
 struct NodeState {
   std::optional<CellWorld> world;
   std::optional<EntityId> selected;
@@ -63,6 +67,8 @@ struct NodeState {
   std::uint64_t seed = WORLD_SEED;
   std::uint32_t founders = FOUNDER_COUNT;
   std::int64_t hazard = 0;
+  PilotInput pilot_input = PilotInput::Pointer;
+  Vec2f script_direction;
   // Events not yet handed on, oldest first, and what the last ones said, so
   // that a change is told once.
   std::deque<NodeEvent> events;
