@@ -42,24 +42,18 @@ bool is_feeding_class(ProteinClass c) {
   return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
 }
 
-void survey_proteins(ExpressedGenome& expressed, const genome::Genome& cell_genome) {
-  auto protein = expressed.proteins.begin();
-  for (const genome::Gene& gene : genome::genome_genes(cell_genome)) {
-    if (protein == expressed.proteins.end()) break;
-    const Protein& p = *protein++;
-    if (p.truncated) continue;
-    bool absorbs = false;
-    if (is_feeding_class(p.protein_class)) {
-      for (const genome::TargetTag& tag : p.targets) {
-        if (tag.kind != TargetKind::Metabolism) continue;
-        absorbs = true;
-        expressed.edible_kinds |= kind_bit(tag.parameter);
-      }
+void survey_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t coding_length) {
+  if (p.truncated) return;
+  bool absorbs = false;
+  if (is_feeding_class(p.protein_class)) {
+    for (const genome::TargetTag& tag : p.targets) {
+      if (tag.kind != TargetKind::Metabolism) continue;
+      absorbs = true;
+      expressed.edible_kinds |= kind_bit(tag.parameter);
     }
-    if (absorbs) expressed.uptake_strengths.push_back(q::mul_q(p.stability, p.expression));
-    expressed.expression_load +=
-        static_cast<std::int64_t>(p.expression) * static_cast<std::int64_t>(gene.coding.size());
   }
+  if (absorbs) expressed.uptake_strengths.push_back(q::mul_q(p.stability, p.expression));
+  expressed.expression_load += static_cast<std::int64_t>(p.expression) * coding_length;
 }
 
 std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
@@ -250,15 +244,23 @@ std::vector<genetics::GeneReading> inherited_readings(
   return readings;
 }
 
+// Each protein is made from its reading, developed and surveyed in one pass,
+// and not kept.
 void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {
   expressed.genome_revision = revision;
-  genetics::regulate_into(g, expressed.readings, expressed.proteins);
-  expressed.phenotype = genetics::develop(expressed.proteins);
+  const genetics::Regulation regulation = genetics::regulation_of(expressed.readings);
+  if (regulation.any_effect) genetics::read_binding_sites(g, expressed.readings);
   expressed.uptake_strengths.clear();
   expressed.summed_pool.reset();
   expressed.expression_load = 0;
   expressed.edible_kinds = 0;
-  survey_proteins(expressed, g);
+  genetics::Development development;
+  for (const genetics::GeneReading& reading : expressed.readings) {
+    const Protein p = reading.protein(genetics::regulated_expression(reading, regulation));
+    development.add(p);
+    survey_protein(expressed, p, reading.coding_length);
+  }
+  expressed.phenotype = development.phenotype();
 }
 
 namespace {

@@ -68,7 +68,7 @@ TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
     const ExpressedGenome& kept = *w.expression_cache.get(id);
     const std::vector<genome::Protein> fresh = genetics::express(*w.genomes.get(id));
     EXPECT_EQ(kept.genome_revision, w.genomes.revision(id));
-    EXPECT_EQ(kept.proteins, fresh);
+    EXPECT_EQ(kept_proteins(kept, *w.genomes.get(id)), fresh);
     EXPECT_EQ(kept.phenotype, genetics::develop(fresh));
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
@@ -87,6 +88,16 @@ inline EntityId add_cell_at(CellWorld& world, Vec2i position, std::int64_t energ
   spec.position = position;
   spec.energy = energy;
   return add_cell(world, spec);
+}
+
+// The proteins a kept expression's readings regulate into, to set beside
+// expressing its genome afresh.
+inline std::vector<genome::Protein> kept_proteins(const cell_stage::ExpressedGenome& kept,
+                                                  const genome::Genome& g) {
+  std::vector<genetics::GeneReading> readings = kept.readings;
+  std::vector<genome::Protein> proteins;
+  genetics::regulate_into(g, readings, proteins);
+  return proteins;
 }
 
 }  // namespace tavimor::world::testing

@@ -110,16 +110,16 @@ struct GeneSummary {
 };
 
 // What a cell's genome expresses into. The tick re-reads every genome, but a
-// genome only changes at birth and by gene exchange, so the proteins are kept
-// with the revision of the genome they came from and rebuilt only when the
-// genome store shows a newer one. Derived data: it never shows in the world's
+// genome only changes at birth and by gene exchange, so what the tick reads of
+// its proteins is kept with the revision of the genome they came from and
+// rebuilt only when the genome store shows a newer one; the proteins
+// themselves are not kept. Derived data: it never shows in the world's
 // observable state.
 struct ExpressedGenome {
   std::uint64_t genome_revision = 0;
   // One per gene, in genome order: a gene exchange swaps two genes' readings
   // along with the genes and regulates again without reading any gene anew.
   std::vector<genetics::GeneReading> readings;
-  std::vector<genome::Protein> proteins;
   genome::Phenotype phenotype;
   // The part of the tick's protein survey that the food pool does not change:
   // mul_q(stability, expression) of each protein that takes food, in genome
