@@ -1,5 +1,6 @@
 #include "tavimor/genetics/expression.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -36,6 +37,81 @@ std::int32_t saturating_add_i32(std::int32_t a, std::int32_t b) {
 
 void count_up(std::uint16_t& count) {
   if (count < std::numeric_limits<std::uint16_t>::max()) ++count;
+}
+
+// The phenotype's accumulators, in DevelopmentSums::doses.
+enum Accumulator : std::uint8_t {
+  METABOLISM,
+  VISION,
+  SMELL,
+  HEARING,
+  TEMPERATURE,
+  BODY,
+  SPEED,
+  PIGMENT,
+  NO_ACCUMULATOR,
+};
+static_assert(NO_ACCUMULATOR == DevelopmentSums::ACCUMULATOR_COUNT);
+
+constexpr std::uint8_t NO_PART = 2;
+constexpr std::uint8_t NO_MOVEMENT = 3;
+
+// Where one target takes a protein's dose: an accumulator, a body part to
+// count (0 limbs, 1 organelles) and a locomotion mode's sum, each or none.
+struct TargetUse {
+  std::uint8_t accumulator = NO_ACCUMULATOR;
+  std::uint8_t part = NO_PART;
+  std::uint8_t movement = NO_MOVEMENT;
+};
+
+TargetUse target_use(const genome::TargetTag& t) {
+  constexpr std::array<std::uint8_t, 4> SENSES = {VISION, SMELL, HEARING, TEMPERATURE};
+  switch (t.kind) {
+    case TargetKind::Metabolism:
+      return {METABOLISM};
+    case TargetKind::Sensing:
+      if (t.parameter < SENSES.size()) return {SENSES[t.parameter]};
+      break;
+    case TargetKind::Body:
+      return {BODY, static_cast<std::uint8_t>(t.parameter == 0 ? 0 : 1)};
+    case TargetKind::Movement:
+      return {SPEED, NO_PART, t.parameter < NO_MOVEMENT ? t.parameter : NO_MOVEMENT};
+    case TargetKind::Coloration:
+      return {PIGMENT};
+    case TargetKind::ToxinDefense:
+    case TargetKind::Armor:
+      break;
+  }
+  return {};
+}
+
+std::int32_t dose_of(const Protein& p) {
+  return q::mul_q(q::mul_q(p.size, p.stability), p.expression);
+}
+
+// The phenotype from the finished accumulators.
+genome::Phenotype finish(const std::array<std::int32_t, DevelopmentSums::ACCUMULATOR_COUNT>& doses,
+                         const std::array<std::int32_t, 3>& movement,
+                         const std::array<std::uint16_t, 2>& parts, std::uint32_t pattern) {
+  genome::Phenotype ph;
+  ph.vision = doses[VISION];
+  ph.smell = doses[SMELL];
+  ph.hearing = doses[HEARING];
+  ph.temperature_sense = doses[TEMPERATURE];
+  ph.body = doses[BODY];
+  ph.speed = doses[SPEED];
+  ph.pigment = doses[PIGMENT];
+  ph.limbs = parts[0];
+  ph.organelles = parts[1];
+  // Mode: ties go to the later mode.
+  std::uint8_t pick = movement[0] <= movement[1] ? 1 : 0;
+  if (movement[pick] <= movement[2]) pick = 2;
+  ph.mode = movement[pick] > 0 ? pick : genome::NO_LOCOMOTION_MODE;
+
+  ph.metabolic_shortfall = static_cast<std::uint64_t>(100 - doses[METABOLISM] / 10);
+  ph.symmetry = 2;
+  ph.pattern_seed = static_cast<std::int32_t>(pattern);
+  return ph;
 }
 
 }  // namespace
@@ -78,6 +154,7 @@ GeneReading read_gene(const genome::Gene& gene) {
   reading.stability = static_cast<std::uint16_t>(p.stability);
   reading.base_expression = static_cast<std::uint16_t>(base_expression(gene.promoter));
   reading.motif = p.motif;
+  if (!p.truncated) reading.binding_site = binding_site(gene.promoter);
   reading.target_count = static_cast<std::uint8_t>(p.targets.size());
   for (std::size_t t = 0; t < p.targets.size(); ++t) reading.targets[t] = p.targets[t];
   reading.truncated = p.truncated;
@@ -86,45 +163,32 @@ GeneReading read_gene(const genome::Gene& gene) {
   return reading;
 }
 
+void Regulation::add(const GeneReading& reading, std::int64_t times) {
+  if (reading.protein_class != genome::ProteinClass::Regulator || reading.truncated) return;
+  // A motif outside 0..15 matches no binding site.
+  if (reading.motif >= MOTIF_COUNT) return;
+  const std::int32_t effect = q::mul_q(reading.size, reading.base_expression);
+  by_motif[reading.motif] += times * (reading.sign < 0 ? -effect : effect);
+}
+
 // The entries only ever meet a gene through its binding site, so they are
 // summed per motif at once.
 Regulation regulation_of(std::span<const GeneReading> readings) {
   Regulation regulation;
-  for (const GeneReading& r : readings) {
-    if (r.protein_class != genome::ProteinClass::Regulator || r.truncated) continue;
-    const std::int32_t effect = q::mul_q(r.size, r.base_expression);
-    // A motif outside 0..15 matches no binding site.
-    if (r.motif < MOTIF_COUNT) regulation.by_motif[r.motif] += r.sign < 0 ? -effect : effect;
-  }
-  for (const std::int64_t sum : regulation.by_motif) {
-    regulation.any_effect = regulation.any_effect || sum != 0;
-  }
+  for (const GeneReading& r : readings) regulation.add(r);
   return regulation;
 }
 
-void read_binding_sites(const genome::Genome& genome, std::span<GeneReading> readings) {
-  std::size_t i = 0;
-  for (const genome::Gene& gene : genome::genome_genes(genome)) {
-    if (i == readings.size()) break;
-    GeneReading& reading = readings[i++];
-    if (!reading.truncated && reading.binding_site == GeneReading::UNREAD_SITE) {
-      reading.binding_site = binding_site(gene.promoter);
-    }
-  }
-}
-
 std::int32_t regulated_expression(const GeneReading& reading, const Regulation& regulation) {
-  if (!regulation.any_effect || reading.truncated) return reading.base_expression;
+  if (reading.truncated) return reading.base_expression;
   const std::int64_t sum = regulation.by_motif[reading.binding_site];
   return sum != 0 ? clamp_q64(reading.base_expression + sum) : reading.base_expression;
 }
 
-void regulate_into(const genome::Genome& genome, std::span<GeneReading> readings,
-                   std::vector<Protein>& out) {
+void regulate_into(std::span<const GeneReading> readings, std::vector<Protein>& out) {
   out.clear();
   out.reserve(readings.size());
   const Regulation regulation = regulation_of(readings);
-  if (regulation.any_effect) read_binding_sites(genome, readings);
   for (const GeneReading& reading : readings) {
     out.push_back(reading.protein(regulated_expression(reading, regulation)));
   }
@@ -134,7 +198,7 @@ void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
   std::vector<GeneReading> readings;
   readings.reserve(genome::gene_count(genome));
   for (const genome::Gene& gene : genome::genome_genes(genome)) readings.push_back(read_gene(gene));
-  regulate_into(genome, readings, out);
+  regulate_into(readings, out);
 }
 
 std::vector<Protein> express(const genome::Genome& genome) {
@@ -143,75 +207,80 @@ std::vector<Protein> express(const genome::Genome& genome) {
   return proteins;
 }
 
-void Development::add(const Protein& p) {
-  if (p.truncated || p.targets.empty()) return;
-  genome::Phenotype& ph = phenotype_;
-  const std::int32_t dose = q::mul_q(q::mul_q(p.size, p.stability), p.expression);
-  const auto id_fold = static_cast<std::uint32_t>(p.gene_id ^ (p.gene_id >> 32));
-  const auto size_fold = static_cast<std::uint32_t>(p.size);
-  for (const genome::TargetTag& t : p.targets) {
-    // The pattern value folds every visited target's gene id and size: a
-    // fold over motif and sign alone would leave it 0 for every cell.
-    pattern_ = pattern_ * 31u + id_fold + size_fold;
-    switch (t.kind) {
-      case TargetKind::Metabolism:
-        metabolism_ = add_clamped(metabolism_, dose);
-        break;
-      case TargetKind::Sensing:
-        switch (t.parameter) {
-          case 0:
-            ph.vision = add_clamped(ph.vision, dose);
-            break;
-          case 1:
-            ph.smell = add_clamped(ph.smell, dose);
-            break;
-          case 2:
-            ph.hearing = add_clamped(ph.hearing, dose);
-            break;
-          case 3:
-            ph.temperature_sense = add_clamped(ph.temperature_sense, dose);
-            break;
-          default:
-            break;
-        }
-        break;
-      case TargetKind::Body:
-        ph.body = add_clamped(ph.body, dose);
-        count_up(t.parameter == 0 ? ph.limbs : ph.organelles);
-        break;
-      case TargetKind::Movement:
-        ph.speed = add_clamped(ph.speed, dose);
-        if (t.parameter < movement_.size()) {
-          movement_[t.parameter] = saturating_add_i32(movement_[t.parameter], dose);
-        }
-        break;
-      case TargetKind::Coloration:
-        ph.pigment = add_clamped(ph.pigment, dose);
-        break;
-      case TargetKind::ToxinDefense:
-      case TargetKind::Armor:
-        break;
-    }
-  }
+namespace {
+
+// Every target visited folds the protein's gene id and size: a fold over
+// motif and sign alone would leave the pattern 0 for every cell.
+std::uint32_t fold(std::uint32_t pattern, std::uint64_t gene_id, std::int32_t size,
+                   std::size_t targets) {
+  const auto id_fold = static_cast<std::uint32_t>(gene_id ^ (gene_id >> 32));
+  const auto size_fold = static_cast<std::uint32_t>(size);
+  for (std::size_t t = 0; t < targets; ++t) pattern = pattern * 31u + id_fold + size_fold;
+  return pattern;
 }
 
-genome::Phenotype Development::phenotype() const {
-  genome::Phenotype ph = phenotype_;
-  // Mode: ties go to the later mode.
-  std::uint8_t pick = movement_[0] <= movement_[1] ? 1 : 0;
-  if (movement_[pick] <= movement_[2]) pick = 2;
-  ph.mode = movement_[pick] > 0 ? pick : genome::NO_LOCOMOTION_MODE;
+}  // namespace
 
-  ph.metabolic_shortfall = static_cast<std::uint64_t>(100 - metabolism_ / 10);
-  ph.symmetry = 2;
-  ph.pattern_seed = static_cast<std::int32_t>(pattern_);
-  return ph;
+std::uint32_t fold_pattern(std::uint32_t pattern, const Protein& p) {
+  return p.truncated ? pattern : fold(pattern, p.gene_id, p.size, p.targets.size());
+}
+
+std::uint32_t pattern_of(std::span<const GeneReading> readings) {
+  std::uint32_t pattern = 0;
+  for (const GeneReading& r : readings) {
+    if (!r.truncated) pattern = fold(pattern, r.gene_id, r.size, r.target_count);
+  }
+  return pattern;
 }
 
 genome::Phenotype develop(std::span<const Protein> proteins) {
-  Development development;
-  for (const Protein& p : proteins) development.add(p);
-  return development.phenotype();
+  std::array<std::int32_t, DevelopmentSums::ACCUMULATOR_COUNT> doses{};
+  std::array<std::int32_t, 3> movement{};
+  std::array<std::uint16_t, 2> parts{};
+  std::uint32_t pattern = 0;
+  for (const Protein& p : proteins) {
+    if (p.truncated || p.targets.empty()) continue;
+    const std::int32_t dose = dose_of(p);
+    pattern = fold_pattern(pattern, p);
+    for (const genome::TargetTag& t : p.targets) {
+      const TargetUse use = target_use(t);
+      if (use.accumulator != NO_ACCUMULATOR) {
+        doses[use.accumulator] = add_clamped(doses[use.accumulator], dose);
+      }
+      if (use.part != NO_PART) count_up(parts[use.part]);
+      if (use.movement != NO_MOVEMENT) {
+        movement[use.movement] = saturating_add_i32(movement[use.movement], dose);
+      }
+    }
+  }
+  return finish(doses, movement, parts, pattern);
+}
+
+void DevelopmentSums::add(const Protein& p, std::int64_t times) {
+  if (p.truncated) return;
+  const std::int64_t dose = times * dose_of(p);
+  for (const genome::TargetTag& t : p.targets) {
+    const TargetUse use = target_use(t);
+    if (use.accumulator != NO_ACCUMULATOR) doses[use.accumulator] += dose;
+    if (use.part != NO_PART) parts[use.part] += times;
+    if (use.movement != NO_MOVEMENT) movement[use.movement] += dose;
+  }
+}
+
+genome::Phenotype DevelopmentSums::phenotype(std::uint32_t pattern) const {
+  std::array<std::int32_t, ACCUMULATOR_COUNT> clamped{};
+  for (std::size_t a = 0; a < ACCUMULATOR_COUNT; ++a) clamped[a] = clamp_q64(doses[a]);
+  std::array<std::int32_t, 3> modes{};
+  for (std::size_t m = 0; m < modes.size(); ++m) {
+    modes[m] = static_cast<std::int32_t>(
+        std::min<std::int64_t>(movement[m], std::numeric_limits<std::int32_t>::max()));
+  }
+  std::array<std::uint16_t, 2> counted{};
+  for (std::size_t k = 0; k < counted.size(); ++k) {
+    counted[k] = static_cast<std::uint16_t>(
+        std::min<std::int64_t>(parts[k], std::numeric_limits<std::uint16_t>::max()));
+  }
+  return finish(clamped, modes, counted, pattern);
 }
 
 }  // namespace tavimor::genetics

@@ -11,6 +11,7 @@
 
 #include "cell_access.hpp"
 #include "streams.hpp"
+#include "tavimor/domain/invariant.hpp"
 #include "tavimor/domain/q.hpp"
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/dish_scans.hpp"
@@ -42,18 +43,56 @@ bool is_feeding_class(ProteinClass c) {
   return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
 }
 
-void survey_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t coding_length) {
+// Adds a protein to the kept sums, or with `times` -1 takes it out.
+void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t coding_length,
+                   std::int64_t times) {
+  expressed.development.add(p, times);
   if (p.truncated) return;
   bool absorbs = false;
   if (is_feeding_class(p.protein_class)) {
     for (const genome::TargetTag& tag : p.targets) {
       if (tag.kind != TargetKind::Metabolism) continue;
       absorbs = true;
-      expressed.edible_kinds |= kind_bit(tag.parameter);
+      if (tag.parameter < expressed.edible_counts.size()) {
+        expressed.edible_counts[tag.parameter] += static_cast<std::int32_t>(times);
+      }
     }
   }
-  if (absorbs) expressed.uptake_strengths.push_back(q::mul_q(p.stability, p.expression));
-  expressed.expression_load += static_cast<std::int64_t>(p.expression) * coding_length;
+  if (absorbs) {
+    const std::int32_t strength = q::mul_q(p.stability, p.expression);
+    std::vector<std::int32_t>& strengths = expressed.uptake_strengths;
+    if (times > 0) {
+      strengths.push_back(strength);
+    } else {
+      const auto kept = std::find(strengths.begin(), strengths.end(), strength);
+      if (kept == strengths.end()) {
+        invariant_failed("a protein taken out was added before", __FILE__, __LINE__);
+      }
+      *kept = strengths.back();
+      strengths.pop_back();
+    }
+  }
+  expressed.expression_load += times * p.expression * static_cast<std::int64_t>(coding_length);
+}
+
+void tally_reading(ExpressedGenome& expressed, const genetics::GeneReading& reading,
+                   std::int64_t times) {
+  tally_protein(expressed,
+                reading.protein(genetics::regulated_expression(reading, expressed.regulation)),
+                reading.coding_length, times);
+}
+
+// What the tick reads from the sums.
+void settle(ExpressedGenome& expressed, std::uint64_t revision) {
+  expressed.genome_revision = revision;
+  expressed.phenotype = expressed.development.phenotype(genetics::pattern_of(expressed.readings));
+  expressed.edible_kinds = 0;
+  for (std::size_t kind = 0; kind < expressed.edible_counts.size(); ++kind) {
+    if (expressed.edible_counts[kind] > 0) {
+      expressed.edible_kinds |= kind_bit(static_cast<std::uint8_t>(kind));
+    }
+  }
+  expressed.summed_pool.reset();
 }
 
 std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
@@ -223,7 +262,7 @@ ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision
       expressed.readings.push_back(genetics::read_gene(gene));
     }
   }
-  regulate_again(expressed, g, revision);
+  regulate_again(expressed, revision);
   return expressed;
 }
 
@@ -244,23 +283,35 @@ std::vector<genetics::GeneReading> inherited_readings(
   return readings;
 }
 
-// Each protein is made from its reading, developed and surveyed in one pass,
-// and not kept.
-void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {
-  expressed.genome_revision = revision;
-  const genetics::Regulation regulation = genetics::regulation_of(expressed.readings);
-  if (regulation.any_effect) genetics::read_binding_sites(g, expressed.readings);
+// Each protein is made from its reading and added to the sums, and not kept.
+void regulate_again(ExpressedGenome& expressed, std::uint64_t revision) {
+  expressed.regulation = genetics::regulation_of(expressed.readings);
+  expressed.development = {};
   expressed.uptake_strengths.clear();
-  expressed.summed_pool.reset();
   expressed.expression_load = 0;
-  expressed.edible_kinds = 0;
-  genetics::Development development;
+  expressed.edible_counts = {};
   for (const genetics::GeneReading& reading : expressed.readings) {
-    const Protein p = reading.protein(genetics::regulated_expression(reading, regulation));
-    development.add(p);
-    survey_protein(expressed, p, reading.coding_length);
+    tally_reading(expressed, reading, 1);
   }
-  expressed.phenotype = development.phenotype();
+  settle(expressed, revision);
+}
+
+void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneReading incoming,
+                     std::uint64_t revision) {
+  genetics::GeneReading& slot = expressed.readings[k];
+  genetics::Regulation after = expressed.regulation;
+  after.add(slot, -1);
+  after.add(incoming);
+  if (!(after == expressed.regulation)) {
+    slot = incoming;
+    regulate_again(expressed, revision);
+    return;
+  }
+  // Then no other gene's expression changes.
+  tally_reading(expressed, slot, -1);
+  slot = incoming;
+  tally_reading(expressed, slot, 1);
+  settle(expressed, revision);
 }
 
 namespace {

@@ -19,19 +19,19 @@ std::uint16_t binding_site(const genome::Sequence& promoter);
 std::int32_t base_expression(const genome::Sequence& promoter);
 
 // What a gene gives on its own, before regulation: its protein at base
-// expression and, once regulation has needed it, its binding site. A gene's
-// reading depends on nothing else, so it can be kept while the gene is unchanged.
-// Kept for every gene of every cell, so it holds the protein packed: size,
-// stability and expression are Q values in 0..Q_ONE.
+// expression and its binding site (0 for a truncated protein, which no
+// regulator reaches). A gene's reading depends on nothing else, so it can be
+// kept while the gene is unchanged. Kept for every gene of every cell, so it
+// holds the protein packed: size, stability and expression are Q values in
+// 0..Q_ONE.
 struct GeneReading {
-  static constexpr std::uint16_t UNREAD_SITE = 0xFFFF;
   std::uint64_t gene_id = 0;
   std::uint32_t coding_length = 0;
   std::uint16_t size = 0;
   std::uint16_t stability = 0;
   std::uint16_t base_expression = 0;
   std::uint16_t motif = 0;
-  std::uint16_t binding_site = UNREAD_SITE;
+  std::uint16_t binding_site = 0;
   std::uint8_t target_count = 0;
   std::array<genome::TargetTag, genome::TargetList::CAPACITY> targets{};
   bool truncated = true;
@@ -40,33 +40,30 @@ struct GeneReading {
 
   // The protein at the given expression.
   [[nodiscard]] genome::Protein protein(std::int32_t expression) const;
+  friend bool operator==(const GeneReading&, const GeneReading&) = default;
 };
 
 GeneReading read_gene(const genome::Gene& gene);
 
-// The regulators' summed effects on each binding site: regulation adds the
-// sum of a gene's site to its base expression.
+// The regulators' summed effects by motif: regulation adds the sum of a
+// gene's binding site to its base expression. Sums are exact, so a reading
+// can be taken out as it was put in.
 struct Regulation {
   static constexpr std::size_t MOTIF_COUNT = 16;
   std::array<std::int64_t, MOTIF_COUNT> by_motif{};
-  bool any_effect = false;  // some sum is not 0
+
+  // `times` -1 takes out a reading added before.
+  void add(const GeneReading& reading, std::int64_t times = 1);
+  friend bool operator==(const Regulation&, const Regulation&) = default;
 };
 
 Regulation regulation_of(std::span<const GeneReading> readings);
 
-// Reads the binding sites regulation needs and does not have yet; readings
-// are one per gene of `genome` in genome order (fewer: the first genes').
-void read_binding_sites(const genome::Genome& genome, std::span<GeneReading> readings);
-
-// A gene's regulated expression; its binding site must be read if the
-// regulation has any effect.
 std::int32_t regulated_expression(const GeneReading& reading, const Regulation& regulation);
 
 // The regulated proteins of a genome from the readings of its genes (one per
-// gene, in genome order), written into `out` (cleared first). Binding sites
-// are read only where regulation needs them, and kept in the readings.
-void regulate_into(const genome::Genome& genome, std::span<GeneReading> readings,
-                   std::vector<genome::Protein>& out);
+// gene, in genome order), written into `out` (cleared first).
+void regulate_into(std::span<const GeneReading> readings, std::vector<genome::Protein>& out);
 
 // One protein per gene, in genome order.
 std::vector<genome::Protein> express(const genome::Genome& genome);
@@ -75,20 +72,29 @@ std::vector<genome::Protein> express(const genome::Genome& genome);
 // expresses every cell every tick can keep one buffer.
 void express_into(const genome::Genome& genome, std::vector<genome::Protein>& out);
 
-// Development protein by protein, in genome order, for a caller that makes
-// the proteins one at a time and need not hold them.
-class Development {
- public:
-  void add(const genome::Protein& p);
-  [[nodiscard]] genome::Phenotype phenotype() const;
-
- private:
-  genome::Phenotype phenotype_;  // every accumulator starts at 0
-  std::int32_t metabolism_ = 0;
-  std::array<std::int32_t, 3> movement_{};
-  std::uint32_t pattern_ = 0;
-};
-
 genome::Phenotype develop(std::span<const genome::Protein> proteins);
+
+// The pattern value of develop folded on by one protein.
+std::uint32_t fold_pattern(std::uint32_t pattern, const genome::Protein& p);
+
+// The pattern value of the proteins of these readings (regulation does not
+// change it).
+std::uint32_t pattern_of(std::span<const GeneReading> readings);
+
+// Development kept as plain sums, for proteins from readings: their doses lie
+// in 0..Q_ONE, so each accumulator that develop clamps at every step is its
+// sum clamped once, and a protein can be taken out as it was put in.
+struct DevelopmentSums {
+  static constexpr std::size_t ACCUMULATOR_COUNT = 8;
+  std::array<std::int64_t, ACCUMULATOR_COUNT> doses{};
+  std::array<std::int64_t, 3> movement{};
+  std::array<std::int64_t, 2> parts{};  // limbs, organelles
+
+  // `times` -1 takes out a protein added before.
+  void add(const genome::Protein& p, std::int64_t times = 1);
+  // What develop gives for the proteins added, with their pattern value.
+  [[nodiscard]] genome::Phenotype phenotype(std::uint32_t pattern) const;
+  friend bool operator==(const DevelopmentSums&, const DevelopmentSums&) = default;
+};
 
 }  // namespace tavimor::genetics

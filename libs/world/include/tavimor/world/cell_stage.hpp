@@ -118,15 +118,21 @@ struct GeneSummary {
 struct ExpressedGenome {
   std::uint64_t genome_revision = 0;
   // One per gene, in genome order: a gene exchange swaps two genes' readings
-  // along with the genes and regulates again without reading any gene anew.
+  // along with the genes, and a reading that leaves the regulation as it was
+  // changes only its own gene's protein, so the sums below are mended
+  // without going over the other genes.
   std::vector<genetics::GeneReading> readings;
+  genetics::Regulation regulation;
+  genetics::DevelopmentSums development;
   genome::Phenotype phenotype;
   // The part of the tick's protein survey that the food pool does not change:
-  // mul_q(stability, expression) of each protein that takes food, in genome
-  // order; the sum of expression times coding length; one bit per edible
-  // ResourceType.
+  // mul_q(stability, expression) of each protein that takes food, in no
+  // order (only their sum is read); the sum of expression times coding
+  // length; how many such proteins take each ResourceType, and one bit per
+  // ResourceType some protein takes.
   std::vector<std::int32_t> uptake_strengths;
   std::int64_t expression_load = 0;
+  std::array<std::int32_t, 8> edible_counts{};
   std::uint8_t edible_kinds = 0;
   // The uptake at the last food pool it was summed for: the pool changes
   // only with the population, which mostly holds from one tick to the next.
