@@ -233,6 +233,11 @@ std::uint32_t pattern_of(std::span<const GeneReading> readings) {
   return pattern;
 }
 
+bool fold_alike(const GeneReading& a, const GeneReading& b) {
+  if (a.truncated || b.truncated) return a.truncated == b.truncated;
+  return a.gene_id == b.gene_id && a.size == b.size && a.target_count == b.target_count;
+}
+
 genome::Phenotype develop(std::span<const Protein> proteins) {
   std::array<std::int32_t, DevelopmentSums::ACCUMULATOR_COUNT> doses{};
   std::array<std::int32_t, 3> movement{};

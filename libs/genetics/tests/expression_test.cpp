@@ -19,6 +19,7 @@ using tavimor::genetics::develop;
 using tavimor::genetics::DevelopmentSums;
 using tavimor::genetics::express;
 using tavimor::genetics::express_into;
+using tavimor::genetics::fold_alike;
 using tavimor::genetics::GeneReading;
 using tavimor::genetics::pattern_of;
 using tavimor::genetics::read_gene;
@@ -407,8 +408,13 @@ TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
     DevelopmentSums sums = sums_of(readings);
     const std::size_t k = stream.below(static_cast<std::uint32_t>(genes.size()));
     const GeneReading outgoing = readings[k];
-    genes[k] = random_gene(stream, stream.next_u32());
+    const std::uint32_t pattern = pattern_of(readings);
+    // Half the time the same gene id, as between relatives.
+    genes[k] = random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32());
     readings[k] = read_gene(genes[k]);
+    if (fold_alike(outgoing, readings[k])) {
+      EXPECT_EQ(pattern_of(readings), pattern) << round;
+    }
     Regulation after = before;
     after.add(outgoing, -1);
     after.add(readings[k]);

@@ -60,16 +60,17 @@ void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t c
   }
   if (absorbs) {
     const std::int32_t strength = q::mul_q(p.stability, p.expression);
-    std::vector<std::int32_t>& strengths = expressed.uptake_strengths;
-    if (times > 0) {
-      strengths.push_back(strength);
-    } else {
-      const auto kept = std::find(strengths.begin(), strengths.end(), strength);
-      if (kept == strengths.end()) {
-        invariant_failed("a protein taken out was added before", __FILE__, __LINE__);
-      }
-      *kept = strengths.back();
-      strengths.pop_back();
+    std::vector<UptakeStrength>& strengths = expressed.uptake_strengths;
+    const auto at = std::lower_bound(
+        strengths.begin(), strengths.end(), strength,
+        [](const UptakeStrength& kept, std::int32_t s) { return kept.strength < s; });
+    const bool listed = at != strengths.end() && at->strength == strength;
+    if (times > 0 && !listed) {
+      strengths.insert(at, {strength, static_cast<std::int32_t>(times)});
+    } else if (!listed) {
+      invariant_failed("a protein taken out was added before", __FILE__, __LINE__);
+    } else if ((at->count += static_cast<std::int32_t>(times)) == 0) {
+      strengths.erase(at);
     }
   }
   expressed.expression_load += times * p.expression * static_cast<std::int64_t>(coding_length);
@@ -82,10 +83,10 @@ void tally_reading(ExpressedGenome& expressed, const genetics::GeneReading& read
                 reading.coding_length, times);
 }
 
-// What the tick reads from the sums.
-void settle(ExpressedGenome& expressed, std::uint64_t revision) {
+// What the tick reads from the sums and the readings' pattern value.
+void settle(ExpressedGenome& expressed, std::uint64_t revision, std::uint32_t pattern) {
   expressed.genome_revision = revision;
-  expressed.phenotype = expressed.development.phenotype(genetics::pattern_of(expressed.readings));
+  expressed.phenotype = expressed.development.phenotype(pattern);
   expressed.edible_kinds = 0;
   for (std::size_t kind = 0; kind < expressed.edible_counts.size(); ++kind) {
     if (expressed.edible_counts[kind] > 0) {
@@ -98,8 +99,9 @@ void settle(ExpressedGenome& expressed, std::uint64_t revision) {
 std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
   if (expressed.summed_pool == pool) return expressed.pooled_uptake;
   std::int64_t sum = 0;
-  for (const std::int32_t strength : expressed.uptake_strengths) {
-    sum += q::mul_q(strength, static_cast<std::int32_t>(pool));
+  for (const UptakeStrength& kept : expressed.uptake_strengths) {
+    sum += static_cast<std::int64_t>(kept.count) *
+           q::mul_q(kept.strength, static_cast<std::int32_t>(pool));
   }
   expressed.summed_pool = pool;
   expressed.pooled_uptake = sum;
@@ -293,7 +295,7 @@ void regulate_again(ExpressedGenome& expressed, std::uint64_t revision) {
   for (const genetics::GeneReading& reading : expressed.readings) {
     tally_reading(expressed, reading, 1);
   }
-  settle(expressed, revision);
+  settle(expressed, revision, genetics::pattern_of(expressed.readings));
 }
 
 void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneReading incoming,
@@ -309,9 +311,12 @@ void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneRe
   }
   // Then no other gene's expression changes.
   tally_reading(expressed, slot, -1);
+  const bool same_pattern = genetics::fold_alike(slot, incoming);
   slot = incoming;
   tally_reading(expressed, slot, 1);
-  settle(expressed, revision);
+  settle(expressed, revision,
+         same_pattern ? static_cast<std::uint32_t>(expressed.phenotype.pattern_seed)
+                      : genetics::pattern_of(expressed.readings));
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -109,7 +108,7 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
       (void)perceive(fresh, again, again.listed_position(id), *fresh.genomes.get(id),
                      *fresh.positions.get(id));
       const ExpressedGenome& made = *fresh.expression_cache.get(id);
-      ExpressedGenome kept = *w.expression_cache.get(id);
+      const ExpressedGenome& kept = *w.expression_cache.get(id);
       ASSERT_EQ(kept.genome_revision, w.genomes.revision(id));
       EXPECT_EQ(kept.readings, made.readings) << swap;
       EXPECT_EQ(kept.regulation, made.regulation) << swap;
@@ -118,10 +117,7 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
       EXPECT_EQ(kept.expression_load, made.expression_load) << swap;
       EXPECT_EQ(kept.edible_counts, made.edible_counts) << swap;
       EXPECT_EQ(kept.edible_kinds, made.edible_kinds) << swap;
-      std::sort(kept.uptake_strengths.begin(), kept.uptake_strengths.end());
-      std::vector<std::int32_t> made_strengths = made.uptake_strengths;
-      std::sort(made_strengths.begin(), made_strengths.end());
-      EXPECT_EQ(kept.uptake_strengths, made_strengths) << swap;
+      EXPECT_EQ(kept.uptake_strengths, made.uptake_strengths) << swap;
     }
   }
 }

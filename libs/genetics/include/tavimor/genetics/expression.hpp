@@ -81,6 +81,9 @@ std::uint32_t fold_pattern(std::uint32_t pattern, const genome::Protein& p);
 // change it).
 std::uint32_t pattern_of(std::span<const GeneReading> readings);
 
+// Whether one reading in place of the other leaves the pattern value as it was.
+bool fold_alike(const GeneReading& a, const GeneReading& b);
+
 // Development kept as plain sums, for proteins from readings: their doses lie
 // in 0..Q_ONE, so each accumulator that develop clamps at every step is its
 // sum clamped once, and a protein can be taken out as it was put in.

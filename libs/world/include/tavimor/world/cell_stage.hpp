@@ -115,6 +115,12 @@ struct GeneSummary {
 // rebuilt only when the genome store shows a newer one; the proteins
 // themselves are not kept. Derived data: it never shows in the world's
 // observable state.
+struct UptakeStrength {
+  std::int32_t strength = 0;
+  std::int32_t count = 0;
+  friend constexpr bool operator==(UptakeStrength, UptakeStrength) = default;
+};
+
 struct ExpressedGenome {
   std::uint64_t genome_revision = 0;
   // One per gene, in genome order: a gene exchange swaps two genes' readings
@@ -126,11 +132,12 @@ struct ExpressedGenome {
   genetics::DevelopmentSums development;
   genome::Phenotype phenotype;
   // The part of the tick's protein survey that the food pool does not change:
-  // mul_q(stability, expression) of each protein that takes food, in no
-  // order (only their sum is read); the sum of expression times coding
-  // length; how many such proteins take each ResourceType, and one bit per
-  // ResourceType some protein takes.
-  std::vector<std::int32_t> uptake_strengths;
+  // mul_q(stability, expression) of the proteins that take food, each
+  // strength once with how many proteins have it, in ascending order (only
+  // their sum at the pool is read, and duplicated genes give equal ones); the
+  // sum of expression times coding length; how many such proteins take each
+  // ResourceType, and one bit per ResourceType some protein takes.
+  std::vector<UptakeStrength> uptake_strengths;
   std::int64_t expression_load = 0;
   std::array<std::int32_t, 8> edible_counts{};
   std::uint8_t edible_kinds = 0;
