@@ -365,6 +365,7 @@ TEST(Develop, OfExpressedGenome) {
 
 std::vector<GeneReading> readings_of(const std::vector<Gene>& genes) {
   std::vector<GeneReading> readings;
+  readings.reserve(genes.size());
   for (const Gene& g : genes) readings.push_back(read_gene(g));
   return readings;
 }

@@ -84,6 +84,7 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
   std::vector<EntityId> cells;
   for (const Vec2i at : {Vec2i{500, 500}, Vec2i{600, 500}}) {
     std::vector<genome::Gene> genes;
+    genes.reserve(40);
     for (int i = 0; i < 40; ++i) genes.push_back(random_gene(stream, stream.next_u32()));
     CellSpec spec;
     spec.position = at;
