@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -137,6 +138,64 @@ void BM_ExpressIntoDevelop(benchmark::State& state) {
   count_allocations(state, before);
 }
 BENCHMARK(BM_ExpressIntoDevelop);
+
+// Readings of a genome lengthened by duplication to `state.range(0)` genes
+// (copies of the genesis genes under new ids), as by the eighth day.
+std::vector<genetics::GeneReading> lengthened_readings(std::size_t count) {
+  const std::vector<Gene>& genes = genesis().chromosome_sets[0][0].genes;
+  std::vector<genetics::GeneReading> readings;
+  for (std::size_t i = 0; i < count; ++i) {
+    Gene copy = genes[i % genes.size()];
+    copy.id += i;
+    readings.push_back(genetics::read_gene(copy));
+  }
+  return readings;
+}
+
+genetics::DevelopmentSums sums_of(std::span<const genetics::GeneReading> readings,
+                                  const genetics::Regulation& regulation) {
+  genetics::DevelopmentSums sums;
+  for (const genetics::GeneReading& r : readings) {
+    sums.add(r.protein(genetics::regulated_expression(r, regulation)));
+  }
+  return sums;
+}
+
+// A kept expression made again from its readings: what a gene exchange cost
+// for both partners before it mended the sums.
+void BM_DevelopReadingsAgain(benchmark::State& state) {
+  const std::vector<genetics::GeneReading> readings =
+      lengthened_readings(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const genetics::Regulation regulation = genetics::regulation_of(readings);
+    benchmark::DoNotOptimize(
+        sums_of(readings, regulation).phenotype(genetics::pattern_of(readings)));
+  }
+}
+BENCHMARK(BM_DevelopReadingsAgain)->Arg(20)->Arg(270);
+
+// The same after one gene is replaced by a copy of another, mended: the old
+// protein out, the new one in, the regulation checked, the pattern refolded.
+void BM_MendOneReading(benchmark::State& state) {
+  const std::vector<genetics::GeneReading> readings =
+      lengthened_readings(static_cast<std::size_t>(state.range(0)));
+  const genetics::Regulation regulation = genetics::regulation_of(readings);
+  genetics::DevelopmentSums sums = sums_of(readings, regulation);
+  const genetics::GeneReading& outgoing = readings[1];
+  const genetics::GeneReading& incoming = readings[2];
+  for (auto _ : state) {
+    genetics::Regulation after = regulation;
+    after.add(outgoing, -1);
+    after.add(incoming);
+    benchmark::DoNotOptimize(after == regulation);
+    sums.add(outgoing.protein(genetics::regulated_expression(outgoing, regulation)), -1);
+    sums.add(incoming.protein(genetics::regulated_expression(incoming, regulation)));
+    benchmark::DoNotOptimize(sums.phenotype(genetics::pattern_of(readings)));
+    sums.add(incoming.protein(genetics::regulated_expression(incoming, regulation)), -1);
+    sums.add(outgoing.protein(genetics::regulated_expression(outgoing, regulation)));
+  }
+}
+BENCHMARK(BM_MendOneReading)->Arg(20)->Arg(270);
 
 // A birth: a fresh key each time, as for each offspring.
 void BM_Mutate(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "tavimor/genetics/expression.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -15,7 +16,7 @@ namespace {
 using genome::Protein;
 using genome::TargetKind;
 
-constexpr std::size_t MOTIF_COUNT = 16;
+constexpr std::size_t MOTIF_COUNT = Regulation::MOTIF_COUNT;
 
 std::int32_t clamp_q64(std::int64_t x) {
   return static_cast<std::int32_t>(x <= 0 ? 0 : (x >= q::Q_ONE ? q::Q_ONE : x));
@@ -38,6 +39,81 @@ void count_up(std::uint16_t& count) {
   if (count < std::numeric_limits<std::uint16_t>::max()) ++count;
 }
 
+// The phenotype's accumulators, in DevelopmentSums::doses.
+enum Accumulator : std::uint8_t {
+  METABOLISM,
+  VISION,
+  SMELL,
+  HEARING,
+  TEMPERATURE,
+  BODY,
+  SPEED,
+  PIGMENT,
+  NO_ACCUMULATOR,
+};
+static_assert(NO_ACCUMULATOR == DevelopmentSums::ACCUMULATOR_COUNT);
+
+constexpr std::uint8_t NO_PART = 2;
+constexpr std::uint8_t NO_MOVEMENT = 3;
+
+// Where one target takes a protein's dose: an accumulator, a body part to
+// count (0 limbs, 1 organelles) and a locomotion mode's sum, each or none.
+struct TargetUse {
+  std::uint8_t accumulator = NO_ACCUMULATOR;
+  std::uint8_t part = NO_PART;
+  std::uint8_t movement = NO_MOVEMENT;
+};
+
+TargetUse target_use(const genome::TargetTag& t) {
+  constexpr std::array<std::uint8_t, 4> SENSES = {VISION, SMELL, HEARING, TEMPERATURE};
+  switch (t.kind) {
+    case TargetKind::Metabolism:
+      return {METABOLISM};
+    case TargetKind::Sensing:
+      if (t.parameter < SENSES.size()) return {SENSES[t.parameter]};
+      break;
+    case TargetKind::Body:
+      return {BODY, static_cast<std::uint8_t>(t.parameter == 0 ? 0 : 1)};
+    case TargetKind::Movement:
+      return {SPEED, NO_PART, t.parameter < NO_MOVEMENT ? t.parameter : NO_MOVEMENT};
+    case TargetKind::Coloration:
+      return {PIGMENT};
+    case TargetKind::ToxinDefense:
+    case TargetKind::Armor:
+      break;
+  }
+  return {};
+}
+
+std::int32_t dose_of(const Protein& p) {
+  return q::mul_q(q::mul_q(p.size, p.stability), p.expression);
+}
+
+// The phenotype from the finished accumulators.
+genome::Phenotype finish(const std::array<std::int32_t, DevelopmentSums::ACCUMULATOR_COUNT>& doses,
+                         const std::array<std::int32_t, 3>& movement,
+                         const std::array<std::uint16_t, 2>& parts, std::uint32_t pattern) {
+  genome::Phenotype ph;
+  ph.vision = doses[VISION];
+  ph.smell = doses[SMELL];
+  ph.hearing = doses[HEARING];
+  ph.temperature_sense = doses[TEMPERATURE];
+  ph.body = doses[BODY];
+  ph.speed = doses[SPEED];
+  ph.pigment = doses[PIGMENT];
+  ph.limbs = parts[0];
+  ph.organelles = parts[1];
+  // Mode: ties go to the later mode.
+  std::uint8_t pick = movement[0] <= movement[1] ? 1 : 0;
+  if (movement[pick] <= movement[2]) pick = 2;
+  ph.mode = movement[pick] > 0 ? pick : genome::NO_LOCOMOTION_MODE;
+
+  ph.metabolic_shortfall = static_cast<std::uint64_t>(100 - doses[METABOLISM] / 10);
+  ph.symmetry = 2;
+  ph.pattern_seed = static_cast<std::int32_t>(pattern);
+  return ph;
+}
+
 }  // namespace
 
 std::uint16_t binding_site(const genome::Sequence& promoter) {
@@ -52,46 +128,69 @@ std::int32_t base_expression(const genome::Sequence& promoter) {
   return q::clamp_q(q::div_q(cg, static_cast<std::int32_t>(promoter.size())));
 }
 
+genome::Protein GeneReading::protein(std::int32_t expression) const {
+  Protein p;
+  for (std::size_t t = 0; t < target_count; ++t) p.targets.push_back(targets[t]);
+  p.gene_id = gene_id;
+  p.size = size;
+  p.stability = stability;
+  p.expression = expression;
+  p.motif = motif;
+  p.truncated = truncated;
+  p.protein_class = protein_class;
+  p.sign = sign;
+  return p;
+}
+
 GeneReading read_gene(const genome::Gene& gene) {
-  GeneReading reading{translate(gene)};
-  reading.protein.expression = base_expression(gene.promoter);
+  const Protein p = translate(gene);
+  GeneReading reading;
+  reading.gene_id = p.gene_id;
+  reading.coding_length = static_cast<std::uint32_t>(gene.coding.size());
+  // Translation clamps size and stability to 0..Q_ONE, as base_expression
+  // does the expression.
+  static_assert(q::Q_ONE <= std::numeric_limits<std::uint16_t>::max());
+  reading.size = static_cast<std::uint16_t>(p.size);
+  reading.stability = static_cast<std::uint16_t>(p.stability);
+  reading.base_expression = static_cast<std::uint16_t>(base_expression(gene.promoter));
+  reading.motif = p.motif;
+  if (!p.truncated) reading.binding_site = binding_site(gene.promoter);
+  reading.target_count = static_cast<std::uint8_t>(p.targets.size());
+  for (std::size_t t = 0; t < p.targets.size(); ++t) reading.targets[t] = p.targets[t];
+  reading.truncated = p.truncated;
+  reading.protein_class = p.protein_class;
+  reading.sign = p.sign;
   return reading;
 }
 
-void regulate_into(const genome::Genome& genome, std::span<GeneReading> readings,
-                   std::vector<Protein>& out) {
+void Regulation::add(const GeneReading& reading, std::int64_t times) {
+  if (reading.protein_class != genome::ProteinClass::Regulator || reading.truncated) return;
+  // A motif outside 0..15 matches no binding site.
+  if (reading.motif >= MOTIF_COUNT) return;
+  const std::int32_t effect = q::mul_q(reading.size, reading.base_expression);
+  by_motif[reading.motif] += times * (reading.sign < 0 ? -effect : effect);
+}
+
+// The entries only ever meet a gene through its binding site, so they are
+// summed per motif at once.
+Regulation regulation_of(std::span<const GeneReading> readings) {
+  Regulation regulation;
+  for (const GeneReading& r : readings) regulation.add(r);
+  return regulation;
+}
+
+std::int32_t regulated_expression(const GeneReading& reading, const Regulation& regulation) {
+  if (reading.truncated) return reading.base_expression;
+  const std::int64_t sum = regulation.by_motif[reading.binding_site];
+  return sum != 0 ? clamp_q64(reading.base_expression + sum) : reading.base_expression;
+}
+
+void regulate_into(std::span<const GeneReading> readings, std::vector<Protein>& out) {
   out.clear();
   out.reserve(readings.size());
-  // 1. The proteins at base expression; 2. gather the regulator entries. The
-  // entries only ever meet a gene through its binding site, so they are summed
-  // per motif at once: regulation adds the sum of the gene's site.
-  std::array<std::int64_t, MOTIF_COUNT> by_motif{};
-  bool any_regulator = false;
+  const Regulation regulation = regulation_of(readings);
   for (const GeneReading& reading : readings) {
-    const Protein& p = out.emplace_back(reading.protein);
-    if (p.protein_class == genome::ProteinClass::Regulator && !p.truncated) {
-      any_regulator = true;
-      const std::int32_t effect = q::mul_q(p.size, p.expression);
-      // A motif outside 0..15 matches no binding site.
-      if (p.motif < MOTIF_COUNT) by_motif[p.motif] += p.sign < 0 ? -effect : effect;
-    }
-  }
-  if (!any_regulator) return;
-  // 3. One pass over the base levels.
-  bool any_effect = false;
-  for (const std::int64_t sum : by_motif) any_effect = any_effect || sum != 0;
-  if (!any_effect) return;  // every matching sum is 0: nothing changes
-  std::size_t i = 0;
-  for (const genome::Gene& gene : genome::genome_genes(genome)) {
-    if (i == readings.size()) break;
-    GeneReading& reading = readings[i];
-    Protein& p = out[i++];
-    if (p.truncated) continue;
-    if (reading.binding_site == GeneReading::UNREAD_SITE) {
-      reading.binding_site = binding_site(gene.promoter);
-    }
-    const std::int64_t sum = by_motif[reading.binding_site];
-    if (sum != 0) p.expression = clamp_q64(p.expression + sum);
+    out.push_back(reading.protein(regulated_expression(reading, regulation)));
   }
 }
 
@@ -99,7 +198,7 @@ void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
   std::vector<GeneReading> readings;
   readings.reserve(genome::gene_count(genome));
   for (const genome::Gene& gene : genome::genome_genes(genome)) readings.push_back(read_gene(gene));
-  regulate_into(genome, readings, out);
+  regulate_into(readings, out);
 }
 
 std::vector<Protein> express(const genome::Genome& genome) {
@@ -108,72 +207,85 @@ std::vector<Protein> express(const genome::Genome& genome) {
   return proteins;
 }
 
-genome::Phenotype develop(std::span<const Protein> proteins) {
-  std::int32_t metabolism = 0;
-  genome::Phenotype ph;  // every accumulator starts at 0
-  std::array<std::int32_t, 3> movement{};
-  std::uint32_t pattern = 0;
+namespace {
 
+// Every target visited folds the protein's gene id and size: a fold over
+// motif and sign alone would leave the pattern 0 for every cell.
+std::uint32_t fold(std::uint32_t pattern, std::uint64_t gene_id, std::int32_t size,
+                   std::size_t targets) {
+  const auto id_fold = static_cast<std::uint32_t>(gene_id ^ (gene_id >> 32));
+  const auto size_fold = static_cast<std::uint32_t>(size);
+  for (std::size_t t = 0; t < targets; ++t) pattern = pattern * 31u + id_fold + size_fold;
+  return pattern;
+}
+
+}  // namespace
+
+std::uint32_t fold_pattern(std::uint32_t pattern, const Protein& p) {
+  return p.truncated ? pattern : fold(pattern, p.gene_id, p.size, p.targets.size());
+}
+
+std::uint32_t pattern_of(std::span<const GeneReading> readings) {
+  std::uint32_t pattern = 0;
+  for (const GeneReading& r : readings) {
+    if (!r.truncated) pattern = fold(pattern, r.gene_id, r.size, r.target_count);
+  }
+  return pattern;
+}
+
+bool fold_alike(const GeneReading& a, const GeneReading& b) {
+  if (a.truncated || b.truncated) return a.truncated == b.truncated;
+  return a.gene_id == b.gene_id && a.size == b.size && a.target_count == b.target_count;
+}
+
+genome::Phenotype develop(std::span<const Protein> proteins) {
+  std::array<std::int32_t, DevelopmentSums::ACCUMULATOR_COUNT> doses{};
+  std::array<std::int32_t, 3> movement{};
+  std::array<std::uint16_t, 2> parts{};
+  std::uint32_t pattern = 0;
   for (const Protein& p : proteins) {
     if (p.truncated || p.targets.empty()) continue;
-    const std::int32_t dose = q::mul_q(q::mul_q(p.size, p.stability), p.expression);
-    const auto id_fold = static_cast<std::uint32_t>(p.gene_id ^ (p.gene_id >> 32));
-    const auto size_fold = static_cast<std::uint32_t>(p.size);
+    const std::int32_t dose = dose_of(p);
+    pattern = fold_pattern(pattern, p);
     for (const genome::TargetTag& t : p.targets) {
-      // The pattern value folds every visited target's gene id and size: a
-      // fold over motif and sign alone would leave it 0 for every cell.
-      pattern = pattern * 31u + id_fold + size_fold;
-      switch (t.kind) {
-        case TargetKind::Metabolism:
-          metabolism = add_clamped(metabolism, dose);
-          break;
-        case TargetKind::Sensing:
-          switch (t.parameter) {
-            case 0:
-              ph.vision = add_clamped(ph.vision, dose);
-              break;
-            case 1:
-              ph.smell = add_clamped(ph.smell, dose);
-              break;
-            case 2:
-              ph.hearing = add_clamped(ph.hearing, dose);
-              break;
-            case 3:
-              ph.temperature_sense = add_clamped(ph.temperature_sense, dose);
-              break;
-            default:
-              break;
-          }
-          break;
-        case TargetKind::Body:
-          ph.body = add_clamped(ph.body, dose);
-          count_up(t.parameter == 0 ? ph.limbs : ph.organelles);
-          break;
-        case TargetKind::Movement:
-          ph.speed = add_clamped(ph.speed, dose);
-          if (t.parameter < movement.size()) {
-            movement[t.parameter] = saturating_add_i32(movement[t.parameter], dose);
-          }
-          break;
-        case TargetKind::Coloration:
-          ph.pigment = add_clamped(ph.pigment, dose);
-          break;
-        case TargetKind::ToxinDefense:
-        case TargetKind::Armor:
-          break;
+      const TargetUse use = target_use(t);
+      if (use.accumulator != NO_ACCUMULATOR) {
+        doses[use.accumulator] = add_clamped(doses[use.accumulator], dose);
+      }
+      if (use.part != NO_PART) count_up(parts[use.part]);
+      if (use.movement != NO_MOVEMENT) {
+        movement[use.movement] = saturating_add_i32(movement[use.movement], dose);
       }
     }
   }
+  return finish(doses, movement, parts, pattern);
+}
 
-  // Mode: ties go to the later mode.
-  std::uint8_t pick = movement[0] <= movement[1] ? 1 : 0;
-  if (movement[pick] <= movement[2]) pick = 2;
-  ph.mode = movement[pick] > 0 ? pick : genome::NO_LOCOMOTION_MODE;
+void DevelopmentSums::add(const Protein& p, std::int64_t times) {
+  if (p.truncated) return;
+  const std::int64_t dose = times * dose_of(p);
+  for (const genome::TargetTag& t : p.targets) {
+    const TargetUse use = target_use(t);
+    if (use.accumulator != NO_ACCUMULATOR) doses[use.accumulator] += dose;
+    if (use.part != NO_PART) parts[use.part] += times;
+    if (use.movement != NO_MOVEMENT) movement[use.movement] += dose;
+  }
+}
 
-  ph.metabolic_shortfall = static_cast<std::uint64_t>(100 - metabolism / 10);
-  ph.symmetry = 2;
-  ph.pattern_seed = static_cast<std::int32_t>(pattern);
-  return ph;
+genome::Phenotype DevelopmentSums::phenotype(std::uint32_t pattern) const {
+  std::array<std::int32_t, ACCUMULATOR_COUNT> clamped{};
+  for (std::size_t a = 0; a < ACCUMULATOR_COUNT; ++a) clamped[a] = clamp_q64(doses[a]);
+  std::array<std::int32_t, 3> modes{};
+  for (std::size_t m = 0; m < modes.size(); ++m) {
+    modes[m] = static_cast<std::int32_t>(
+        std::min<std::int64_t>(movement[m], std::numeric_limits<std::int32_t>::max()));
+  }
+  std::array<std::uint16_t, 2> counted{};
+  for (std::size_t k = 0; k < counted.size(); ++k) {
+    counted[k] = static_cast<std::uint16_t>(
+        std::min<std::int64_t>(parts[k], std::numeric_limits<std::uint16_t>::max()));
+  }
+  return finish(clamped, modes, counted, pattern);
 }
 
 }  // namespace tavimor::genetics

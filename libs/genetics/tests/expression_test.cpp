@@ -16,12 +16,21 @@ using namespace tavimor::genome;
 using tavimor::genetics::base_expression;
 using tavimor::genetics::binding_site;
 using tavimor::genetics::develop;
+using tavimor::genetics::DevelopmentSums;
 using tavimor::genetics::express;
 using tavimor::genetics::express_into;
+using tavimor::genetics::fold_alike;
+using tavimor::genetics::GeneReading;
+using tavimor::genetics::pattern_of;
+using tavimor::genetics::read_gene;
+using tavimor::genetics::regulated_expression;
+using tavimor::genetics::Regulation;
+using tavimor::genetics::regulation_of;
 using tavimor::genetics::translate;
 using tavimor::genetics::testing::bases;
 using tavimor::genetics::testing::gene;
 using tavimor::genetics::testing::genome_of;
+using tavimor::genetics::testing::random_gene;
 
 // The first promoter of `length` bases, in counting order, with the given
 // binding site and base expression.
@@ -350,6 +359,75 @@ TEST(Develop, OfExpressedGenome) {
   const Phenotype ph = develop(p);
   EXPECT_EQ(ph.speed, 500);
   EXPECT_EQ(ph.mode, 1);
+}
+
+// ---- kept sums
+
+std::vector<GeneReading> readings_of(const std::vector<Gene>& genes) {
+  std::vector<GeneReading> readings;
+  readings.reserve(genes.size());
+  for (const Gene& g : genes) readings.push_back(read_gene(g));
+  return readings;
+}
+
+DevelopmentSums sums_of(const std::vector<GeneReading>& readings) {
+  const Regulation regulation = regulation_of(readings);
+  DevelopmentSums sums;
+  for (const GeneReading& r : readings) sums.add(r.protein(regulated_expression(r, regulation)));
+  return sums;
+}
+
+// Random genomes of 1 to 60 genes, a quarter of them regulators or more.
+std::vector<Gene> random_genes(tavimor::rng::Pcg32& stream) {
+  std::vector<Gene> genes;
+  const std::uint32_t count = 1 + stream.below(60);
+  for (std::uint32_t i = 0; i < count; ++i) genes.push_back(random_gene(stream, stream.next_u32()));
+  return genes;
+}
+
+TEST(DevelopmentSums, GiveWhatDevelopGivesForReadGenes) {
+  tavimor::rng::Pcg32 stream = tavimor::rng::split(7, {1, 2, 3, 4, 5});
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<Gene> genes = random_genes(stream);
+    const std::vector<GeneReading> readings = readings_of(genes);
+    EXPECT_EQ(sums_of(readings).phenotype(pattern_of(readings)), develop(express(genome_of(genes))))
+        << round;
+  }
+}
+
+// One gene replaced, as a gene exchange does: the regulation mended by taking
+// the old reading out and putting the new one in is the regulation summed
+// afresh, and where it is unchanged so are the development sums mended by the
+// old and new proteins alone.
+TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
+  tavimor::rng::Pcg32 stream = tavimor::rng::split(8, {1, 2, 3, 4, 5});
+  std::size_t mended = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<Gene> genes = random_genes(stream);
+    std::vector<GeneReading> readings = readings_of(genes);
+    const Regulation before = regulation_of(readings);
+    DevelopmentSums sums = sums_of(readings);
+    const std::size_t k = stream.below(static_cast<std::uint32_t>(genes.size()));
+    const GeneReading outgoing = readings[k];
+    const std::uint32_t pattern = pattern_of(readings);
+    // Half the time the same gene id, as between relatives.
+    genes[k] = random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32());
+    readings[k] = read_gene(genes[k]);
+    if (fold_alike(outgoing, readings[k])) {
+      EXPECT_EQ(pattern_of(readings), pattern) << round;
+    }
+    Regulation after = before;
+    after.add(outgoing, -1);
+    after.add(readings[k]);
+    ASSERT_EQ(after, regulation_of(readings)) << round;
+    if (!(after == before)) continue;
+    ++mended;
+    sums.add(outgoing.protein(regulated_expression(outgoing, before)), -1);
+    sums.add(readings[k].protein(regulated_expression(readings[k], after)));
+    EXPECT_EQ(sums, sums_of(readings)) << round;
+    EXPECT_EQ(sums.phenotype(pattern_of(readings)), develop(express(genome_of(genes)))) << round;
+  }
+  EXPECT_GT(mended, 100u);
 }
 
 }  // namespace

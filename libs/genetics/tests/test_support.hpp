@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tavimor/domain/genome.hpp"
+#include "tavimor/domain/rng.hpp"
 
 namespace tavimor::genetics::testing {
 
@@ -42,6 +43,24 @@ inline genome::Gene gene(std::string_view coding, std::string_view promoter = ""
 inline genome::Genome genome_of(std::vector<genome::Gene> genes) {
   genome::Genome g;
   g.chromosome_sets = {{genome::Chromosome{std::move(genes)}}};
+  return g;
+}
+
+// A gene that mostly translates: a start codon, then 1 to 12 random codons
+// (the first picks the class; a stop among them ends the chain), closed by a
+// stop three times in four; a promoter of 4 to 13 random bases.
+inline genome::Gene random_gene(rng::Pcg32& stream, std::uint64_t id) {
+  genome::Gene g;
+  g.id = id;
+  const auto random_base = [&] { return static_cast<genome::Base>(stream.below(4)); };
+  const std::uint32_t promoter_length = 4 + stream.below(10);
+  for (std::uint32_t i = 0; i < promoter_length; ++i) g.promoter.push_back(random_base());
+  g.coding = bases("AUG");
+  const std::uint32_t codons = 1 + stream.below(12);
+  for (std::uint32_t i = 0; i < 3 * codons; ++i) g.coding.push_back(random_base());
+  if (stream.below(4) != 0) {
+    for (const genome::Base b : bases("UAA")) g.coding.push_back(b);
+  }
   return g;
 }
 

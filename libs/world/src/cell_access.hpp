@@ -55,8 +55,12 @@ inline ExpressedGenome* current_expression(CellWorld& world, EntityId id,
   return expressed;
 }
 
-// The same from readings already in place, one per gene of g.
-void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision);
+// The same from readings already in place, one per gene.
+void regulate_again(ExpressedGenome& expressed, std::uint64_t revision);
+
+// The same after the reading of gene k is replaced by `incoming`.
+void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneReading incoming,
+                     std::uint64_t revision);
 
 // A new cell's genome, with its phenotype and the expression its first tick reuses.
 inline void enter_genome(CellWorld& world, EntityId id, genome::Genome g,

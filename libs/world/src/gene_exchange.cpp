@@ -57,9 +57,10 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, Entit
   std::swap(gene_at(first_genome, k), gene_at(partner_genome, k));
   // A gene reads the same in any genome, so its reading moves with it.
   if (first_expression == nullptr || partner_expression == nullptr) return;
-  std::swap(first_expression->readings[k], partner_expression->readings[k]);
-  regulate_again(*first_expression, first_genome, world.genomes.revision(first));
-  regulate_again(*partner_expression, partner_genome, world.genomes.revision(partner));
+  const genetics::GeneReading first_reading = first_expression->readings[k];
+  replace_reading(*first_expression, k, partner_expression->readings[k],
+                  world.genomes.revision(first));
+  replace_reading(*partner_expression, k, first_reading, world.genomes.revision(partner));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "cell_access.hpp"
 #include "streams.hpp"
+#include "tavimor/domain/invariant.hpp"
 #include "tavimor/domain/q.hpp"
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/dish_scans.hpp"
@@ -42,31 +43,65 @@ bool is_feeding_class(ProteinClass c) {
   return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
 }
 
-void survey_proteins(ExpressedGenome& expressed, const genome::Genome& cell_genome) {
-  auto protein = expressed.proteins.begin();
-  for (const genome::Gene& gene : genome::genome_genes(cell_genome)) {
-    if (protein == expressed.proteins.end()) break;
-    const Protein& p = *protein++;
-    if (p.truncated) continue;
-    bool absorbs = false;
-    if (is_feeding_class(p.protein_class)) {
-      for (const genome::TargetTag& tag : p.targets) {
-        if (tag.kind != TargetKind::Metabolism) continue;
-        absorbs = true;
-        expressed.edible_kinds |= kind_bit(tag.parameter);
+// Adds a protein to the kept sums, or with `times` -1 takes it out.
+void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t coding_length,
+                   std::int64_t times) {
+  expressed.development.add(p, times);
+  if (p.truncated) return;
+  bool absorbs = false;
+  if (is_feeding_class(p.protein_class)) {
+    for (const genome::TargetTag& tag : p.targets) {
+      if (tag.kind != TargetKind::Metabolism) continue;
+      absorbs = true;
+      if (tag.parameter < expressed.edible_counts.size()) {
+        expressed.edible_counts[tag.parameter] += static_cast<std::int32_t>(times);
       }
     }
-    if (absorbs) expressed.uptake_strengths.push_back(q::mul_q(p.stability, p.expression));
-    expressed.expression_load +=
-        static_cast<std::int64_t>(p.expression) * static_cast<std::int64_t>(gene.coding.size());
   }
+  if (absorbs) {
+    const std::int32_t strength = q::mul_q(p.stability, p.expression);
+    std::vector<UptakeStrength>& strengths = expressed.uptake_strengths;
+    const auto at = std::lower_bound(
+        strengths.begin(), strengths.end(), strength,
+        [](const UptakeStrength& kept, std::int32_t s) { return kept.strength < s; });
+    const bool listed = at != strengths.end() && at->strength == strength;
+    if (times > 0 && !listed) {
+      strengths.insert(at, {strength, static_cast<std::int32_t>(times)});
+    } else if (!listed) {
+      invariant_failed("a protein taken out was added before", __FILE__, __LINE__);
+    } else if ((at->count += static_cast<std::int32_t>(times)) == 0) {
+      strengths.erase(at);
+    }
+  }
+  expressed.expression_load += times * p.expression * static_cast<std::int64_t>(coding_length);
+}
+
+void tally_reading(ExpressedGenome& expressed, const genetics::GeneReading& reading,
+                   std::int64_t times) {
+  tally_protein(expressed,
+                reading.protein(genetics::regulated_expression(reading, expressed.regulation)),
+                reading.coding_length, times);
+}
+
+// What the tick reads from the sums and the readings' pattern value.
+void settle(ExpressedGenome& expressed, std::uint64_t revision, std::uint32_t pattern) {
+  expressed.genome_revision = revision;
+  expressed.phenotype = expressed.development.phenotype(pattern);
+  expressed.edible_kinds = 0;
+  for (std::size_t kind = 0; kind < expressed.edible_counts.size(); ++kind) {
+    if (expressed.edible_counts[kind] > 0) {
+      expressed.edible_kinds |= kind_bit(static_cast<std::uint8_t>(kind));
+    }
+  }
+  expressed.summed_pool.reset();
 }
 
 std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
   if (expressed.summed_pool == pool) return expressed.pooled_uptake;
   std::int64_t sum = 0;
-  for (const std::int32_t strength : expressed.uptake_strengths) {
-    sum += q::mul_q(strength, static_cast<std::int32_t>(pool));
+  for (const UptakeStrength& kept : expressed.uptake_strengths) {
+    sum += static_cast<std::int64_t>(kept.count) *
+           q::mul_q(kept.strength, static_cast<std::int32_t>(pool));
   }
   expressed.summed_pool = pool;
   expressed.pooled_uptake = sum;
@@ -229,7 +264,7 @@ ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision
       expressed.readings.push_back(genetics::read_gene(gene));
     }
   }
-  regulate_again(expressed, g, revision);
+  regulate_again(expressed, revision);
   return expressed;
 }
 
@@ -250,15 +285,38 @@ std::vector<genetics::GeneReading> inherited_readings(
   return readings;
 }
 
-void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {
-  expressed.genome_revision = revision;
-  genetics::regulate_into(g, expressed.readings, expressed.proteins);
-  expressed.phenotype = genetics::develop(expressed.proteins);
+// Each protein is made from its reading and added to the sums, and not kept.
+void regulate_again(ExpressedGenome& expressed, std::uint64_t revision) {
+  expressed.regulation = genetics::regulation_of(expressed.readings);
+  expressed.development = {};
   expressed.uptake_strengths.clear();
-  expressed.summed_pool.reset();
   expressed.expression_load = 0;
-  expressed.edible_kinds = 0;
-  survey_proteins(expressed, g);
+  expressed.edible_counts = {};
+  for (const genetics::GeneReading& reading : expressed.readings) {
+    tally_reading(expressed, reading, 1);
+  }
+  settle(expressed, revision, genetics::pattern_of(expressed.readings));
+}
+
+void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneReading incoming,
+                     std::uint64_t revision) {
+  genetics::GeneReading& slot = expressed.readings[k];
+  genetics::Regulation after = expressed.regulation;
+  after.add(slot, -1);
+  after.add(incoming);
+  if (!(after == expressed.regulation)) {
+    slot = incoming;
+    regulate_again(expressed, revision);
+    return;
+  }
+  // Then no other gene's expression changes.
+  tally_reading(expressed, slot, -1);
+  const bool same_pattern = genetics::fold_alike(slot, incoming);
+  slot = incoming;
+  tally_reading(expressed, slot, 1);
+  settle(expressed, revision,
+         same_pattern ? static_cast<std::uint32_t>(expressed.phenotype.pattern_seed)
+                      : genetics::pattern_of(expressed.readings));
 }
 
 namespace {

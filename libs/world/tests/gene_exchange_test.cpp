@@ -17,9 +17,11 @@ using namespace tavimor::world::testing;
 
 constexpr std::uint32_t GENE_EXCHANGE = 182;
 
-// The first tick at which the pair's exchange roll (1 in 40) comes out as wanted.
-std::uint64_t tick_where_roll(const CellWorld& w, EntityId first, EntityId partner, bool succeeds) {
-  for (std::uint64_t t = 1;; ++t) {
+// The first tick after `after` at which the pair's exchange roll (1 in 40)
+// comes out as wanted.
+std::uint64_t tick_where_roll(const CellWorld& w, EntityId first, EntityId partner, bool succeeds,
+                              std::uint64_t after = 0) {
+  for (std::uint64_t t = after + 1;; ++t) {
     if ((w.rng.split({TEST_SEED, t, first, partner, GENE_EXCHANGE}).below(40) == 0) == succeeds) {
       return t;
     }
@@ -68,8 +70,56 @@ TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
     const ExpressedGenome& kept = *w.expression_cache.get(id);
     const std::vector<genome::Protein> fresh = genetics::express(*w.genomes.get(id));
     EXPECT_EQ(kept.genome_revision, w.genomes.revision(id));
-    EXPECT_EQ(kept.proteins, fresh);
+    EXPECT_EQ(kept_proteins(kept), fresh);
     EXPECT_EQ(kept.phenotype, genetics::develop(fresh));
+  }
+}
+
+// Swap after swap between cells of random genomes, each kept expression is
+// the one made afresh from the genome as it now is, whether the swap changed
+// the cell's regulation (all genes regulated again) or not (the sums mended).
+TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
+  CellWorld w = empty_dish();
+  rng::Pcg32 stream = rng::split(9, {1, 2, 3, 4, 5});
+  std::vector<EntityId> cells;
+  for (const Vec2i at : {Vec2i{500, 500}, Vec2i{600, 500}}) {
+    std::vector<genome::Gene> genes;
+    genes.reserve(40);
+    for (int i = 0; i < 40; ++i) genes.push_back(random_gene(stream, stream.next_u32()));
+    CellSpec spec;
+    spec.position = at;
+    spec.energy = 12000;
+    spec.species = 1;
+    spec.genome = genome_of(std::move(genes));
+    cells.push_back(add_cell(w, spec));
+  }
+  std::uint64_t t = 0;
+  for (int swap = 0; swap < 60; ++swap) {
+    t = tick_where_roll(w, cells[0], cells[1], true, t);
+    const TickValues values = capture_tick_values(w, t);
+    for (const EntityId id : cells) {
+      (void)perceive(w, values, values.listed_position(id), *w.genomes.get(id),
+                     *w.positions.get(id));
+    }
+    exchange_genes(w, capture_tick_values(w, t));
+    for (const EntityId id : cells) {
+      CellWorld fresh = w;
+      fresh.expression_cache.remove(id);
+      const TickValues again = capture_tick_values(fresh, t);
+      (void)perceive(fresh, again, again.listed_position(id), *fresh.genomes.get(id),
+                     *fresh.positions.get(id));
+      const ExpressedGenome& made = *fresh.expression_cache.get(id);
+      const ExpressedGenome& kept = *w.expression_cache.get(id);
+      ASSERT_EQ(kept.genome_revision, w.genomes.revision(id));
+      EXPECT_EQ(kept.readings, made.readings) << swap;
+      EXPECT_EQ(kept.regulation, made.regulation) << swap;
+      EXPECT_EQ(kept.development, made.development) << swap;
+      EXPECT_EQ(kept.phenotype, made.phenotype) << swap;
+      EXPECT_EQ(kept.expression_load, made.expression_load) << swap;
+      EXPECT_EQ(kept.edible_counts, made.edible_counts) << swap;
+      EXPECT_EQ(kept.edible_kinds, made.edible_kinds) << swap;
+      EXPECT_EQ(kept.uptake_strengths, made.uptake_strengths) << swap;
+    }
   }
 }
 

@@ -69,7 +69,7 @@ TEST(WorldLifecycle, NewbornsExpressTheirOwnGenomesWhatTheyInherit) {
     if (!(child == *w.genomes.get(*birth.parent))) ++mutated;
     const ExpressedGenome& kept = *w.expression_cache.get(birth.id);
     const std::vector<genome::Protein> fresh = genetics::express(child);
-    EXPECT_EQ(kept.proteins, fresh);
+    EXPECT_EQ(kept_proteins(kept), fresh);
     EXPECT_EQ(kept.phenotype, genetics::develop(fresh));
     EXPECT_EQ(kept.readings.size(), genome::gene_count(child));
   }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
@@ -18,6 +19,7 @@ using cell_stage::EntityId;
 using cell_stage::Vec2i;
 using genetics::testing::gene;
 using genetics::testing::genome_of;
+using genetics::testing::random_gene;
 
 inline constexpr std::uint64_t TEST_SEED = 0xC0FFEE5EED;
 
@@ -87,6 +89,14 @@ inline EntityId add_cell_at(CellWorld& world, Vec2i position, std::int64_t energ
   spec.position = position;
   spec.energy = energy;
   return add_cell(world, spec);
+}
+
+// The proteins a kept expression's readings regulate into, to set beside
+// expressing its genome afresh.
+inline std::vector<genome::Protein> kept_proteins(const cell_stage::ExpressedGenome& kept) {
+  std::vector<genome::Protein> proteins;
+  genetics::regulate_into(kept.readings, proteins);
+  return proteins;
 }
 
 }  // namespace tavimor::world::testing

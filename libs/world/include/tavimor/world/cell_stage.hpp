@@ -110,23 +110,36 @@ struct GeneSummary {
 };
 
 // What a cell's genome expresses into. The tick re-reads every genome, but a
-// genome only changes at birth and by gene exchange, so the proteins are kept
-// with the revision of the genome they came from and rebuilt only when the
-// genome store shows a newer one. Derived data: it never shows in the world's
+// genome only changes at birth and by gene exchange, so what the tick reads of
+// its proteins is kept with the revision of the genome they came from and
+// rebuilt only when the genome store shows a newer one; the proteins
+// themselves are not kept. Derived data: it never shows in the world's
 // observable state.
+struct UptakeStrength {
+  std::int32_t strength = 0;
+  std::int32_t count = 0;
+  friend constexpr bool operator==(UptakeStrength, UptakeStrength) = default;
+};
+
 struct ExpressedGenome {
   std::uint64_t genome_revision = 0;
   // One per gene, in genome order: a gene exchange swaps two genes' readings
-  // along with the genes and regulates again without reading any gene anew.
+  // along with the genes, and a reading that leaves the regulation as it was
+  // changes only its own gene's protein, so the sums below are mended
+  // without going over the other genes.
   std::vector<genetics::GeneReading> readings;
-  std::vector<genome::Protein> proteins;
+  genetics::Regulation regulation;
+  genetics::DevelopmentSums development;
   genome::Phenotype phenotype;
   // The part of the tick's protein survey that the food pool does not change:
-  // mul_q(stability, expression) of each protein that takes food, in genome
-  // order; the sum of expression times coding length; one bit per edible
-  // ResourceType.
-  std::vector<std::int32_t> uptake_strengths;
+  // mul_q(stability, expression) of the proteins that take food, each
+  // strength once with how many proteins have it, in ascending order (only
+  // their sum at the pool is read, and duplicated genes give equal ones); the
+  // sum of expression times coding length; how many such proteins take each
+  // ResourceType, and one bit per ResourceType some protein takes.
+  std::vector<UptakeStrength> uptake_strengths;
   std::int64_t expression_load = 0;
+  std::array<std::int32_t, 8> edible_counts{};
   std::uint8_t edible_kinds = 0;
   // The uptake at the last food pool it was summed for: the pool changes
   // only with the population, which mostly holds from one tick to the next.
