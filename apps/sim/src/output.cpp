@@ -38,6 +38,19 @@ std::optional<std::string> ReplacedFile::write(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<std::string> ReplacedFile::take_fresh_name(
+    const std::function<bool(const std::string&)>& claim) {
+  for (int attempt = 0; attempt < output_platform::NAME_ATTEMPTS; ++attempt) {
+    temporary_ = output_platform::temporary_name(target_.name, output_platform::random_bits());
+    if (claim(temporary_)) return std::nullopt;
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  std::string problem = "cannot create " + temporary_shown() + ": " + std::strerror(error);
+  temporary_.clear();
+  return problem;
+}
+
 namespace output_platform {
 
 std::string temporary_name(const std::string& target_name, std::uint64_t random_bits) {

@@ -5,6 +5,7 @@
 // platform's calls are in output_posix.cpp and output_windows.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,10 @@ class ReplacedFile {
  private:
   [[nodiscard]] std::string temporary_shown() const;
   [[nodiscard]] std::optional<std::string> name_temporary();
+  // Gives the temporary fresh names until claim(name) takes one, trying again
+  // while the name is taken (EEXIST); else the message, the name cleared.
+  [[nodiscard]] std::optional<std::string> take_fresh_name(
+      const std::function<bool(const std::string&)>& claim);
   void discard();
 
   OutputTarget target_;

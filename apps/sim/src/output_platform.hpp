@@ -18,4 +18,7 @@ constexpr int NAME_ATTEMPTS = 16;
 
 [[nodiscard]] std::string temporary_name(const std::string& target_name, std::uint64_t random_bits);
 
+// Bits for a temporary's name, from the platform's best source.
+[[nodiscard]] std::uint64_t random_bits();
+
 }  // namespace tavimor::sim_runner::output_platform

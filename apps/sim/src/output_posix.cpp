@@ -23,20 +23,7 @@ namespace tavimor::sim_runner {
 
 namespace {
 
-using output_platform::NAME_ATTEMPTS;
 using output_platform::TEMPORARY_NAME_BYTES;
-
-std::string temporary_name(const std::string& target_name) {
-  std::uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    bits = static_cast<std::uint64_t>(now.tv_nsec) ^
-           (static_cast<std::uint64_t>(now.tv_sec) << 30U) ^
-           (static_cast<std::uint64_t>(::getpid()) << 40U);
-  }
-  return output_platform::temporary_name(target_name, bits);
-}
 
 // The named temporaries that a fatal signal must remove, as the folder's
 // descriptor and the name in it: fixed buffers, since the handler may only
@@ -136,6 +123,18 @@ const char* kind_of(mode_t mode) {
 
 }  // namespace
 
+std::uint64_t output_platform::random_bits() {
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    bits = static_cast<std::uint64_t>(now.tv_nsec) ^
+           (static_cast<std::uint64_t>(now.tv_sec) << 30U) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40U);
+  }
+  return bits;
+}
+
 void open_standard_descriptors() {
   // A limit on file sizes then fails a write, reported like a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -208,16 +207,10 @@ std::optional<std::string> ReplacedFile::open(const OutputTarget& target) {
     fd_ = -1;
   }
   if (fd_ < 0) {
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-      temporary_ = temporary_name(target.name);
-      fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd_ >= 0 || errno != EEXIST) break;
-    }
-    if (fd_ < 0) {
-      const int error = errno;
-      const std::string problem =
-          "cannot create " + temporary_shown() + ": " + std::strerror(error);
-      temporary_.clear();
+    if (auto problem = take_fresh_name([&](const std::string& name) {
+          fd_ = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+          return fd_ >= 0;
+        })) {
       return problem;
     }
     slot_ = remember_pending(folder_, temporary_);
@@ -270,18 +263,13 @@ std::string ReplacedFile::temporary_shown() const {
 // target, which the rename then moves over it.
 std::optional<std::string> ReplacedFile::name_temporary() {
   const std::string self = proc_path(fd_);
-  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-    temporary_ = temporary_name(target_.name);
-    if (::linkat(AT_FDCWD, self.c_str(), folder_, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      slot_ = remember_pending(folder_, temporary_);
-      return std::nullopt;
-    }
-    if (errno != EEXIST) break;
+  if (auto problem = take_fresh_name([&](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      })) {
+    return problem;
   }
-  const int error = errno;
-  const std::string problem = "cannot create " + temporary_shown() + ": " + std::strerror(error);
-  temporary_.clear();
-  return problem;
+  slot_ = remember_pending(folder_, temporary_);
+  return std::nullopt;
 }
 
 void ReplacedFile::discard() {

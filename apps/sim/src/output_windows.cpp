@@ -18,16 +18,6 @@ namespace tavimor::sim_runner {
 
 namespace {
 
-using output_platform::NAME_ATTEMPTS;
-
-std::string temporary_name(const std::string& target_name) {
-  LARGE_INTEGER counter{};
-  ::QueryPerformanceCounter(&counter);
-  const auto bits = static_cast<std::uint64_t>(counter.QuadPart) ^
-                    (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40U);
-  return output_platform::temporary_name(target_name, bits);
-}
-
 std::string system_message(DWORD error) {
   std::array<char, 512> text{};
   const DWORD length =
@@ -123,6 +113,13 @@ std::optional<FileIdentity> identity_of_existing(const std::string& path) {
 
 }  // namespace
 
+std::uint64_t output_platform::random_bits() {
+  LARGE_INTEGER counter{};
+  ::QueryPerformanceCounter(&counter);
+  return static_cast<std::uint64_t>(counter.QuadPart) ^
+         (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40U);
+}
+
 void open_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::_get_osfhandle(fd) == -1) {
@@ -182,16 +179,12 @@ std::optional<std::string> ReplacedFile::open(const OutputTarget& target) {
   discard();
   target_ = target;
   remove_pending_on_interrupts();
-  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-    temporary_ = temporary_name(target.name);
-    fd_ = ::_open(joined(target.folder, temporary_).c_str(),
-                  _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (fd_ >= 0 || errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    const int error = errno;
-    const std::string problem = "cannot create " + temporary_shown() + ": " + std::strerror(error);
-    temporary_.clear();
+  if (auto problem = take_fresh_name([&](const std::string& name) {
+        fd_ = ::_open(joined(target.folder, name).c_str(),
+                      _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                      _S_IREAD | _S_IWRITE);
+        return fd_ >= 0;
+      })) {
     return problem;
   }
   slot_ = remember_pending(joined(target.folder, temporary_));
