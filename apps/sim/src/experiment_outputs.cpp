@@ -23,6 +23,17 @@ struct OtherFile {
   bool dump_may_replace = false;
 };
 
+// Takes the step on each output asked for, in order, and stops at the first
+// that fails, whose message it names by the output's flag.
+template <typename Outputs, typename Step>
+std::optional<std::string> each_output(const Outputs& outputs, Step step) {
+  for (auto* out : outputs) {
+    if (!*out) continue;
+    if (auto problem = step(**out)) return (*out)->flag + ": " + *problem;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> ExperimentOutputs::check(const RunOptions& options) {
@@ -66,9 +77,8 @@ std::optional<std::string> ExperimentOutputs::check(const RunOptions& options) {
 }
 
 std::optional<std::string> ExperimentOutputs::open() {
-  for (std::optional<Output>* out : {&dump_, &series_, &phylogeny_, &newick_}) {
-    if (!*out) continue;
-    if (auto problem = (*out)->file.open((*out)->target)) return (*out)->flag + ": " + *problem;
+  if (auto problem = each_output(all(), [](Output& out) { return out.file.open(out.target); })) {
+    return problem;
   }
   return write(series_, series_header());
 }
@@ -92,16 +102,14 @@ std::optional<std::string> ExperimentOutputs::finish(const world::cell_stage::Ce
   if (newick_) {
     if (auto problem = write(newick_, phylogeny_newick(world))) return problem;
   }
-  const std::array<std::optional<Output>*, 4> all = {&dump_, &series_, &phylogeny_, &newick_};
-  for (std::optional<Output>* out : all) {
-    if (!*out) continue;
-    if (auto problem = (*out)->file.complete()) return (*out)->flag + ": " + *problem;
+  if (auto problem = each_output(all(), [](Output& out) { return out.file.complete(); })) {
+    return problem;
   }
-  for (std::optional<Output>* out : all) {
-    if (!*out) continue;
-    if (auto problem = (*out)->file.replace()) return (*out)->flag + ": " + *problem;
-  }
-  return std::nullopt;
+  return each_output(all(), [](Output& out) { return out.file.replace(); });
+}
+
+std::array<std::optional<ExperimentOutputs::Output>*, 4> ExperimentOutputs::all() {
+  return {&dump_, &series_, &phylogeny_, &newick_};
 }
 
 std::optional<std::string> ExperimentOutputs::write(std::optional<Output>& out,

@@ -4,6 +4,7 @@
 // replaces its target only once complete, so it is either the previous file or
 // a whole new one, whatever ends the run.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,8 @@ class ExperimentOutputs {
   };
 
   [[nodiscard]] std::optional<std::string> write(std::optional<Output>& out, std::string_view text);
+  // Every output in the order they are opened, written and replaced.
+  [[nodiscard]] std::array<std::optional<Output>*, 4> all();
 
   std::optional<Output> dump_;
   std::optional<Output> series_;
