@@ -8,15 +8,15 @@
 #include <string_view>
 #include <variant>
 
-#include "dump_loader.hpp"
 #include "fuzz_input.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/state_dump.hpp"
+#include "tavimor/world_io/dump_loader.hpp"
 
 namespace {
 
-using tavimor::sim_runner::LoadError;
 using tavimor::world::cell_stage::CellWorld;
+using tavimor::world_io::LoadError;
 
 constexpr int TICKS_AFTER_LOADING = 3;
 
@@ -25,20 +25,20 @@ constexpr int TICKS_AFTER_LOADING = 3;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // Loaded once for its tick, then for the run that follows.
-  auto probed = tavimor::sim_runner::load_dump(text, 0);
+  auto probed = tavimor::world_io::load_dump(text, 0);
   if (const auto* error = std::get_if<LoadError>(&probed)) {
     tavimor::fuzz::require(!error->message.empty(), "a refusal says what is wrong");
     return 0;
   }
   const std::uint64_t end_tick = std::get<CellWorld>(probed).world.tick + TICKS_AFTER_LOADING;
-  auto loaded = tavimor::sim_runner::load_dump(text, end_tick);
+  auto loaded = tavimor::world_io::load_dump(text, end_tick);
   if (const auto* error = std::get_if<LoadError>(&loaded)) {
     tavimor::fuzz::require(!error->message.empty(), "a refusal says what is wrong");
     return 0;
   }
   CellWorld& world = std::get<CellWorld>(loaded);
   const std::string dump = tavimor::world::cell_stage::state_dump(world);
-  auto reloaded = tavimor::sim_runner::load_dump(dump, end_tick);
+  auto reloaded = tavimor::world_io::load_dump(dump, end_tick);
   tavimor::fuzz::require(std::holds_alternative<CellWorld>(reloaded), "a world's own dump loads");
   tavimor::fuzz::require(tavimor::world::cell_stage::state_dump(std::get<CellWorld>(reloaded)) ==
                              dump,

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "dump_loader.hpp"
+#include "dump_file.hpp"
 #include "experiment_outputs.hpp"
 #include "options.hpp"
 #include "output.hpp"
@@ -25,10 +25,10 @@ namespace {
 
 using tavimor::sim_runner::ArgumentError;
 using tavimor::sim_runner::ExperimentOutputs;
-using tavimor::sim_runner::LoadError;
 using tavimor::sim_runner::RunOptions;
 using tavimor::sim_runner::traced;
 using tavimor::world::cell_stage::CellWorld;
+using tavimor::world_io::LoadError;
 
 constexpr int BAD_ARGUMENTS = 2;
 constexpr int RUN_FAILED = 1;  // an output could not be written, or memory ran out
@@ -141,7 +141,7 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options,
 std::variant<CellWorld, LoadError> load_world(const std::string& path, std::uint64_t end_tick) {
   auto text = tavimor::sim_runner::read_dump_file(path);
   if (auto* error = std::get_if<LoadError>(&text)) return std::move(*error);
-  return tavimor::sim_runner::load_dump(std::get<std::string>(text), end_tick);
+  return tavimor::world_io::load_dump(std::get<std::string>(text), end_tick);
 }
 
 // Genesis, or the loaded dump. A pilot is designated at tick 0, as in a run

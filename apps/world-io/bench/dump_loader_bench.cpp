@@ -15,7 +15,7 @@
 #include <utility>
 #include <variant>
 
-#include "dump_loader.hpp"
+#include "tavimor/world_io/dump_loader.hpp"
 
 namespace {
 
@@ -36,8 +36,8 @@ std::string text_of(std::string head, Item&& item, const std::string& tail) {
 void refuse_each_time(benchmark::State& state, const std::string& text) {
   bool accepted = false;
   for (auto _ : state) {
-    const auto result = tavimor::sim_runner::load_dump(text, 1000);
-    accepted = accepted || !std::holds_alternative<tavimor::sim_runner::LoadError>(result);
+    const auto result = tavimor::world_io::load_dump(text, 1000);
+    accepted = accepted || !std::holds_alternative<tavimor::world_io::LoadError>(result);
     benchmark::DoNotOptimize(result);
   }
   if (accepted) state.SkipWithError("the hostile text was accepted");

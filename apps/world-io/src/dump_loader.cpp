@@ -1,15 +1,11 @@
-#include "dump_loader.hpp"
+#include "tavimor/world_io/dump_loader.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -20,7 +16,7 @@
 
 #include "tavimor/genetics/expression.hpp"
 
-namespace tavimor::sim_runner {
+namespace tavimor::world_io {
 
 namespace {
 
@@ -117,7 +113,7 @@ class Field {
  public:
   Field(const json& value, std::string path) : value_(value), path_(std::move(path)) {}
 
-  [[noreturn]] void refuse(std::string_view problem) const { sim_runner::refuse(path_, problem); }
+  [[noreturn]] void refuse(std::string_view problem) const { world_io::refuse(path_, problem); }
 
   // An object with no members but these; a missing one is refused when it is read.
   void expect_members(Names names) const {
@@ -696,14 +692,14 @@ CellWorld build_world(const json& document, Parts parts, std::uint64_t end_tick)
   return world;
 }
 
-LoadError too_large() {
+}  // namespace
+
+LoadError oversized_dump() {
   return LoadError{"the dump is larger than " + std::to_string(MAX_DUMP_BYTES >> 20) + " MiB"};
 }
 
-}  // namespace
-
 std::variant<CellWorld, LoadError> load_dump(std::string_view text, std::uint64_t end_tick) {
-  if (text.size() > MAX_DUMP_BYTES) return too_large();
+  if (text.size() > MAX_DUMP_BYTES) return oversized_dump();
   try {
     Parts parts;
     DumpReader reader(parts);
@@ -714,19 +710,4 @@ std::variant<CellWorld, LoadError> load_dump(std::string_view text, std::uint64_
   }
 }
 
-std::variant<std::string, LoadError> read_dump_file(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             std::fclose);
-  if (!file) return LoadError{std::string("cannot read it: ") + std::strerror(errno)};
-  std::string text;
-  char buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-    if (text.size() + n > MAX_DUMP_BYTES) return too_large();
-    text.append(buffer, n);
-  }
-  if (std::ferror(file.get()))
-    return LoadError{std::string("reading it failed: ") + std::strerror(errno)};
-  return text;
-}
-
-}  // namespace tavimor::sim_runner
+}  // namespace tavimor::world_io

@@ -11,7 +11,7 @@
 
 #include "tavimor/world/cell_stage.hpp"
 
-namespace tavimor::sim_runner {
+namespace tavimor::world_io {
 
 // "cells[3].genome.sets: ..."; the field path, then what is wrong with it.
 struct LoadError {
@@ -33,7 +33,8 @@ inline constexpr std::size_t MAX_DUMP_BYTES = std::size_t{128} << 20;
 [[nodiscard]] std::variant<world::cell_stage::CellWorld, LoadError> load_dump(
     std::string_view text, std::uint64_t end_tick);
 
-// The file's text, refused beyond MAX_DUMP_BYTES without reading further.
-[[nodiscard]] std::variant<std::string, LoadError> read_dump_file(const std::string& path);
+// The refusal of a text beyond MAX_DUMP_BYTES, which a reader of a file
+// gives before reading on.
+[[nodiscard]] LoadError oversized_dump();
 
-}  // namespace tavimor::sim_runner
+}  // namespace tavimor::world_io

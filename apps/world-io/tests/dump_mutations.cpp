@@ -29,17 +29,17 @@
 #include <variant>
 #include <vector>
 
-#include "dump_loader.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/state_dump.hpp"
+#include "tavimor/world_io/dump_loader.hpp"
 
 namespace {
 
 using nlohmann::json;
-using tavimor::sim_runner::load_dump;
-using tavimor::sim_runner::LoadError;
 using tavimor::world::cell_stage::CellWorld;
 using tavimor::world::cell_stage::state_dump;
+using tavimor::world_io::load_dump;
+using tavimor::world_io::LoadError;
 
 // One value of each type and the integers at the edges of the usual widths.
 std::vector<std::optional<json>> replacements() {

@@ -1,13 +1,11 @@
 // A loaded dump must go on exactly as the world it was taken from, and a dump
 // that no world could have written must be refused by name, never half-loaded.
 
-#include "dump_loader.hpp"
+#include "tavimor/world_io/dump_loader.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,10 +18,10 @@
 namespace {
 
 using nlohmann::json;
-using tavimor::sim_runner::load_dump;
-using tavimor::sim_runner::LoadError;
 using tavimor::world::cell_stage::CellWorld;
 using tavimor::world::cell_stage::state_dump;
+using tavimor::world_io::load_dump;
+using tavimor::world_io::LoadError;
 
 constexpr std::uint64_t SEED = 0xC0FFEE5EED;
 // The run after loading that the tables below allow for.
@@ -368,27 +366,6 @@ TEST(DumpLoader, RefusesTextThatIsNoDumpWithoutBuildingIt) {
     ASSERT_TRUE(std::holds_alternative<LoadError>(result)) << expected;
     EXPECT_EQ(std::get<LoadError>(result).message.substr(0, expected.size()), expected);
   }
-}
-
-// A file beyond the bound is refused after reading the bound, not all of it.
-TEST(DumpLoader, ReadsAFileUpToTheBound) {
-  const std::string path = ::testing::TempDir() + "tavimor_dump_loader." + std::to_string(getpid());
-  const std::string dump = state_dump(CellWorld(SEED, 2));
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fputs(dump.c_str(), file);
-  std::fclose(file);
-  const auto small = tavimor::sim_runner::read_dump_file(path);
-  ASSERT_TRUE(std::holds_alternative<std::string>(small));
-  EXPECT_EQ(std::get<std::string>(small), dump);
-  ASSERT_EQ(truncate(path.c_str(), std::int64_t{1} << 30), 0);  // a sparse gigabyte
-  const auto large = tavimor::sim_runner::read_dump_file(path);
-  ASSERT_TRUE(std::holds_alternative<LoadError>(large));
-  EXPECT_EQ(std::get<LoadError>(large).message, "the dump is larger than 128 MiB");
-  std::remove(path.c_str());
-  const auto missing = tavimor::sim_runner::read_dump_file(path);
-  ASSERT_TRUE(std::holds_alternative<LoadError>(missing));
-  EXPECT_EQ(std::get<LoadError>(missing).message.rfind("cannot read it: ", 0), 0u);
 }
 
 }  // namespace
