@@ -225,6 +225,7 @@ void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
   next.hazard = hazard();
   next.pilot_input = state_.pilot_input;
   next.script_direction = state_.script_direction;
+  next.view_size = state_.view_size;
   next.events = std::move(state_.events);
   next.species_founded_total = state_.species_founded_total;
   next.announced_pilot = state_.announced_pilot;
