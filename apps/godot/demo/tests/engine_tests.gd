@@ -67,6 +67,8 @@ const METHODS := [
 	["steer_pilot", [["direction", TYPE_VECTOR2]], TYPE_NIL, false],
 	["release_pilot", [], TYPE_NIL, false],
 	["new_world", [["seed", TYPE_INT], ["founders", TYPE_INT]], TYPE_NIL, false],
+	["set_view_size", [["size", TYPE_VECTOR2]], TYPE_NIL, false],
+	["view_size", [], TYPE_VECTOR2, true],
 ]
 
 # name, type, hint, hint string
@@ -77,6 +79,7 @@ const PROPERTIES := [
 	["seed", TYPE_INT, PROPERTY_HINT_NONE, ""],
 	["founders", TYPE_INT, PROPERTY_HINT_RANGE, "0,400"],
 	["pilot_input", TYPE_INT, PROPERTY_HINT_ENUM, "Pointer,Script"],
+	["view_size", TYPE_VECTOR2, PROPERTY_HINT_NONE, "suffix:px"],
 ]
 
 # name, parameters (each an int)
@@ -92,6 +95,7 @@ const SIGNALS := [
 # the runner for with --seeded-trace.
 const SAVED_PROPERTIES := {
 	"hazard": -400, "speed_multiplier": 37, "auto_step": false, "seed": 7, "founders": 40,
+	"view_size": Vector2(480, 360),
 }
 
 const FRESH_ANSWERS := {
@@ -101,7 +105,7 @@ const FRESH_ANSWERS := {
 	"followed_death_age": 0, "selected_mode": "none", "dominant_traits_summary": "",
 	"selected_genes_json": "[]", "selected_ancestry_json": "[]",
 	"speed_multiplier": 1, "seed": 0xC0FFEE5EED, "founders": 6, "species_founded_total": 0,
-	"pilot_id": -1, "pilot_input": 0,
+	"pilot_id": -1, "pilot_input": 0, "view_size": Vector2.ZERO,
 }
 
 var passed := 0
@@ -124,6 +128,10 @@ func _ready() -> void:
 	await test_steer_pilot_by_script()
 	test_release_pilot()
 	test_new_world_as_the_runner()
+	await test_clicks_where_cells_show()
+	test_a_button_over_the_node_takes_its_click()
+	await test_the_pilot_idles_under_the_gui()
+	test_view_size_holds_the_view()
 	test_a_handler_may_call_the_node()
 	test_hostile_calls()
 	print("%d passed, %d failed" % [passed, failed])
@@ -223,6 +231,7 @@ func test_fresh_node_defaults() -> void:
 		"speed_multiplier": typed.speed_multiplier(), "seed": typed.seed(),
 		"founders": typed.founders(), "species_founded_total": typed.species_founded_total(),
 		"pilot_id": typed.pilot_id(), "pilot_input": typed.pilot_input(),
+		"view_size": typed.view_size(),
 	}
 	check_eq(typed_answers, FRESH_ANSWERS, "fresh node, typed path")
 	check_eq([typed.cell_ids(), typed.cell_info(0), typed.cell_at(Vector2(40, 40)), typed.select_cell(0)],
@@ -360,7 +369,7 @@ func check_paths_agree(node: Node2D) -> void:
 		"selected_ancestry_json": t.selected_ancestry_json(),
 		"speed_multiplier": t.speed_multiplier(), "seed": t.seed(), "founders": t.founders(),
 		"species_founded_total": t.species_founded_total(), "cell_ids": t.cell_ids(),
-		"pilot_id": t.pilot_id(), "pilot_input": t.pilot_input(),
+		"pilot_id": t.pilot_id(), "pilot_input": t.pilot_input(), "view_size": t.view_size(),
 	}
 	var general := {}
 	for method in METHODS:
@@ -702,6 +711,164 @@ func test_new_world_as_the_runner() -> void:
 			SAVED_PROPERTIES.hazard], "new_world: a fresh world of that seed and founders")
 	check(node.pilot_id() >= 0 and node.followed_id() == node.pilot_id(), "new_world: a pilot chosen and followed")
 	check_same_world(node, trace)
+
+
+# --- the node in its scene: transforms, a camera, a layer, a nested viewport, the GUI
+
+# Where a point of the node's own pixels shows in its viewport.
+func on_screen(node: Node2D, local: Vector2) -> Vector2:
+	return node.get_global_transform_with_canvas() * local
+
+
+# A living cell that shows well inside the node's viewport and that a click
+# at its own place picks; -1 for none.
+func cell_showing(node: CellWorldNode) -> int:
+	var shown := Rect2(Vector2.ZERO, node.get_viewport().get_visible_rect().size).grow(-30)
+	for id in node.cell_ids():
+		var local := node.world_to_local(node.cell_info(id).position)
+		if shown.has_point(on_screen(node, local)) and node.cell_at(local) == id:
+			return id
+	return -1
+
+
+func moved_scaled_and_turned() -> Node2D:
+	var node := node_in_tree(false)
+	node.position = Vector2(260, 90)
+	node.scale = Vector2(0.5, 0.5)
+	node.rotation = 0.4
+	return node
+
+
+# The camera centred near a cell, so that at twice the size some still show.
+func under_a_camera() -> Node2D:
+	var node: CellWorldNode = node_in_tree(false)
+	var camera := Camera2D.new()
+	camera.zoom = Vector2(2, 2)
+	camera.offset = Vector2(60, -40)
+	camera.position = node.world_to_local(node.cell_info(node.cell_ids()[0]).position)
+	node.get_parent().add_child(camera)
+	camera.make_current()
+	return node
+
+
+func on_a_canvas_layer() -> Node2D:
+	var node := node_in_tree(false)
+	var layer := CanvasLayer.new()
+	layer.offset = Vector2(-120, 70)
+	layer.scale = Vector2(1.25, 0.75)
+	node.get_parent().add_child(layer)
+	node.reparent(layer, false)
+	node.set_process(false)
+	return node
+
+
+# Shown through a container at an offset inside the outer viewport; the
+# click goes to the outer one.
+func inside_a_sub_viewport() -> Node2D:
+	var outer := SubViewport.new()
+	outer.size = VIEW_SIZE
+	add_child(outer)
+	var container := SubViewportContainer.new()
+	container.position = Vector2(150, 110)
+	container.size = Vector2(400, 360)
+	container.stretch = true
+	outer.add_child(container)
+	var inner := SubViewport.new()
+	container.add_child(inner)
+	var node: Node2D = ClassDB.instantiate(CLASS)
+	inner.add_child(node)
+	node.set_process(false)
+	return node
+
+
+func test_clicks_where_cells_show() -> void:
+	var places := {"a moved, scaled and turned node": moved_scaled_and_turned, "a Camera2D with zoom 2 and an offset": under_a_camera,
+		"a CanvasLayer": on_a_canvas_layer, "a SubViewport": inside_a_sub_viewport}
+	for place in places:
+		var node: CellWorldNode = places[place].call()
+		await get_tree().process_frame
+		var id := cell_showing(node)
+		check(id >= 0, "under %s a cell shows" % place)
+		var viewport := node.get_viewport()
+		var at := on_screen(node, node.world_to_local(node.cell_info(id).position))
+		if place == "a SubViewport":
+			var container: SubViewportContainer = viewport.get_parent()
+			check_eq(viewport.size, Vector2i(container.size), "the container sizes its viewport")
+			at += container.position
+			viewport = container.get_viewport()
+		else:
+			check(not node.get_global_transform_with_canvas().is_equal_approx(Transform2D.IDENTITY),
+				"under %s the node is not at the identity" % place)
+		click(viewport, at)
+		check_eq(node.selected_id(), id, "under %s a click where the cell shows selects it" % place)
+		viewport.queue_free()
+
+
+func test_a_button_over_the_node_takes_its_click() -> void:
+	var node: CellWorldNode = node_in_tree(false)
+	var id := cell_showing(node)
+	var at := on_screen(node, node.world_to_local(node.cell_info(id).position))
+	var button := Button.new()
+	button.position = at - Vector2(30, 20)
+	button.size = Vector2(60, 40)
+	node.get_parent().add_child(button)
+	var presses := [0]
+	button.pressed.connect(func(): presses[0] += 1)
+	click(node.get_viewport(), at)
+	check_eq([presses[0], node.selected_id()], [1, -1], "a click on a Button over the node presses it and selects nothing")
+	button.hide()
+	click(node.get_viewport(), at)
+	check_eq(node.selected_id(), id, "with the Button hidden the same click selects the cell")
+	free_in_tree(node)
+
+
+# A full-window panel that stops the mouse: the pointer-steered pilot idles as
+# under steer_pilot(Vector2.ZERO) while a node without the panel is steered.
+func test_the_pilot_idles_under_the_gui() -> void:
+	var under_gui := node_in_tree(false)
+	var panel := Panel.new()
+	panel.size = VIEW_SIZE
+	under_gui.get_parent().add_child(panel)
+	var bare := node_in_tree(false)
+	var idle: CellWorldNode = node_in_tree(false)
+	idle.pilot_input = CellWorldNode.SCRIPT
+	idle.steer_pilot(Vector2.ZERO)
+	var time_scale := Engine.time_scale
+	Engine.time_scale = 60.0
+	var pointers := [Vector2(600, 40), Vector2(20, 500), Vector2(630, 620)]
+	var idle_mismatch := -1
+	var bare_differs := false
+	for node in [under_gui, bare, idle]:
+		node.set_process(true)
+	for frame in 30:
+		for node in [under_gui, bare]:
+			var motion := InputEventMouseMotion.new()
+			motion.position = pointers[frame % pointers.size()]
+			node.get_viewport().push_input(motion, true)
+		await get_tree().process_frame
+		if idle_mismatch < 0 and not same_cells(under_gui, idle):
+			idle_mismatch = frame
+		bare_differs = bare_differs or not same_cells(bare, idle)
+	Engine.time_scale = time_scale
+	check_eq(idle_mismatch, -1, "under a panel the pointer leaves the pilot idle (first differing frame)")
+	check(bare_differs, "without the panel the pointer steers the pilot")
+	for node in [under_gui, bare, idle]:
+		free_in_tree(node)
+
+
+func test_view_size_holds_the_view() -> void:
+	var node: CellWorldNode = node_in_tree(false)
+	node.view_size = Vector2(480, 360)
+	check_eq([node.world_to_local(Vector2(1000, 1000)), node.world_to_local(Vector2(0, 0))],
+		[Vector2(240, 180), Vector2(40, 40)], "view_size: the dish centred in the area, its margin kept")
+	var id := cell_showing(node)
+	var at := node.world_to_local(node.cell_info(id).position)
+	click(node.get_viewport(), at)
+	check_eq(node.selected_id(), id, "view_size: a click where the cell shows selects it")
+	node.view_size = Vector2(0, 360)
+	check_eq(node.world_to_local(Vector2(1000, 1000)), Vector2(VIEW_SIZE.x / 2.0, 180),
+		"view_size: an axis of zero takes the viewport's")
+	free_in_tree(node)
 
 
 # A handler runs with the node free to call, and what it causes is told after

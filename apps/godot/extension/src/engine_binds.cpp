@@ -40,6 +40,12 @@ constexpr std::array METHOD_SLOTS{
     MethodSlot{gdx::bind::input_event_mouse_button_is_double_click, &EngineBinds::is_double_click},
     MethodSlot{gdx::bind::object_notification, &EngineBinds::notification},
     MethodSlot{gdx::bind::object_emit_signal, &EngineBinds::emit_signal},
+    MethodSlot{gdx::bind::canvas_item_get_global_transform_with_canvas,
+               &EngineBinds::get_global_transform_with_canvas},
+    MethodSlot{gdx::bind::canvas_item_is_set_as_top_level, &EngineBinds::is_set_as_top_level},
+    MethodSlot{gdx::bind::viewport_gui_get_hovered_control, &EngineBinds::gui_get_hovered_control},
+    MethodSlot{gdx::bind::control_get_mouse_filter, &EngineBinds::get_mouse_filter},
+    MethodSlot{gdx::bind::control_get_parent_control, &EngineBinds::get_parent_control},
 };
 
 struct ClassTagSlot {

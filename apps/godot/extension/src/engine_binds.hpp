@@ -51,6 +51,11 @@ struct EngineBinds {
   gdx::MethodBindPtr is_double_click = nullptr;
   gdx::MethodBindPtr notification = nullptr;
   gdx::MethodBindPtr emit_signal = nullptr;
+  gdx::MethodBindPtr get_global_transform_with_canvas = nullptr;
+  gdx::MethodBindPtr is_set_as_top_level = nullptr;
+  gdx::MethodBindPtr gui_get_hovered_control = nullptr;
+  gdx::MethodBindPtr get_mouse_filter = nullptr;
+  gdx::MethodBindPtr get_parent_control = nullptr;
 
   // Only to prove at load that our own conversion gives the engine's colours.
   gdx::PtrBuiltInMethod color_from_hsv = nullptr;

@@ -66,6 +66,21 @@ inline constexpr EngineMethod node_get_viewport{"Node", "get_viewport", 35966837
 // (): Vector2, const
 inline constexpr EngineMethod viewport_get_mouse_position{"Viewport", "get_mouse_position",
                                                           3341600327};
+// (): Transform2D, const; the node's own pixels to its viewport's, canvas layer
+// and camera included
+inline constexpr EngineMethod canvas_item_get_global_transform_with_canvas{
+    "CanvasItem", "get_global_transform_with_canvas", 3814499831};
+// (): bool, const
+inline constexpr EngineMethod canvas_item_is_set_as_top_level{"CanvasItem", "is_set_as_top_level",
+                                                              36873697};
+// (): Control, const; the control the mouse is over, null for none
+inline constexpr EngineMethod viewport_gui_get_hovered_control{
+    "Viewport", "gui_get_hovered_control", 2783021301};
+// (): Control.MouseFilter as int (0 stop, 1 pass, 2 ignore), const
+inline constexpr EngineMethod control_get_mouse_filter{"Control", "get_mouse_filter", 1572545674};
+// (): Control, const; null when the parent is no control
+inline constexpr EngineMethod control_get_parent_control{"Control", "get_parent_control",
+                                                         2783021301};
 // (): int (uint64 metadata), const; called on the Time singleton
 inline constexpr EngineMethod time_get_ticks_msec{"Time", "get_ticks_msec", 3905245786};
 // (): bool, const

@@ -26,6 +26,8 @@ constexpr gdx::Int ARRAY_FLAG_FORMAT_VERSION_2 = 1LL << 35;
 constexpr gdx::Int SURFACE_FORMAT = ARRAY_FORMAT_VERTEX | ARRAY_FORMAT_COLOR | ARRAY_FORMAT_INDEX |
                                     ARRAY_FLAG_USE_2D_VERTICES | ARRAY_FLAG_FORMAT_VERSION_2;
 constexpr gdx::Int PRIMITIVE_TRIANGLES = 3;
+// Control.MouseFilter
+constexpr gdx::Int MOUSE_FILTER_STOP = 0;
 // The engine reads two-byte indices when a surface has at most this many vertices.
 constexpr std::size_t MOST_VERTICES_FOR_SHORT_INDICES = 65536;
 // Bounds that hold any frame: the engine clips what lies outside the view.
@@ -87,13 +89,45 @@ node::Vec2f GodotServices::viewport_size() const {
   return from_engine(rect.size);
 }
 
-std::optional<node::Vec2f> GodotServices::mouse_position() const {
+gdx::ObjectPtr GodotServices::viewport() const {
   gdx::ObjectPtr viewport = nullptr;
   call(binds_->get_viewport, owner_, {}, &viewport);
-  if (viewport == nullptr) return std::nullopt;
+  return viewport;
+}
+
+std::optional<node::Vec2f> GodotServices::mouse_position() const {
+  const gdx::ObjectPtr at = viewport();
+  if (at == nullptr) return std::nullopt;
   gdx::Vector2 position{};
-  call(binds_->get_mouse_position, viewport, {}, &position);
+  call(binds_->get_mouse_position, at, {}, &position);
   return from_engine(position);
+}
+
+node::Transform2f GodotServices::canvas_transform() const {
+  gdx::Transform2D transform{};
+  call(binds_->get_global_transform_with_canvas, owner_, {}, &transform);
+  return {from_engine(transform.x), from_engine(transform.y), from_engine(transform.origin)};
+}
+
+// As the engine's GUI stops a click: at the first control with the STOP
+// filter on the way up from the hovered one, ending at a top-level control.
+bool GodotServices::pointer_over_gui() const {
+  const gdx::ObjectPtr at = viewport();
+  if (at == nullptr) return false;
+  gdx::ObjectPtr control = nullptr;
+  call(binds_->gui_get_hovered_control, at, {}, &control);
+  while (control != nullptr) {
+    gdx::Int filter = 0;
+    call(binds_->get_mouse_filter, control, {}, &filter);
+    if (filter == MOUSE_FILTER_STOP) return true;
+    gdx::Bool top_level = 0;
+    call(binds_->is_set_as_top_level, control, {}, &top_level);
+    if (top_level != 0) return false;
+    gdx::ObjectPtr parent = nullptr;
+    call(binds_->get_parent_control, control, {}, &parent);
+    control = parent;
+  }
+  return false;
 }
 
 std::uint64_t GodotServices::ticks_msec() const {

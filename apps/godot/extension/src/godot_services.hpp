@@ -58,6 +58,8 @@ class GodotServices final : public node::EngineServices, public node::FrameStora
 
   [[nodiscard]] node::Vec2f viewport_size() const override;
   [[nodiscard]] std::optional<node::Vec2f> mouse_position() const override;
+  [[nodiscard]] node::Transform2f canvas_transform() const override;
+  [[nodiscard]] bool pointer_over_gui() const override;
   [[nodiscard]] std::uint64_t ticks_msec() const override;
   void queue_redraw() override;
 
@@ -69,6 +71,7 @@ class GodotServices final : public node::EngineServices, public node::FrameStora
 
  private:
   void add_surface(std::size_t vertex_count, std::size_t index_count);
+  [[nodiscard]] gdx::ObjectPtr viewport() const;
 
   gdx::ObjectPtr owner_;
   const EngineBinds* binds_;

@@ -25,6 +25,10 @@ class CountingEngine final : public EngineServices {
 
   [[nodiscard]] Vec2f viewport_size() const override { return count(Vec2f{1280.0f, 720.0f}); }
   [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return count(std::nullopt); }
+  [[nodiscard]] tavimor::node::Transform2f canvas_transform() const override {
+    return count(tavimor::node::Transform2f{});
+  }
+  [[nodiscard]] bool pointer_over_gui() const override { return count(false); }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return count(std::uint64_t{1000}); }
   void queue_redraw() override { ++calls; }
   void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour>,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "tavimor/node/cell_painter.hpp"
 #include "tavimor/node/frame_loop.hpp"
@@ -82,14 +83,24 @@ void announce_selection(NodeState& state) {
   state.announced_selection = now;
 }
 
+// A point of the viewport in the node's own pixels.
+Vec2f to_local(const EngineServices& engine, Vec2f viewport_point) {
+  return engine.canvas_transform().inverse().apply(viewport_point);
+}
+
 // Points the pilot at the world spot under the mouse; skipped for a frame
-// without a viewport.
+// without a viewport. A pointer on the game's GUI is not steering: the pilot
+// idles there as under a script's zero direction.
 void steer_by_pointer(CellWorld& world, const EngineServices& engine, const ViewTransform& view) {
   const std::optional<Vec2f> pointer = engine.mouse_position();
   if (!pointer) return;
   const Vec2i* at = world.positions.get(world.pilot_id);
   if (!at) return;
-  const Vec2i target = pilot_target(view, *pointer);
+  if (engine.pointer_over_gui()) {
+    world.set_pilot_intent(0, 0);
+    return;
+  }
+  const Vec2i target = pilot_target(view, to_local(engine, *pointer));
   world.set_pilot_intent(target.x - at->x, target.y - at->y);
 }
 
@@ -137,7 +148,7 @@ void CellWorldNode::process(double delta) {
   if (state_.world) {
     if (const std::optional<EntityId> pilot = living_pilot(*state_.world)) {
       if (state_.pilot_input == PilotInput::Pointer) {
-        steer_by_pointer(*state_.world, *engine_, state_.view(engine_->viewport_size()));
+        steer_by_pointer(*state_.world, *engine_, view());
       } else {
         steer_by_script(state_);
       }
@@ -214,6 +225,7 @@ void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
   next.hazard = hazard();
   next.pilot_input = state_.pilot_input;
   next.script_direction = state_.script_direction;
+  next.view_size = state_.view_size;
   next.events = std::move(state_.events);
   next.species_founded_total = state_.species_founded_total;
   next.announced_pilot = state_.announced_pilot;
@@ -234,12 +246,12 @@ void CellWorldNode::snapshot_previous_positions() {
 void CellWorldNode::draw() {
   if (!state_.world) return;
   const std::vector<CellLook> looks = gather_cell_looks(*state_.world);
-  const Vec2f viewport = engine_->viewport_size();
-  const ViewTransform view = state_.view(viewport);
+  const Vec2f area = view_area();
+  const ViewTransform view = state_.view(area);
   const CellWorld& world = *state_.world;
   frame_.clear();
-  draw_background(frame_, viewport, world.is_daytime());
-  draw_ambient_particles(frame_, viewport, engine_->ticks_msec());
+  draw_background(frame_, area, world.is_daytime());
+  draw_ambient_particles(frame_, area, engine_->ticks_msec());
   draw_resource_points(frame_, view, world.resource_points);
   draw_shelters(frame_, view, world.shelter_points);
   draw_cells(frame_, state_, view, looks);
@@ -250,7 +262,13 @@ void CellWorldNode::draw() {
 }
 
 void CellWorldNode::unhandled_input(const InputEvent& event) {
-  handle_mouse(state_, engine_->viewport_size(), event);
+  const InputEvent local = std::visit(
+      [&](auto mouse) -> InputEvent {
+        mouse.position = to_local(*engine_, mouse.position);
+        return mouse;
+      },
+      event);
+  handle_mouse(state_, view_area(), local);
   announce_selection(state_);
 }
 

@@ -13,7 +13,7 @@ float length(Vec2f v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 Vec2f minus(Vec2f a, Vec2f b) { return {a.x - b.x, a.y - b.y}; }
 
-void drag(NodeState& state, Vec2f viewport, Vec2f pointer) {
+void drag(NodeState& state, Vec2f area, Vec2f pointer) {
   if (!state.camera_drag) return;
   CameraDrag& held = *state.camera_drag;
   const Vec2f travel = minus(pointer, held.press_position);
@@ -22,7 +22,7 @@ void drag(NodeState& state, Vec2f viewport, Vec2f pointer) {
   if (held.max_travel <= DRAG_THRESHOLD) return;
   state.manual_camera = true;
   // Keeps the world point under the press under the pointer.
-  state.camera_center = minus(held.camera_at_press, state.view(viewport).world_offset(travel));
+  state.camera_center = minus(held.camera_at_press, state.view(area).world_offset(travel));
 }
 
 void reset_view(NodeState& state) {
@@ -32,19 +32,19 @@ void reset_view(NodeState& state) {
   state.camera_drag.reset();
 }
 
-void release_left(NodeState& state, Vec2f viewport, Vec2f pointer) {
+void release_left(NodeState& state, Vec2f area, Vec2f pointer) {
   const std::optional<CameraDrag> held = std::exchange(state.camera_drag, std::nullopt);
   if (!held || held->max_travel > DRAG_THRESHOLD || !state.world) return;
-  state.selected = pick_cell(*state.world, state.view(viewport), pointer);
+  state.selected = pick_cell(*state.world, state.view(area), pointer);
 }
 
-void press_left(NodeState& state, const MouseButton& button, Vec2f viewport) {
+void press_left(NodeState& state, const MouseButton& button, Vec2f area) {
   if (button.double_click) {
     reset_view(state);
   } else if (button.pressed) {
     state.camera_drag = CameraDrag{button.position, state.camera_center, 0.0f};
   } else {
-    release_left(state, viewport, button.position);
+    release_left(state, area, button.position);
   }
 }
 
@@ -54,10 +54,10 @@ void zoom_by_wheel(NodeState& state, std::int64_t button_index) {
                                                      : std::max(state.zoom / ZOOM_STEP, MIN_ZOOM);
 }
 
-void handle_button(NodeState& state, Vec2f viewport, const MouseButton& button) {
+void handle_button(NodeState& state, Vec2f area, const MouseButton& button) {
   switch (button.button_index) {
     case MOUSE_BUTTON_LEFT:
-      press_left(state, button, viewport);
+      press_left(state, button, area);
       break;
     case MOUSE_BUTTON_WHEEL_UP:
     case MOUSE_BUTTON_WHEEL_DOWN:
@@ -86,11 +86,11 @@ std::optional<EntityId> pick_cell(const CellWorld& world, const ViewTransform& v
   return nearest;
 }
 
-void handle_mouse(NodeState& state, Vec2f viewport, const InputEvent& event) {
+void handle_mouse(NodeState& state, Vec2f area, const InputEvent& event) {
   if (const auto* motion = std::get_if<MouseMotion>(&event)) {
-    drag(state, viewport, motion->position);
+    drag(state, area, motion->position);
   } else {
-    handle_button(state, viewport, std::get<MouseButton>(event));
+    handle_button(state, area, std::get<MouseButton>(event));
   }
 }
 

@@ -2,6 +2,7 @@
 // answers a fixed default when there is nothing to read.
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "tavimor/node/cell_world_node.hpp"
@@ -290,16 +291,15 @@ ScriptDictionary CellWorldNode::cell_info(std::int64_t id) const {
 
 std::int64_t CellWorldNode::cell_at(Vec2f local_position) const {
   if (!state_.world) return NO_ID;
-  return id_or_none(
-      pick_cell(*state_.world, state_.view(engine_->viewport_size()), local_position));
+  return id_or_none(pick_cell(*state_.world, view(), local_position));
 }
 
 Vec2f CellWorldNode::world_to_local(Vec2f world_position) const {
-  return state_.view(engine_->viewport_size()).to_screen(world_position);
+  return view().to_screen(world_position);
 }
 
 Vec2f CellWorldNode::local_to_world(Vec2f local_position) const {
-  return state_.view(engine_->viewport_size()).to_world(local_position);
+  return view().to_world(local_position);
 }
 
 std::int64_t CellWorldNode::pilot_id() const {
@@ -316,5 +316,16 @@ void CellWorldNode::set_pilot_input(std::int64_t input) {
 std::int64_t CellWorldNode::pilot_input() const {
   return static_cast<std::int64_t>(state_.pilot_input);
 }
+
+// An axis the area cannot take (not above zero, not finite) is kept as zero:
+// the viewport's.
+void CellWorldNode::set_view_size(Vec2f size) {
+  const auto extent = [](float axis) { return std::isfinite(axis) && axis > 0.0f ? axis : 0.0f; };
+  state_.view_size = {extent(size.x), extent(size.y)};
+}
+
+Vec2f CellWorldNode::view_size() const { return state_.view_size; }
+
+Vec2f CellWorldNode::view_area() const { return state_.view_area(engine_->viewport_size()); }
 
 }  // namespace tavimor::node

@@ -220,6 +220,7 @@ TEST_F(ScriptQueries, NewWorldIsANodeBuiltWithThoseProperties) {
   node.set_hazard(-400);
   node.set_speed_multiplier(9);
   node.set_pilot_input(static_cast<std::int64_t>(PilotInput::Script));
+  node.set_view_size({480.0f, 360.0f});
   for (int i = 0; i < 30; ++i) node.step_once();
   const EntityId selected = world().energy.iter()[0].first;
   node.select_cell(static_cast<std::int64_t>(selected));
@@ -256,6 +257,7 @@ TEST_F(ScriptQueries, NewWorldIsANodeBuiltWithThoseProperties) {
   EXPECT_EQ(node.founders(), 40);
   EXPECT_EQ(a.speed_multiplier, 9);
   EXPECT_EQ(a.pilot_input, PilotInput::Script);
+  EXPECT_EQ(node.view_size(), (Vec2f{480.0f, 360.0f}));
   std::vector<NodeEvent> told;
   if (old_pilot != b.world->pilot_id) told.emplace_back(PilotChanged{old_pilot, b.world->pilot_id});
   told.emplace_back(SelectionChanged{std::nullopt});

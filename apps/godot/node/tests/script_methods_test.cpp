@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -92,8 +93,10 @@ const std::vector<MethodRow>& method_rows() {
       {"pilot_input", CONST, V::Int, {}, std::int64_t{0}},
       {"steer_pilot", MUTATING, V::Nil, {{"direction", V::Vector2}}, std::monostate{}},
       {"release_pilot", MUTATING, V::Nil, {}, std::monostate{}},
-      // Last: it builds a world.
+      // It builds a world; the methods after it do not read one.
       {"new_world", MUTATING, V::Nil, {{"seed", V::Int}, {"founders", V::Int}}, std::monostate{}},
+      {"set_view_size", MUTATING, V::Nil, {{"size", V::Vector2}}, std::monostate{}},
+      {"view_size", CONST, V::Vector2, {}, Vec2f{}},
   };
   return rows;
 }
@@ -172,6 +175,10 @@ TEST(NodeProperties, TheGetterAnswersWhatTheSetterStored) {
       {"founders", std::int64_t{17}, std::int64_t{17}},
       {"pilot_input", std::int64_t{1}, std::int64_t{1}},
       {"pilot_input", std::int64_t{7}, std::int64_t{0}},
+      {"view_size", Vec2f{640.0f, 360.0f}, Vec2f{640.0f, 360.0f}},
+      {"view_size", Vec2f{-5.0f, 200.0f}, Vec2f{0.0f, 200.0f}},
+      {"view_size", Vec2f{std::numeric_limits<float>::infinity(), 0.5f}, Vec2f{0.0f, 0.5f}},
+      {"view_size", Vec2f{std::numeric_limits<float>::quiet_NaN(), 300.0f}, Vec2f{0.0f, 300.0f}},
   };
   for (const PropertyCase& c : cases) {
     RecordingEngine engine;

@@ -22,7 +22,7 @@ class ReadyNode : public ::testing::Test {
   Vec2f screen_position(EntityId id) {
     const Vec2i at = *world().positions.get(id);
     return state()
-        .view(engine.viewport)
+        .view(state().view_area(engine.viewport))
         .to_screen({static_cast<float>(at.x), static_cast<float>(at.y)});
   }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins for the engine. RecordingCanvas keeps every drawing call of the
 // painters with its arguments; RecordingEngine keeps every frame handed to the
-// engine as triangles and lets a test set the viewport, the pointer and the
-// clock and feed mouse events.
+// engine as triangles and lets a test set the viewport, the node's place in
+// it, the pointer, the GUI under it and the clock and feed mouse events.
 
 #include <array>
 #include <cstdint>
@@ -111,12 +111,16 @@ class RecordingEngine : public EngineServices {
  public:
   Vec2f viewport{1080.0f, 880.0f};
   std::optional<Vec2f> mouse;
+  Transform2f transform;
+  bool over_gui = false;
   std::uint64_t clock_msec = 0;
   int redraws = 0;
   std::vector<Frame> frames;
 
   [[nodiscard]] Vec2f viewport_size() const override { return viewport; }
   [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return mouse; }
+  [[nodiscard]] Transform2f canvas_transform() const override { return transform; }
+  [[nodiscard]] bool pointer_over_gui() const override { return over_gui; }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
   void queue_redraw() override { ++redraws; }
   void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour> colours,

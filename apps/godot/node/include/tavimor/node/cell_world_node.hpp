@@ -106,8 +106,14 @@ class CellWorldNode {
   void steer_pilot(Vec2f direction);
   void release_pilot();
   void new_world(std::int64_t seed, std::int64_t founders);
+  void set_view_size(Vec2f size);
+  [[nodiscard]] Vec2f view_size() const;
 
  private:
+  // The area the node fills now, in its own pixels.
+  [[nodiscard]] Vec2f view_area() const;
+  [[nodiscard]] ViewTransform view() const { return state_.view(view_area()); }
+
   EngineServices* engine_;
   NodeState state_;
   // Kept between frames so that a frame reuses the last one's room.

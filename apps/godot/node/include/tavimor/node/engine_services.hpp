@@ -17,7 +17,29 @@ inline constexpr std::int64_t MOUSE_BUTTON_LEFT = 1;
 inline constexpr std::int64_t MOUSE_BUTTON_WHEEL_UP = 4;
 inline constexpr std::int64_t MOUSE_BUTTON_WHEEL_DOWN = 5;
 
-// Positions are viewport pixels, the space the node draws in.
+// A place in the canvas: column x, column y and the origin, so that a point p
+// lands at x * p.x + y * p.y + origin.
+struct Transform2f {
+  Vec2f x{1.0f, 0.0f};
+  Vec2f y{0.0f, 1.0f};
+  Vec2f origin;
+
+  [[nodiscard]] constexpr Vec2f apply(Vec2f p) const {
+    return {x.x * p.x + y.x * p.y + origin.x, x.y * p.x + y.y * p.y + origin.y};
+  }
+  // The transform back; a transform that flattens the plane has none, and
+  // answers the identity.
+  [[nodiscard]] constexpr Transform2f inverse() const {
+    const float determinant = x.x * y.y - y.x * x.y;
+    if (determinant == 0.0f || determinant != determinant) return {};
+    const Transform2f back{
+        {y.y / determinant, -x.y / determinant}, {-y.x / determinant, x.x / determinant}, {}};
+    const Vec2f moved = back.apply(origin);
+    return {back.x, back.y, {-moved.x, -moved.y}};
+  }
+};
+
+// Positions are as the engine hands them: the viewport's pixels.
 struct MouseMotion {
   Vec2f position;
 };
@@ -54,8 +76,14 @@ class EngineServices {
   virtual ~EngineServices() = default;
 
   [[nodiscard]] virtual Vec2f viewport_size() const = 0;
-  // None when the node has no viewport.
+  // In the viewport's pixels; none when the node has no viewport.
   [[nodiscard]] virtual std::optional<Vec2f> mouse_position() const = 0;
+  // From the node's own pixels, the space it draws in, to the viewport's: its
+  // own transform and its parents', its canvas layer's and the camera's.
+  [[nodiscard]] virtual Transform2f canvas_transform() const = 0;
+  // Whether a GUI control under the pointer takes the mouse away from what
+  // lies beneath it.
+  [[nodiscard]] virtual bool pointer_over_gui() const = 0;
   // Milliseconds since the engine started; never decreases.
   [[nodiscard]] virtual std::uint64_t ticks_msec() const = 0;
   virtual void queue_redraw() = 0;

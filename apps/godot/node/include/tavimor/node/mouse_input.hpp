@@ -16,7 +16,8 @@ inline constexpr float MIN_ZOOM = 0.4f;
 inline constexpr float MAX_ZOOM = 10.0f;
 inline constexpr float PICK_RADIUS = 26.0f;
 
-void handle_mouse(NodeState& state, Vec2f viewport, const InputEvent& event);
+// Positions are in the node's own pixels; `area` is the one it fills.
+void handle_mouse(NodeState& state, Vec2f area, const InputEvent& event);
 
 // The living cell nearest to a screen point within the pick radius, lower id
 // on equal distance.

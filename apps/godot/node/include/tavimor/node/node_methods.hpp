@@ -129,7 +129,7 @@ constexpr MethodInfo describe(std::string_view name,
 
 }  // namespace detail
 
-inline constexpr std::array<MethodInfo, 58> NODE_METHODS = {
+inline constexpr std::array<MethodInfo, 60> NODE_METHODS = {
     detail::describe<&CellWorldNode::tick>("tick"),
     detail::describe<&CellWorldNode::population>("population"),
     detail::describe<&CellWorldNode::species_count>("species_count"),
@@ -189,6 +189,8 @@ inline constexpr std::array<MethodInfo, 58> NODE_METHODS = {
     detail::describe<&CellWorldNode::steer_pilot, 1>("steer_pilot", {"direction"}),
     detail::describe<&CellWorldNode::release_pilot>("release_pilot"),
     detail::describe<&CellWorldNode::new_world, 2>("new_world", {"seed", "founders"}),
+    detail::describe<&CellWorldNode::set_view_size, 1>("set_view_size", {"size"}),
+    detail::describe<&CellWorldNode::view_size>("view_size"),
 };
 
 // The Inspector's hint of a property: a range "min,max" with the engine's
@@ -204,13 +206,14 @@ struct PropertyInfo {
   std::string_view hint_text;
 };
 
-inline constexpr std::array<PropertyInfo, 6> NODE_PROPERTIES = {{
+inline constexpr std::array<PropertyInfo, 7> NODE_PROPERTIES = {{
     {"hazard", "set_hazard", "hazard", PropertyHint::Range, "-1000,1000,1,or_less,or_greater"},
     {"speed_multiplier", "set_speed_multiplier", "speed_multiplier", PropertyHint::Range, "1,500"},
     {"auto_step", "set_auto_step", "auto_step", PropertyHint::None, ""},
     {"seed", "set_seed", "seed", PropertyHint::None, ""},
     {"founders", "set_founders", "founders", PropertyHint::Range, "0,400"},
     {"pilot_input", "set_pilot_input", "pilot_input", PropertyHint::Enum, "Pointer,Script"},
+    {"view_size", "set_view_size", "view_size", PropertyHint::None, "suffix:px"},
 }};
 
 // Integer constants of the class, grouped by the enumeration they belong to.

@@ -75,8 +75,16 @@ struct NodeState {
   std::uint64_t species_founded_total = 0;
   std::optional<EntityId> announced_pilot;
   std::optional<EntityId> announced_selection;
+  // The area the node fills from its origin, in its own pixels; an axis of
+  // zero takes the viewport's extent.
+  Vec2f view_size;
 
-  [[nodiscard]] ViewTransform view(Vec2f viewport) const { return {viewport, camera_center, zoom}; }
+  // The area the node fills in a viewport of this size.
+  [[nodiscard]] Vec2f view_area(Vec2f viewport) const {
+    return {view_size.x > 0.0f ? view_size.x : viewport.x,
+            view_size.y > 0.0f ? view_size.y : viewport.y};
+  }
+  [[nodiscard]] ViewTransform view(Vec2f area) const { return {area, camera_center, zoom}; }
 };
 
 }  // namespace tavimor::node

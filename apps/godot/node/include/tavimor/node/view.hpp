@@ -1,7 +1,8 @@
 #pragma once
-// The view between world units and screen pixels: the 2000-unit dish fills the
-// viewport less a 40-pixel margin on each side at zoom 1, each axis scaled on
-// its own, so a viewport that is not square stretches the world.
+// The view between world units and the node's own pixels: the 2000-unit dish
+// fills the node's area (the viewport's size unless the game sets another)
+// less a 40-pixel margin on each side at zoom 1, each axis scaled on its own,
+// so an area that is not square stretches the world.
 
 #include "tavimor/node/engine_services.hpp"
 
@@ -11,7 +12,7 @@ inline constexpr float WORLD_SPAN = 2000.0f;
 inline constexpr float VIEW_MARGIN = 40.0f;
 
 struct ViewTransform {
-  Vec2f viewport;
+  Vec2f viewport;  // the area's size
   Vec2f camera_center;
   float zoom = 1.0f;
 
