@@ -8,8 +8,10 @@
 #                                          from inside the editor (editor_check/)
 #   editor-tests.sh package BUILD_DIR ZIP  a copy of the demo's scenes with only
 #                                          the packaged addon unpacked (and moved
-#                                          to addons/vendor/): first import, then
-#                                          the main scene run
+#                                          to addons/vendor/): first import, the
+#                                          main scene run, then the addon's
+#                                          example scene played and checked
+#                                          (example_check/)
 #
 # A run fails when the engine exits non-zero, or when its log has a failure
 # line (judge_log.py: an error or warning, a script error, a crash, ...) that
@@ -23,7 +25,7 @@ demo="$repo/apps/godot/demo"
 runtime="$repo/scripts/godot-runtime.sh"
 readonly here repo demo runtime
 
-readonly EDITOR_FRAMES=120 CHECK_FRAMES=3000 GAME_FRAMES=300
+readonly EDITOR_FRAMES=120 CHECK_FRAMES=3000 GAME_FRAMES=300 EXAMPLE_FRAMES=600
 readonly CHECK_PLUGIN="res://addons/tavimor_editor_check/plugin.cfg"
 
 fail() { printf 'editor-tests: %s\n' "$*" >&2; exit 1; }
@@ -103,6 +105,14 @@ run_package() {
     mv "$project/addons/tavimor" "$project/addons/vendor/tavimor"
     judged_run package-import "$project" --import
     judged_run package-game "$project" --quit-after "$GAME_FRAMES" res://main.tscn
+    cp "$here/example_check/example_check.gd" "$project/example_check.gd"
+    run_engine package-example "$project" --fixed-fps 60 --quit-after "$EXAMPLE_FRAMES" -s res://example_check.gd -- \
+        --example=res://addons/vendor/tavimor/examples/example.tscn
+    cat "$work/package-example.log"
+    judge "$work/package-example.log" "$project" "$work/empty.package-game.log" \
+        || fail "package-example: the engine's log shows failures"
+    grep -qx 'example checks: 0 failed' <(sed 's/\x1b\[[0-9;]*m//g' "$work/package-example.log") \
+        || fail "package-example: no 'example checks: 0 failed' line"
 }
 
 main() {
