@@ -25,7 +25,7 @@ func _process(_delta: float) -> void:
 	var pilot := "no pilot"
 	if world.pilot_alive():
 		pilot = "pilot #%d, energy %d" % [world.pilot_id(), world.pilot_energy()]
-	stats.text = "Seed %d  ·  tick %d\npopulation %d  ·  species %d (%d founded)\n%s" % [
+	stats.text = "Seed %d  ·  tick %d\npopulation %d  ·  species %d (%d new)\n%s" % [
 		world.seed, world.tick(), world.population(), world.species_count(),
 		world.species_founded_total(), pilot]
 	event_log.text = "\n".join(_events)
