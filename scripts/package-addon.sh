@@ -4,7 +4,8 @@
 #   package-addon.sh BUILD_DIR   writes BUILD_DIR/tavimor-addon-VERSION.zip with
 #                                addons/tavimor/ (the .gdextension, the debug
 #                                and release libraries of every target, the
-#                                icon, LICENSE, README.md); VERSION is the
+#                                icon, the example scene and its script,
+#                                LICENSE, README.md); VERSION is the
 #                                project's, which the .gdextension must state too
 #
 # Builds nothing: BUILD_DIR must be a configured and built release tree, and
@@ -21,7 +22,8 @@ readonly LIBRARIES=(
   "bin/libtavimor.linux.debug.arm64.so|linux-arm64" "bin/libtavimor.linux.release.arm64.so|linux-arm64"
   "bin/libtavimor.windows.debug.x86_64.dll|windows-x86_64"
   "bin/libtavimor.windows.release.x86_64.dll|windows-x86_64")
-readonly ADDON_FILES=(tavimor.gdextension "${LIBRARIES[@]%%|*}" icons/CellWorldNode.svg LICENSE README.md)
+readonly ADDON_FILES=(tavimor.gdextension "${LIBRARIES[@]%%|*}" icons/CellWorldNode.svg
+  examples/example.tscn examples/example.gd LICENSE README.md)
 
 die() { printf 'package-addon: %s\n' "$*" >&2; exit 1; }
 

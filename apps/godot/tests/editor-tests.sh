@@ -5,11 +5,16 @@
 #   editor-tests.sh editor  BUILD_DIR      a copy of the demo: first import,
 #                                          an editor open of the main scene, then
 #                                          the help page and a hot reload checked
-#                                          from inside the editor (editor_check/)
+#                                          from inside the editor (editor_check/);
+#                                          and another copy opened first in the
+#                                          editor, which must tell when the help
+#                                          page appears
 #   editor-tests.sh package BUILD_DIR ZIP  a copy of the demo's scenes with only
 #                                          the packaged addon unpacked (and moved
-#                                          to addons/vendor/): first import, then
-#                                          the main scene run
+#                                          to addons/vendor/): first import, the
+#                                          main scene run, then the addon's
+#                                          example scene played and checked
+#                                          (example_check/)
 #
 # A run fails when the engine exits non-zero, or when its log has a failure
 # line (judge_log.py: an error or warning, a script error, a crash, ...) that
@@ -23,7 +28,7 @@ demo="$repo/apps/godot/demo"
 runtime="$repo/scripts/godot-runtime.sh"
 readonly here repo demo runtime
 
-readonly EDITOR_FRAMES=120 CHECK_FRAMES=3000 GAME_FRAMES=300
+readonly EDITOR_FRAMES=120 CHECK_FRAMES=3000 GAME_FRAMES=300 EXAMPLE_FRAMES=600
 readonly CHECK_PLUGIN="res://addons/tavimor_editor_check/plugin.cfg"
 
 fail() { printf 'editor-tests: %s\n' "$*" >&2; exit 1; }
@@ -58,15 +63,32 @@ judged_run() { # judged_run NAME PROJECT ARGS...
     printf 'editor-tests: %s clean\n' "$name" >&2
 }
 
-# A copy of the demo without .godot/ at PROJECT, and an empty project with a
-# main.tscn of its own, so that both take the same arguments.
+# A copy of the demo without .godot/ at PROJECT.
+fresh_copy() { # fresh_copy PROJECT
+    cp -r "$demo" "$1"
+    rm -rf "$1/.godot" "$1"/addons/tavimor/bin/~*
+}
+
+# A fresh copy at PROJECT, and an empty project with a main.tscn of its own,
+# so that both take the same arguments.
 fresh_projects() { # fresh_projects PROJECT
     rm -rf "$work"
     mkdir -p "$work/empty"
     printf 'config_version=5\n\n[application]\n\nconfig/name="empty"\n' >"$work/empty/project.godot"
     printf '[gd_scene format=3]\n\n[node name="Empty" type="Node2D"]\n' >"$work/empty/main.tscn"
-    cp -r "$demo" "$1"
-    rm -rf "$1/.godot" "$1"/addons/tavimor/bin/~*
+    fresh_copy "$1"
+}
+
+# checked_run NAME PROJECT BASELINE_LOG CHECKS ARGS...: a run whose own checks
+# print a final "CHECKS: 0 failed" line, its log judged against the baseline.
+checked_run() {
+    local name="$1" project="$2" baseline="$3" checks="$4"
+    shift 4
+    run_engine "$name" "$project" "$@"
+    cat "$work/$name.log"
+    judge "$work/$name.log" "$project" "$baseline" || fail "$name: the engine's log shows failures"
+    grep -qx "$checks: 0 failed" <(sed 's/\x1b\[[0-9;]*m//g' "$work/$name.log") \
+        || fail "$name: no '$checks: 0 failed' line"
 }
 
 enable_check_plugin() { # enable_check_plugin PROJECT
@@ -82,13 +104,15 @@ run_editor() {
     enable_check_plugin "$project"
     local fresh="$work/fresh-library.so"
     cp "$demo/addons/tavimor/bin/libtavimor.linux.debug.x86_64.so" "$fresh"
-    run_engine editor-checks "$project" --editor --quit-after "$CHECK_FRAMES" res://main.tscn -- \
+    checked_run editor-checks "$project" "$work/empty.editor-open.log" "editor checks" \
+        --editor --quit-after "$CHECK_FRAMES" res://main.tscn -- \
         --class-reference="$repo/apps/godot/extension/doc_classes/CellWorldNode.xml" --fresh-library="$fresh"
-    cat "$work/editor-checks.log"
-    judge "$work/editor-checks.log" "$project" "$work/empty.editor-open.log" \
-        || fail "editor-checks: the engine's log shows failures"
-    grep -qx 'editor checks: 0 failed' <(sed 's/\x1b\[[0-9;]*m//g' "$work/editor-checks.log") \
-        || fail "editor-checks: no 'editor checks: 0 failed' line"
+    # Opened in the editor with no import before: the scan loads the library.
+    local first_open="$work/first-open"
+    fresh_copy "$first_open"
+    enable_check_plugin "$first_open"
+    checked_run first-open-checks "$first_open" "$work/empty.editor-open.log" "editor checks" \
+        --editor --quit-after "$CHECK_FRAMES" res://main.tscn -- --first-open
 }
 
 run_package() {
@@ -103,6 +127,10 @@ run_package() {
     mv "$project/addons/tavimor" "$project/addons/vendor/tavimor"
     judged_run package-import "$project" --import
     judged_run package-game "$project" --quit-after "$GAME_FRAMES" res://main.tscn
+    cp "$here/example_check/example_check.gd" "$project/example_check.gd"
+    checked_run package-example "$project" "$work/empty.package-game.log" "example checks" \
+        --fixed-fps 60 --quit-after "$EXAMPLE_FRAMES" -s res://example_check.gd -- \
+        --example=res://addons/vendor/tavimor/examples/example.tscn
 }
 
 main() {

@@ -103,6 +103,21 @@ inline constexpr EngineMethod object_notification{"Object", "notification", 4023
 inline constexpr EngineMethod engine_is_editor_hint{"Engine", "is_editor_hint", 36873697};
 // (): MainLoop, const; called on the Engine singleton; null until the engine starts its main loop
 inline constexpr EngineMethod engine_get_main_loop{"Engine", "get_main_loop", 1016888095};
+// (name: StringName): bool, const; called on the Engine singleton
+inline constexpr EngineMethod object_has_meta{"Object", "has_meta", 2619796661};
+// (name: StringName, value: Variant); called on the Engine singleton
+inline constexpr EngineMethod object_set_meta{"Object", "set_meta", 3776071444};
+// (): EditorToaster, const; called on the EditorInterface singleton
+inline constexpr EngineMethod editor_interface_get_editor_toaster{"EditorInterface",
+                                                                  "get_editor_toaster", 3612675797};
+// (message: String, severity: EditorToaster.Severity as int = 0 (info), tooltip: String = "")
+inline constexpr EngineMethod editor_toaster_push_toast{"EditorToaster", "push_toast", 1813923476};
+// (): EditorFileSystem, const; called on the EditorInterface singleton
+inline constexpr EngineMethod editor_interface_get_resource_filesystem{
+    "EditorInterface", "get_resource_filesystem", 780151678};
+// (): bool, const
+inline constexpr EngineMethod editor_file_system_is_scanning{"EditorFileSystem", "is_scanning",
+                                                             36873697};
 }  // namespace bind
 
 // Builtin-type methods fetched with variant_get_ptr_builtin_method.

@@ -1,8 +1,10 @@
 @tool
 extends EditorPlugin
 # Checks, inside a running editor, what a developer meets there: the icon and
-# help page of CellWorldNode and a hot reload of its library under an open scene.
-# Arguments after "--": --class-reference=XML --fresh-library=SO.
+# help page of CellWorldNode and a hot reload of its library under an open scene,
+# none of it with the notice of a first open; or, on a project's first open,
+# that notice saying when the help page appears.
+# Arguments after "--": --class-reference=XML --fresh-library=SO, or --first-open.
 # Prints one "editor check failed: ..." line per failure and a final
 # "editor checks: N failed" line, then quits the editor.
 
@@ -26,9 +28,13 @@ func _enter_tree() -> void:
 func _run() -> void:
 	await _frames(SETTLE_FRAMES)
 	var arguments := _arguments()
-	_check_icon()
-	await _check_help_page(arguments.get("class-reference", ""))
-	await _check_hot_reload(arguments.get("fresh-library", ""))
+	if arguments.has("first-open"):
+		await _check_first_open_notice()
+	else:
+		_check_icon()
+		await _check_help_page(arguments.get("class-reference", ""))
+		await _check_hot_reload(arguments.get("fresh-library", ""))
+		_expect(not _toasts().contains("CellWorldNode"), "an editor with the help page shows the first open's notice: " + _toasts())
 	print("editor checks: %d failed" % failures)
 	get_tree().quit(1 if failures else 0)
 
@@ -48,9 +54,28 @@ func _arguments() -> Dictionary:
 	var found := {}
 	for argument in OS.get_cmdline_user_args():
 		var pair := argument.trim_prefix("--").split("=", true, 1)
-		if pair.size() == 2:
-			found[pair[0]] = pair[1]
+		found[pair[0]] = pair[1] if pair.size() == 2 else ""
 	return found
+
+
+# The text of the editor's toasts now showing.
+func _toasts() -> String:
+	var text := ""
+	for label in EditorInterface.get_editor_toaster().find_children("*", "Label", true, false):
+		text += (label as Label).text + "\n"
+	return text
+
+
+# The help cannot be loaded in the session whose scan loaded the library; the
+# editor then tells when it appears, once the scan is over.
+func _check_first_open_notice() -> void:
+	while EditorInterface.get_resource_filesystem().is_scanning():
+		await get_tree().process_frame
+	await _frames(SETTLE_FRAMES)
+	var toasts := _toasts()
+	print("editor check: the toasts read: " + toasts.strip_edges())
+	_expect(toasts.contains("CellWorldNode") and toasts.contains("restarts"),
+			"the first open shows no notice of when CellWorldNode's help appears")
 
 
 # From the reference XML: "methods", method name -> the plain start of its
