@@ -85,7 +85,8 @@ class Member {
   [[nodiscard]] float real() const {
     if (!value_->is_number()) refuse(path_, "is not a number");
     const double value = value_->get<double>();
-    if (!std::isfinite(value) || std::abs(value) > std::numeric_limits<float>::max())
+    if (!std::isfinite(value) ||
+        std::abs(value) > static_cast<double>(std::numeric_limits<float>::max()))
       refuse(path_, "is not a finite float");
     return static_cast<float>(value);
   }

@@ -140,7 +140,9 @@ TEST(NodeMethods, AFreshNodeAnswersItsDefaults) {
     for (const ParameterInfo& parameter : rows[i].parameters)
       arguments.push_back(neutral_argument(parameter));
     const ScriptValue answer = NODE_METHODS[i].invoke(node, arguments);
-    if (rows[i].fresh_answer) EXPECT_EQ(answer, *rows[i].fresh_answer) << rows[i].name;
+    if (rows[i].fresh_answer) {
+      EXPECT_EQ(answer, *rows[i].fresh_answer) << rows[i].name;
+    }
   }
   EXPECT_TRUE(engine.frames.empty());
 }
