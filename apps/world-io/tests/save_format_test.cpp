@@ -77,7 +77,7 @@ TEST(SaveFormat, APlainDumpIsASaveOfItsWorldAlone) {
 
 struct RefusalCase {
   std::string_view name;
-  std::function<std::string(json node, std::string dump)> save;
+  std::function<std::string(const json& node, const std::string& dump)> save;
   std::string message;  // the whole line, or its start when it ends in "..."
   SaveProblem problem;
 };
@@ -89,41 +89,45 @@ std::string lines(std::string_view header, const json& node, const std::string& 
 TEST(SaveFormat, RefusesEachWrongPartByName) {
   using P = json::json_pointer;
   const CellWorld world = piloted_world();
-  const auto with = [](const char* pointer, json value) {
-    return [pointer, value](json node, const std::string& dump) {
-      node[P(pointer)] = value;
-      return lines("tavimor-save 1", node, dump);
+  const auto with = [](const char* pointer, const json& value) {
+    return [pointer, value](const json& node, const std::string& dump) {
+      json edited = node;
+      edited[P(pointer)] = value;
+      return lines("tavimor-save 1", edited, dump);
     };
   };
   const RefusalCase cases[] = {
       {"no end of the first line",
-       [](json, const std::string&) { return std::string("tavimor-save 1"); },
+       [](const json&, const std::string&) { return std::string("tavimor-save 1"); },
        "version: has no end of line", SaveProblem::Malformed},
       {"another version",
-       [](json node, const std::string& dump) { return lines("tavimor-save 2", node, dump); },
+       [](const json& node, const std::string& dump) {
+         return lines("tavimor-save 2", node, dump);
+       },
        "version: '2' is not 1, the version this build reads", SaveProblem::Invalid},
       {"no version",
-       [](json node, const std::string& dump) { return lines("tavimor-save", node, dump); },
+       [](const json& node, const std::string& dump) { return lines("tavimor-save", node, dump); },
        "version: '' is not 1, the version this build reads", SaveProblem::Invalid},
       {"a node line that is not JSON",
-       [](json, const std::string& dump) { return "tavimor-save 1\n{\"seed\":\n" + dump; },
+       [](const json&, const std::string& dump) { return "tavimor-save 1\n{\"seed\":\n" + dump; },
        "node: is not one line of JSON", SaveProblem::Malformed},
       {"a cut world",
-       [](json node, const std::string& dump) {
+       [](const json& node, const std::string& dump) {
          return lines("tavimor-save 1", node, dump.substr(0, dump.size() / 2));
        },
        "...", SaveProblem::Malformed},
       {"a world refused by the loader",
-       [](json node, const std::string& dump) {
+       [](const json& node, const std::string& dump) {
          json edited_world = json::parse(dump);
          edited_world["tick"] = -1;
          return lines("tavimor-save 1", node, edited_world.dump() + "\n");
        },
        "tick: ...", SaveProblem::Invalid},
       {"a missing field",
-       [](json node, const std::string& dump) {
-         node["camera"].erase("zoom");
-         return lines("tavimor-save 1", node, dump);
+       [](const json& node, const std::string& dump) {
+         json edited = node;
+         edited["camera"].erase("zoom");
+         return lines("tavimor-save 1", edited, dump);
        },
        "node.camera.zoom: is missing", SaveProblem::Invalid},
       {"a field of no version", with("/pan", true), "node.pan: is not a field of this version",
