@@ -3,7 +3,9 @@ extends Node
 ## `-- --showcase SECONDS [--screenshots DIR]`: fast-forwards the world, clicks
 ## the cell at the screen centre so its panel shows, prints the HUD's figures
 ## once per in-game minute and each notice, saves a screenshot every second
-## into DIR, and quits after SECONDS. Without --showcase it leaves the game alone.
+## into DIR, and quits after SECONDS. A third of the way in it saves the game
+## in the last slot, at two thirds it loads it back and checks that the
+## world is the one saved. Without --showcase it leaves the game alone.
 
 const SHOWCASE_FLAG := "--showcase"
 const SCREENSHOTS_FLAG := "--screenshots"
@@ -14,6 +16,7 @@ const TICKS_PER_MINUTE := 300
 ## 60 frames per second so the pilot's steering is renewed every 5 ticks.
 const TICKS_PER_SECOND := 300
 const MAX_TICKS_PER_FRAME := 500
+const SaveSlots := preload("res://hud/save_slots.gd")
 
 @export var world_path: NodePath
 @export var hud_path: NodePath
@@ -26,6 +29,9 @@ var _elapsed := 0.0
 var _next_second := 1.0
 var _tick_credit := 0.0
 var _last_minute := -1
+var _saved: PackedByteArray
+var _saved_at := false
+var _loaded_at := false
 
 
 func _ready() -> void:
@@ -57,6 +63,7 @@ func _process(delta: float) -> void:
 	if _elapsed >= _next_second:
 		_next_second += 1.0
 		_every_second()
+	_exercise_save_slots()
 	if _elapsed >= _seconds:
 		print("showcase: done at tick %d" % _world.tick())
 		get_tree().quit()
@@ -70,6 +77,21 @@ func _every_second() -> void:
 		_click(centre)
 	if _screenshot_dir != "":
 		_save_screenshot()
+
+
+func _exercise_save_slots() -> void:
+	var slot := SaveSlots.COUNT
+	if not _saved_at and _elapsed >= _seconds / 3.0:
+		_saved_at = true
+		if _hud.save_slot(slot):
+			_saved = _world.save_state()
+			print("showcase: saved slot %d at tick %d" % [slot, _world.tick()])
+	elif _saved_at and not _loaded_at and _elapsed >= _seconds * 2.0 / 3.0:
+		_loaded_at = true
+		if not _saved.is_empty() and _hud.load_slot(slot):
+			var same: bool = _world.save_state() == _saved
+			print("showcase: loaded slot %d, back at tick %d (%s)" % [
+				slot, _world.tick(), "the world saved" if same else "NOT the world saved"])
 
 
 func _run_ticks(delta: float) -> void:

@@ -19,6 +19,7 @@
 #include "output.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/state_dump.hpp"
+#include "tavimor/world_io/save_format.hpp"
 #include "trace.hpp"
 
 namespace {
@@ -141,7 +142,10 @@ std::optional<std::string> run(CellWorld& world, const RunOptions& options,
 std::variant<CellWorld, LoadError> load_world(const std::string& path, std::uint64_t end_tick) {
   auto text = tavimor::sim_runner::read_dump_file(path);
   if (auto* error = std::get_if<LoadError>(&text)) return std::move(*error);
-  return tavimor::world_io::load_dump(std::get<std::string>(text), end_tick);
+  auto loaded = tavimor::world_io::read_save(std::get<std::string>(text), end_tick);
+  if (auto* error = std::get_if<tavimor::world_io::SaveError>(&loaded))
+    return LoadError{std::move(error->message)};
+  return std::move(std::get<tavimor::world_io::LoadedSave>(loaded).world);
 }
 
 // Genesis, or the loaded dump. A pilot is designated at tick 0, as in a run

@@ -40,7 +40,7 @@ inline constexpr std::string_view HELP =
     "                   the hazard changes before its tick T: --seed and --founders\n"
     "                   are refused, and past tick 0 so are --hazard and --pilot\n"
     "                   (--hazard-at T:H sets a level from T on); --ticks stays the\n"
-    "                   tick to run to\n"
+    "                   tick to run to; a game's save loads as its world\n"
     "  --dump FILE|-    write the final state as one line of JSON; the file is\n"
     "                   replaced only once the new dump is complete; with -, the\n"
     "                   dump goes to standard output and trace lines to standard error\n"

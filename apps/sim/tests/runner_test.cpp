@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tavimor/world/state_dump.hpp"
+#include "tavimor/world_io/save_format.hpp"
 
 namespace {
 
@@ -313,6 +314,33 @@ TEST(SimRunner, ARunResumedFromItsDumpGoesOnAsTheStraightRun) {
   EXPECT_EQ(backwards.status, 2);
   EXPECT_EQ(backwards.err, "tavimor-sim: --ticks: 29 is before the loaded dump's tick 30\n");
   for (const std::string& path : {t1, t2, resumed}) std::remove(path.c_str());
+}
+
+// A game's save loads as the dump it carries; a save of another version is
+// refused by name.
+TEST(SimRunner, AGamesSaveLoadsAsItsWorld) {
+  const std::string dump = temp_path("dump") + ".json";
+  const std::string save = temp_path("game") + ".save";
+  ASSERT_EQ(run_sim("--ticks 30 --quiet --pilot --hazard -40 --dump " + dump).status, 0);
+  const std::string saved = tavimor::world_io::write_save({}, read_file(dump));
+  write_file(save, saved);
+  const Outcome from_dump = run_sim("--load " + dump + " --ticks 70 --every 10 --dump -");
+  const Outcome from_save = run_sim("--load " + save + " --ticks 70 --every 10 --dump -");
+  EXPECT_EQ(from_save.status, 0) << from_save.err;
+  EXPECT_EQ(from_save.out, from_dump.out);
+  // The trace, without the last line's timing.
+  std::vector<std::string> trace = lines_of(from_save.err);
+  std::vector<std::string> expected = lines_of(from_dump.err);
+  ASSERT_EQ(trace.size(), 6u);
+  trace.pop_back();
+  expected.pop_back();
+  EXPECT_EQ(trace, expected);
+  write_file(save, "tavimor-save 2" + saved.substr(saved.find('\n')));
+  const Outcome refused = run_sim("--load " + save + " --ticks 70");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "tavimor-sim: --load '" + save +
+                             "': version: '2' is not 1, the version this build reads\n");
+  for (const std::string& path : {dump, save}) std::remove(path.c_str());
 }
 
 TEST(SimRunner, ADumpThatCannotBeLoadedIsNamedOnOneLine) {

@@ -11,6 +11,7 @@ const Widgets := preload("res://hud/widgets.gd")
 const CellPanel := preload("res://hud/cell_panel.gd")
 const Notices := preload("res://hud/notices.gd")
 const EnergyMeter := preload("res://hud/energy_meter.gd")
+const SaveSlots := preload("res://hud/save_slots.gd")
 
 const SPEEDS: Array[int] = [1, 10, 100, 500]
 const HAZARD_MAX := 200
@@ -23,6 +24,7 @@ var world: Node2D
 var rate_caption := ""
 
 var _speed := 1
+var _slot := 1
 var _last_speciation_tick := -1
 var _figures := {}
 var _clock: Label
@@ -86,6 +88,32 @@ func _unhandled_key_input(event: InputEvent) -> void:
 		KEY_F: world.follow_selected()
 		KEY_U: world.stop_following()
 		KEY_ESCAPE: world.deselect()
+		KEY_F5: save_slot(_slot)
+		KEY_F9: load_slot(_slot)
+
+
+## Saves the game in a slot and says so; true when it is written.
+func save_slot(slot: int) -> bool:
+	var error := SaveSlots.write_slot(world, slot)
+	if error != OK:
+		post_notice("Slot %d could not be saved: %s" % [slot, error_string(error)], HudTheme.WARNING)
+		return false
+	post_notice("Saved to slot %d  ·  day %d, %s" % [slot, world.day(), _clock_text()])
+	return true
+
+
+## Loads a slot into the world and says so; a refused slot leaves the game as it was.
+func load_slot(slot: int) -> bool:
+	var error := SaveSlots.read_slot(world, slot)
+	if error != OK:
+		var reason := "it is empty" if error == ERR_FILE_NOT_FOUND else error_string(error)
+		post_notice("Slot %d not loaded: %s" % [slot, reason], HudTheme.WARNING)
+		return false
+	var speed: int = world.speed_multiplier()
+	if _speed_buttons.has(speed):
+		_choose_speed(speed)
+	post_notice("Loaded slot %d  ·  day %d, %s" % [slot, world.day(), _clock_text()])
+	return true
 
 
 # --- layout ---------------------------------------------------------------
@@ -117,6 +145,7 @@ func _build_left_column() -> VBoxContainer:
 	column.custom_minimum_size = Vector2(290, 0)
 	column.add_child(_build_clock_panel())
 	column.add_child(_build_pilot_panel())
+	column.add_child(Widgets.panel(_build_save_control()))
 	return column
 
 
@@ -240,6 +269,22 @@ func _build_speed_control() -> HBoxContainer:
 		button.button_pressed = speed == _speed
 		box.add_child(button)
 		_speed_buttons[speed] = button
+	return box
+
+
+func _build_save_control() -> HBoxContainer:
+	var box := Widgets.hbox(4)
+	box.add_child(_vertically_centred(Widgets.caption("save slot")))
+	var group := ButtonGroup.new()
+	for slot in range(1, SaveSlots.COUNT + 1):
+		var button := Widgets.button(str(slot), "Save slot %d, a file under user://saves" % slot,
+			func(): _slot = slot)
+		button.toggle_mode = true
+		button.button_group = group
+		button.button_pressed = slot == _slot
+		box.add_child(button)
+	box.add_child(Widgets.button("Save", "Save the game in the chosen slot (F5)", func(): save_slot(_slot)))
+	box.add_child(Widgets.button("Load", "Load the game from the chosen slot (F9)", func(): load_slot(_slot)))
 	return box
 
 

@@ -69,6 +69,8 @@ const METHODS := [
 	["new_world", [["seed", TYPE_INT], ["founders", TYPE_INT]], TYPE_NIL, false],
 	["set_view_size", [["size", TYPE_VECTOR2]], TYPE_NIL, false],
 	["view_size", [], TYPE_VECTOR2, true],
+	["save_state", [], TYPE_PACKED_BYTE_ARRAY, true],
+	["load_state", [["data", TYPE_PACKED_BYTE_ARRAY]], TYPE_INT, false],
 ]
 
 # name, type, hint, hint string
@@ -134,6 +136,8 @@ func _ready() -> void:
 	test_view_size_holds_the_view()
 	test_a_handler_may_call_the_node()
 	test_hostile_calls()
+	test_saves_against_the_runner()
+	test_hostile_saves()
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
 
@@ -370,6 +374,7 @@ func check_paths_agree(node: Node2D) -> void:
 		"speed_multiplier": t.speed_multiplier(), "seed": t.seed(), "founders": t.founders(),
 		"species_founded_total": t.species_founded_total(), "cell_ids": t.cell_ids(),
 		"pilot_id": t.pilot_id(), "pilot_input": t.pilot_input(), "view_size": t.view_size(),
+		"save_state": t.save_state(),
 	}
 	var general := {}
 	for method in METHODS:
@@ -918,4 +923,90 @@ func test_hostile_calls() -> void:
 	check_eq(node.hazard(), 3, "set_hazard with null or an Array leaves the hazard")
 	call_step_once_with_an_argument(node)
 	check_eq(node.tick(), tick, "step_once with an argument leaves the tick")
+	free_in_tree(node)
+
+
+# --- saves
+
+# The driver's runner: a --pilot run dumped at SAVE_TICK (--saved-dump) and
+# that dump --load'ed to RESUMED_TICK (--resumed-trace); it loads the node's
+# save (--save-out) after the run and compares.
+const SAVE_TICK := 600
+const RESUMED_TICK := 1200
+const NEWLINE := 10
+
+
+func user_arg(option: String) -> String:
+	for argument in OS.get_cmdline_user_args():
+		if argument.begins_with(option):
+			return argument.trim_prefix(option)
+	return ""
+
+
+# The bytes after the save's first two lines: the runner's dump.
+func world_of(save: PackedByteArray) -> PackedByteArray:
+	return save.slice(save.find(NEWLINE, save.find(NEWLINE) + 1) + 1)
+
+
+func check_runs_on_with(node: Node2D, straight: Node2D, trace: Array, what: String) -> void:
+	check(trace.size() >= 2, what + ": the runner's resumed trace was given")
+	for expected in trace:
+		var tick := int(expected.tick)
+		while node.tick() < tick:
+			node.step_once()
+			straight.step_once()
+		var label := "%s at tick %d: " % [what, tick]
+		check_eq(node.tick(), tick, label + "tick")
+		check_eq(node.population(), int(expected.population), label + "population as the runner's --load")
+		check_eq(node.resource_pool(), int(expected.resource_pool), label + "resource pool as the runner's --load")
+		check_eq(world_of(node.save_state()), world_of(straight.save_state()), label + "the straight run's world")
+
+
+func test_saves_against_the_runner() -> void:
+	var runner_dump := FileAccess.get_file_as_bytes(user_arg("--saved-dump="))
+	var resumed_trace := runner_trace("--resumed-trace=")
+	var straight := node_in_tree(false)
+	while straight.tick() < SAVE_TICK:
+		straight.step_once()
+	var typed: CellWorldNode = straight
+	var save: PackedByteArray = typed.save_state()
+	check(save.slice(0, 15).get_string_from_utf8() == "tavimor-save 1\n", "a save opens with its format and version")
+	check(not runner_dump.is_empty() and world_of(save) == runner_dump, "the save's world is the runner's dump at the same tick, byte for byte")
+	var out := FileAccess.open(user_arg("--save-out="), FileAccess.WRITE)
+	check(out != null, "the save can be written for the runner")
+	if out != null:
+		out.store_buffer(save)
+		out.close()
+	var resumed := node_in_tree(false)
+	resumed.set_seed(99)
+	check_eq(resumed.load_state(save), OK, "a save loads into a fresh node")
+	check_eq(resumed.save_state(), save, "and saves again as it was saved")
+	check_eq(resumed.seed(), straight.seed(), "the seed property comes back")
+	var from_runner := node_in_tree(false)
+	var typed_loader: CellWorldNode = from_runner
+	check_eq(typed_loader.load_state(runner_dump), OK, "a dump the runner wrote loads in the node")
+	check_eq(from_runner.followed_id(), from_runner.pilot_id(), "a loaded dump's pilot is followed")
+	var second := node_in_tree(false)
+	while second.tick() < SAVE_TICK:
+		second.step_once()
+	check_runs_on_with(resumed, straight, resumed_trace, "loaded save")
+	check_runs_on_with(from_runner, second, resumed_trace, "loaded runner dump")
+	for node in [straight, resumed, from_runner, second]:
+		free_in_tree(node)
+
+
+func test_hostile_saves() -> void:
+	var node := node_in_tree(false)
+	for i in 30:
+		node.step_once()
+	var save: PackedByteArray = node.save_state()
+	var text := save.get_string_from_utf8()
+	var hostile := [
+		["cut short", save.slice(0, save.size() - 100), ERR_FILE_CORRUPT],
+		["another version", text.replace("tavimor-save 1\n", "tavimor-save 2\n").to_utf8_buffer(), ERR_INVALID_DATA],
+		["an edited field", text.replace("\"founders\":6,", "\"founders\":600,").to_utf8_buffer(), ERR_INVALID_DATA],
+	]
+	for case in hostile:
+		check_eq(node.load_state(case[1]), case[2], case[0] + ": refused with its error")
+		check_eq(node.save_state(), save, case[0] + ": the node and its world are untouched")
 	free_in_tree(node)

@@ -142,7 +142,8 @@ LookedUpBinds look_up_engine_binds() {
   binds.byte_array = {
       constructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
       destructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
-      builtin(gdx::VariantType::packed_byte_array, gdx::builtin::packed_byte_array_resize)};
+      builtin(gdx::VariantType::packed_byte_array, gdx::builtin::packed_byte_array_resize),
+      builtin(gdx::VariantType::packed_byte_array, gdx::builtin::packed_byte_array_size)};
   binds.dictionary = {constructor(gdx::VariantType::dictionary, "Dictionary"),
                       destructor(gdx::VariantType::dictionary, "Dictionary"),
                       to_variant(gdx::VariantType::integer, "int"),

@@ -14,6 +14,8 @@ struct PackedArrayBinds {
   gdx::PtrConstructor make = nullptr;  // the empty array
   gdx::PtrDestructor destroy = nullptr;
   gdx::PtrBuiltInMethod resize = nullptr;
+  // Byte arrays only: no method takes another kind.
+  gdx::PtrBuiltInMethod size = nullptr;
 };
 
 // Making and freeing a Dictionary, and the variants its keys and values are.

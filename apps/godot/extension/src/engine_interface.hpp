@@ -42,6 +42,7 @@ struct EngineInterface {
   gdx::variant_get_ptr_builtin_method_fn variant_get_ptr_builtin_method = nullptr;
   gdx::variant_destroy_fn variant_destroy = nullptr;
   gdx::packed_byte_array_operator_index_fn packed_byte_array_operator_index = nullptr;
+  gdx::packed_byte_array_operator_index_const_fn packed_byte_array_operator_index_const = nullptr;
   gdx::packed_int64_array_operator_index_fn packed_int64_array_operator_index = nullptr;
   gdx::dictionary_operator_index_fn dictionary_operator_index = nullptr;
   gdx::print_error_fn print_error = nullptr;

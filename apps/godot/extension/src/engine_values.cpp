@@ -48,15 +48,36 @@ ScriptNumber read_number(gdx::ConstVariantPtr variant) {
   }
 }
 
-// Into a PackedInt64Array the engine made.
-void fill_int64_array(const PackedArrayBinds& binds, gdx::TypePtr array,
-                      const std::vector<std::int64_t>& values) {
+// Into a Packed*Array the engine made; `first` is the engine's writable
+// pointer to an element of that kind of array.
+template <typename Element, typename First>
+void fill_packed_array(const PackedArrayBinds& binds, gdx::TypePtr array,
+                       const std::vector<Element>& values, First first) {
   const auto size = static_cast<gdx::Int>(values.size());
   const gdx::ConstTypePtr arguments[] = {&size};
   gdx::Int error = 0;
   binds.resize(array, arguments, &error, 1);
   if (values.empty()) return;
-  std::copy(values.begin(), values.end(), engine().packed_int64_array_operator_index(array, 0));
+  std::copy(values.begin(), values.end(), first(array, 0));
+}
+
+void fill_int64_array(const PackedArrayBinds& binds, gdx::TypePtr array,
+                      const std::vector<std::int64_t>& values) {
+  fill_packed_array(binds, array, values, engine().packed_int64_array_operator_index);
+}
+
+void fill_byte_array(const PackedArrayBinds& binds, gdx::TypePtr array,
+                     const node::ScriptBytes& values) {
+  fill_packed_array(binds, array, values, engine().packed_byte_array_operator_index);
+}
+
+// A PackedByteArray's bytes, read without touching the array.
+node::ScriptBytes bytes_of(const PackedArrayBinds& binds, gdx::ConstTypePtr array) {
+  gdx::Int size = 0;
+  binds.size(const_cast<gdx::TypePtr>(array), nullptr, &size, 0);
+  if (size <= 0) return {};
+  const std::uint8_t* first = engine().packed_byte_array_operator_index_const(array, 0);
+  return {first, first + size};
 }
 
 // Into a Dictionary the engine made.
@@ -110,7 +131,8 @@ void put_in_dictionary(const DictionaryBinds& binds, gdx::TypePtr dictionary, st
   engine().variant_destroy(&key_variant);
 }
 
-ScriptValue read_typed_argument(ValueType type, gdx::ConstTypePtr argument) {
+ScriptValue read_typed_argument(const EngineBinds& binds, ValueType type,
+                                gdx::ConstTypePtr argument) {
   switch (type) {
     case ValueType::Int:
       return *static_cast<const gdx::Int*>(argument);
@@ -120,6 +142,8 @@ ScriptValue read_typed_argument(ValueType type, gdx::ConstTypePtr argument) {
       return utf8_of(argument);
     case ValueType::Vector2:
       return from_engine(*static_cast<const gdx::Vector2*>(argument));
+    case ValueType::ByteArray:
+      return bytes_of(binds.byte_array, argument);
     case ValueType::IntArray:    // no method takes one
     case ValueType::Dictionary:  // no method takes one
     case ValueType::Nil:
@@ -145,12 +169,15 @@ void write_typed_result(const EngineBinds& binds, const ScriptValue& result, gdx
           fill_int64_array(binds.int64_array, r_ret, value);
         } else if constexpr (std::is_same_v<Value, node::ScriptDictionary>) {
           fill_dictionary(binds.dictionary, r_ret, value);
+        } else if constexpr (std::is_same_v<Value, node::ScriptBytes>) {
+          fill_byte_array(binds.byte_array, r_ret, value);
         }
       },
       result);
 }
 
-ScriptValue read_variant_argument(ValueType type, gdx::ConstVariantPtr argument) {
+ScriptValue read_variant_argument(const EngineBinds& binds, ValueType type,
+                                  gdx::ConstVariantPtr argument) {
   switch (type) {
     case ValueType::Int:
     case ValueType::Bool:
@@ -165,6 +192,14 @@ ScriptValue read_variant_argument(ValueType type, gdx::ConstVariantPtr argument)
     }
     case ValueType::Vector2:
       return from_engine(from_variant<gdx::Vector2>(gdx::VariantType::vector2, argument));
+    case ValueType::ByteArray: {
+      gdx::PackedArrayStorage array{};
+      engine().get_variant_to_type_constructor(gdx::VariantType::packed_byte_array)(
+          &array, const_cast<gdx::VariantPtr>(argument));
+      node::ScriptBytes bytes = bytes_of(binds.byte_array, &array);
+      binds.byte_array.destroy(&array);
+      return bytes;
+    }
     case ValueType::IntArray:    // no method takes one
     case ValueType::Dictionary:  // no method takes one
     case ValueType::Nil:
@@ -198,6 +233,10 @@ void write_variant_result(const EngineBinds& binds, const ScriptValue& result,
                                                        fill_dictionary(binds.dictionary, dictionary,
                                                                        value);
                                                      });
+        } else if constexpr (std::is_same_v<Value, node::ScriptBytes>) {
+          write_made_variant<gdx::PackedArrayStorage>(
+              binds.byte_array, gdx::VariantType::packed_byte_array, r_return,
+              [&](gdx::TypePtr array) { fill_byte_array(binds.byte_array, array, value); });
         }
       },
       result);

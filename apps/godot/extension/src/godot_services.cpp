@@ -7,6 +7,7 @@
 
 #include "engine_interface.hpp"
 #include "engine_values.hpp"
+#include "method_calls.hpp"
 
 namespace tavimor::extension {
 namespace {
@@ -137,6 +138,11 @@ std::uint64_t GodotServices::ticks_msec() const {
 }
 
 void GodotServices::queue_redraw() { call(binds_->queue_redraw, owner_, {}); }
+
+void GodotServices::report_error(std::string_view method, std::string_view problem) {
+  const ErrorReport report = error_report(method, problem);
+  extension::report_error(report.line, report.function.c_str());
+}
 
 // The last frame's surface goes first: the engine lets go of the arrays it
 // was made of, and they are written in place instead of copied.

@@ -62,6 +62,7 @@ class GodotServices final : public node::EngineServices, public node::FrameStora
   [[nodiscard]] bool pointer_over_gui() const override;
   [[nodiscard]] std::uint64_t ticks_msec() const override;
   void queue_redraw() override;
+  void report_error(std::string_view method, std::string_view problem) override;
 
   [[nodiscard]] node::FrameStorage* frame_storage() override { return this; }
   node::FrameArrays resize(std::size_t vertices, std::size_t indices) override;

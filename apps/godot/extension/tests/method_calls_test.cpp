@@ -194,7 +194,9 @@ TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {
         Row{node::ValueType::Vector2, VariantType::vector2, gdx::ArgumentMetadata::none},
         Row{node::ValueType::IntArray, VariantType::packed_int64_array,
             gdx::ArgumentMetadata::none},
-        Row{node::ValueType::Dictionary, VariantType::dictionary, gdx::ArgumentMetadata::none}}) {
+        Row{node::ValueType::Dictionary, VariantType::dictionary, gdx::ArgumentMetadata::none},
+        Row{node::ValueType::ByteArray, VariantType::packed_byte_array,
+            gdx::ArgumentMetadata::none}}) {
     EXPECT_EQ(variant_type_of(row.type), row.variant);
     EXPECT_EQ(metadata_of(row.type), row.metadata);
   }

@@ -9,6 +9,8 @@
 #include "tavimor/node/frame_loop.hpp"
 #include "tavimor/node/mouse_input.hpp"
 #include "tavimor/node/scene_painter.hpp"
+#include "tavimor/world/state_dump.hpp"
+#include "tavimor/world_io/save_format.hpp"
 
 namespace tavimor::node {
 namespace {
@@ -46,12 +48,16 @@ void mark_deaths(NodeState& state, const std::unordered_map<EntityId, Vec2i>& be
   }
 }
 
+void note_followed_age(NodeState& state) {
+  const CellWorld& world = *state.world;
+  const std::uint64_t* birth = world.birth_ticks.get(*state.followed);
+  state.followed_age = birth ? age_seconds(world.world.tick, *birth) : 0;
+}
+
 void track_followed(NodeState& state) {
   if (!state.followed) return;
-  const CellWorld& world = *state.world;
-  if (world.energy.contains(*state.followed)) {
-    const std::uint64_t* birth = world.birth_ticks.get(*state.followed);
-    state.followed_age = birth ? age_seconds(world.world.tick, *birth) : 0;
+  if (state.world->energy.contains(*state.followed)) {
+    note_followed_age(state);
     return;
   }
   state.events.emplace_back(FollowedCellDied{*state.followed});
@@ -134,6 +140,8 @@ void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& vie
 }  // namespace
 
 void CellWorldNode::ready() {
+  // A game loaded before the node entered the tree is the world it plays.
+  if (state_.world) return;
   CellWorld fresh(state_.seed, state_.founders);
   fresh.hazard = state_.hazard;
   const std::optional<EntityId> pilot = world::cell_stage::designate_pilot(fresh);
@@ -216,25 +224,102 @@ void CellWorldNode::release_pilot() {
   announce_pilot(state_);
 }
 
+namespace {
+
 // A node as construction left it, but for what the game set and the events
 // and counts it has yet to hear of.
-void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
+NodeState carried_over(NodeState& state) {
   NodeState next;
-  next.speed_multiplier = state_.speed_multiplier;
-  next.auto_step = state_.auto_step;
-  next.hazard = hazard();
-  next.pilot_input = state_.pilot_input;
-  next.script_direction = state_.script_direction;
-  next.view_size = state_.view_size;
-  next.events = std::move(state_.events);
-  next.species_founded_total = state_.species_founded_total;
-  next.announced_pilot = state_.announced_pilot;
-  next.announced_selection = state_.announced_selection;
-  state_ = std::move(next);
+  next.speed_multiplier = state.speed_multiplier;
+  next.auto_step = state.auto_step;
+  next.seed = state.seed;
+  next.founders = state.founders;
+  next.hazard = state.world ? state.world->hazard : state.hazard;
+  next.pilot_input = state.pilot_input;
+  next.script_direction = state.script_direction;
+  next.view_size = state.view_size;
+  next.events = std::move(state.events);
+  next.species_founded_total = state.species_founded_total;
+  next.announced_pilot = state.announced_pilot;
+  next.announced_selection = state.announced_selection;
+  return next;
+}
+
+world_io::SavedNode saved_node(const NodeState& state) {
+  return {state.seed,
+          state.founders,
+          state.auto_step,
+          state.speed_multiplier,
+          state.pilot_input == PilotInput::Script,
+          {state.script_direction.x, state.script_direction.y},
+          state.selected,
+          state.followed,
+          {state.camera_center.x, state.camera_center.y},
+          state.zoom,
+          state.manual_camera,
+          state.species_founded_total};
+}
+
+void restore(NodeState& state, const world_io::SavedNode& saved) {
+  state.seed = saved.seed;
+  state.founders = saved.founders;
+  state.auto_step = saved.auto_step;
+  state.speed_multiplier = saved.speed_multiplier;
+  state.pilot_input = saved.script_pilot ? PilotInput::Script : PilotInput::Pointer;
+  state.script_direction = {saved.script_direction.x, saved.script_direction.y};
+  state.selected = saved.selected;
+  state.followed = saved.followed;
+  state.camera_center = {saved.camera_center.x, saved.camera_center.y};
+  state.zoom = saved.zoom;
+  state.manual_camera = saved.manual_camera;
+  state.species_founded_total = saved.species_founded_total;
+}
+
+}  // namespace
+
+void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
+  state_ = carried_over(state_);
   set_seed(seed);
   set_founders(founders);
   ready();
   announce_selection(state_);
+}
+
+ScriptBytes CellWorldNode::save_state() const {
+  if (!state_.world) {
+    engine_->report_error("save_state", "there is no world before the node is ready");
+    return {};
+  }
+  const std::string save =
+      world_io::write_save(saved_node(state_), world_io::dump_file(*state_.world));
+  return {save.begin(), save.end()};
+}
+
+// A plain dump keeps what the game set, as new_world does, and follows the
+// pilot, as ready does. Nothing changes before the whole save is read.
+std::int64_t CellWorldNode::load_state(const ScriptBytes& data) {
+  auto read = world_io::read_save(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), SAVE_END_TICK);
+  if (const auto* error = std::get_if<world_io::SaveError>(&read)) {
+    engine_->report_error("load_state", error->message);
+    return error->problem == world_io::SaveProblem::Malformed ? ENGINE_ERR_FILE_CORRUPT
+                                                              : ENGINE_ERR_INVALID_DATA;
+  }
+  world_io::LoadedSave& loaded = std::get<world_io::LoadedSave>(read);
+  NodeState next = carried_over(state_);
+  next.world = std::move(loaded.world);
+  if (loaded.node) {
+    restore(next, *loaded.node);
+  } else {
+    next.followed = living_pilot(*next.world);
+  }
+  next.hazard = next.world->hazard;
+  if (next.followed) note_followed_age(next);
+  state_ = std::move(next);
+  snapshot_previous_positions();
+  announce_pilot(state_);
+  announce_selection(state_);
+  return ENGINE_OK;
 }
 
 void CellWorldNode::snapshot_previous_positions() {

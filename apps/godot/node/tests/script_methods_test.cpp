@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,9 @@ struct MethodRow {
   bool is_const;
   ValueType result;
   std::vector<ParameterInfo> parameters;
-  ScriptValue fresh_answer;  // on a node that has no world yet
+  // On a node that has no world yet; none for an answer that depends on the
+  // world new_world built.
+  std::optional<ScriptValue> fresh_answer;
 };
 
 const std::vector<MethodRow>& method_rows() {
@@ -93,10 +96,12 @@ const std::vector<MethodRow>& method_rows() {
       {"pilot_input", CONST, V::Int, {}, std::int64_t{0}},
       {"steer_pilot", MUTATING, V::Nil, {{"direction", V::Vector2}}, std::monostate{}},
       {"release_pilot", MUTATING, V::Nil, {}, std::monostate{}},
-      // It builds a world; the methods after it do not read one.
+      // It builds a world; the rows after it see one.
       {"new_world", MUTATING, V::Nil, {{"seed", V::Int}, {"founders", V::Int}}, std::monostate{}},
       {"set_view_size", MUTATING, V::Nil, {{"size", V::Vector2}}, std::monostate{}},
       {"view_size", CONST, V::Vector2, {}, Vec2f{}},
+      {"save_state", CONST, V::ByteArray, {}, std::nullopt},
+      {"load_state", MUTATING, V::Int, {{"data", V::ByteArray}}, std::int64_t{16}},
   };
   return rows;
 }
@@ -105,6 +110,7 @@ const std::vector<MethodRow>& method_rows() {
 ScriptValue neutral_argument(const ParameterInfo& parameter) {
   if (parameter.type == ValueType::Bool) return true;
   if (parameter.type == ValueType::Vector2) return Vec2f{};
+  if (parameter.type == ValueType::ByteArray) return ScriptBytes{};
   if (parameter.name == "multiplier") return std::int64_t{1};
   if (parameter.name == "seed") return std::int64_t{0xC0FFEE5EED};
   if (parameter.name == "founders") return std::int64_t{6};
@@ -136,7 +142,10 @@ TEST(NodeMethods, AFreshNodeAnswersItsDefaults) {
     std::vector<ScriptValue> arguments;
     for (const ParameterInfo& parameter : rows[i].parameters)
       arguments.push_back(neutral_argument(parameter));
-    EXPECT_EQ(NODE_METHODS[i].invoke(node, arguments), rows[i].fresh_answer) << rows[i].name;
+    const ScriptValue answer = NODE_METHODS[i].invoke(node, arguments);
+    if (rows[i].fresh_answer) {
+      EXPECT_EQ(answer, *rows[i].fresh_answer) << rows[i].name;
+    }
   }
   EXPECT_TRUE(engine.frames.empty());
 }

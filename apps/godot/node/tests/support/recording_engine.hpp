@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -123,6 +125,11 @@ class RecordingEngine : public EngineServices {
   [[nodiscard]] bool pointer_over_gui() const override { return over_gui; }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
   void queue_redraw() override { ++redraws; }
+  // "method: problem", one per line reported.
+  std::vector<std::string> errors;
+  void report_error(std::string_view method, std::string_view problem) override {
+    errors.push_back(std::string(method) + ": " + std::string(problem));
+  }
   void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour> colours,
                       std::span<const std::int32_t> indices) override;
 };

@@ -22,6 +22,19 @@ namespace tavimor::node {
 using ScriptField = std::variant<std::int64_t, Vec2f, std::string>;
 // Keys in the order the script sees them.
 using ScriptDictionary = std::vector<std::pair<std::string_view, ScriptField>>;
+using ScriptBytes = std::vector<std::uint8_t>;
+
+// The engine's Error codes that load_state answers.
+inline constexpr std::int64_t ENGINE_OK = 0;
+inline constexpr std::int64_t ENGINE_ERR_FILE_CORRUPT = 16;
+inline constexpr std::int64_t ENGINE_ERR_INVALID_DATA = 30;
+
+// The furthest tick a loaded world is checked to reach (2748779068, some 17
+// years at 1x): the id counter carries any world this far, since no more
+// than POPULATION_CAP cells are born a tick. The node runs on past it
+// unchecked, as from genesis.
+inline constexpr std::uint64_t SAVE_END_TICK =
+    world::cell_stage::AncestryLog::ID_LIMIT / world::cell_stage::POPULATION_CAP - 1;
 
 class CellWorldNode {
  public:
@@ -108,6 +121,8 @@ class CellWorldNode {
   void new_world(std::int64_t seed, std::int64_t founders);
   void set_view_size(Vec2f size);
   [[nodiscard]] Vec2f view_size() const;
+  [[nodiscard]] ScriptBytes save_state() const;
+  std::int64_t load_state(const ScriptBytes& data);
 
  private:
   // The area the node fills now, in its own pixels.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <variant>
 
 #include "tavimor/node/canvas.hpp"
@@ -87,6 +88,9 @@ class EngineServices {
   // Milliseconds since the engine started; never decreases.
   [[nodiscard]] virtual std::uint64_t ticks_msec() const = 0;
   virtual void queue_redraw() = 0;
+  // One line on the engine's error output for a script method that refused
+  // and answered an error code instead of stopping.
+  virtual void report_error(std::string_view method, std::string_view problem) = 0;
 
   // Storage the engine lends for the frames it is handed in draw_triangles;
   // null when the frame is kept in our own memory.

@@ -21,11 +21,20 @@
 
 namespace tavimor::node {
 
-enum class ValueType : std::uint8_t { Nil, Int, Bool, String, Vector2, IntArray, Dictionary };
+enum class ValueType : std::uint8_t {
+  Nil,
+  Int,
+  Bool,
+  String,
+  Vector2,
+  IntArray,
+  Dictionary,
+  ByteArray
+};
 
 // In the order of ValueType.
 using ScriptValue = std::variant<std::monostate, std::int64_t, bool, std::string, Vec2f,
-                                 std::vector<std::int64_t>, ScriptDictionary>;
+                                 std::vector<std::int64_t>, ScriptDictionary, ScriptBytes>;
 
 struct ParameterInfo {
   std::string_view name;
@@ -65,6 +74,8 @@ constexpr ValueType value_type_of() {
     return ValueType::IntArray;
   } else if constexpr (std::is_same_v<T, ScriptDictionary>) {
     return ValueType::Dictionary;
+  } else if constexpr (std::is_same_v<T, ScriptBytes>) {
+    return ValueType::ByteArray;
   } else {
     static_assert(std::is_same_v<T, std::string>, "no script type for this value");
     return ValueType::String;
@@ -97,7 +108,8 @@ ScriptValue invoke(CellWorldNode& node, std::span<const ScriptValue> arguments) 
   return [&]<std::size_t... I>(std::index_sequence<I...>)->ScriptValue {
     auto call = [&] {
       return (target.*Method)(
-          std::get<std::tuple_element_t<I, typename Traits::Arguments>>(arguments[I])...);
+          std::get<std::remove_cvref_t<std::tuple_element_t<I, typename Traits::Arguments>>>(
+              arguments[I])...);
     };
     if constexpr (std::is_void_v<typename Traits::Result>) {
       call();
@@ -119,8 +131,9 @@ constexpr MethodInfo describe(std::string_view name,
   MethodInfo info{name,           value_type_of<typename Traits::Result>(), Traits::is_const, {}, N,
                   &invoke<Method>};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((info.parameter_slots[I] = {parameter_names[I],
-                                 value_type_of<std::tuple_element_t<I, Arguments>>()}),
+    ((info.parameter_slots[I] =
+          {parameter_names[I],
+           value_type_of<std::remove_cvref_t<std::tuple_element_t<I, Arguments>>>()}),
      ...);
   }
   (std::make_index_sequence<N>{});
@@ -129,7 +142,7 @@ constexpr MethodInfo describe(std::string_view name,
 
 }  // namespace detail
 
-inline constexpr std::array<MethodInfo, 60> NODE_METHODS = {
+inline constexpr std::array<MethodInfo, 62> NODE_METHODS = {
     detail::describe<&CellWorldNode::tick>("tick"),
     detail::describe<&CellWorldNode::population>("population"),
     detail::describe<&CellWorldNode::species_count>("species_count"),
@@ -191,6 +204,8 @@ inline constexpr std::array<MethodInfo, 60> NODE_METHODS = {
     detail::describe<&CellWorldNode::new_world, 2>("new_world", {"seed", "founders"}),
     detail::describe<&CellWorldNode::set_view_size, 1>("set_view_size", {"size"}),
     detail::describe<&CellWorldNode::view_size>("view_size"),
+    detail::describe<&CellWorldNode::save_state>("save_state"),
+    detail::describe<&CellWorldNode::load_state, 1>("load_state", {"data"}),
 };
 
 // The Inspector's hint of a property: a range "min,max" with the engine's
