@@ -160,7 +160,7 @@ void typed_call(void* userdata, ClassInstancePtr self, const ConstTypePtr* args,
     const auto parameters = method.parameters();
     std::array<ScriptValue, node::MAX_PARAMETERS> arguments{};
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-      arguments[i] = read_typed_argument(parameters[i].type, args[i]);
+      arguments[i] = read_typed_argument(*instance_of(self).binds, parameters[i].type, args[i]);
     }
     ScriptValue result;
     if (auto refused =
@@ -187,7 +187,8 @@ void variant_call(void* userdata, ClassInstancePtr self, const ConstVariantPtr* 
     }
     std::array<ScriptValue, node::MAX_PARAMETERS> arguments{};
     for (std::size_t i = 0; i < types.size(); ++i) {
-      arguments[i] = read_variant_argument(method.parameters()[i].type, args[i]);
+      arguments[i] =
+          read_variant_argument(*instance_of(self).binds, method.parameters()[i].type, args[i]);
     }
     ScriptValue result;
     if (auto refused =

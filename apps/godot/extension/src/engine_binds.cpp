@@ -136,7 +136,8 @@ LookedUpBinds look_up_engine_binds() {
   binds.byte_array = {
       constructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
       destructor(gdx::VariantType::packed_byte_array, "PackedByteArray"),
-      builtin(gdx::VariantType::packed_byte_array, gdx::builtin::packed_byte_array_resize)};
+      builtin(gdx::VariantType::packed_byte_array, gdx::builtin::packed_byte_array_resize),
+      builtin(gdx::VariantType::packed_byte_array, gdx::builtin::packed_byte_array_size)};
   binds.dictionary = {constructor(gdx::VariantType::dictionary, "Dictionary"),
                       destructor(gdx::VariantType::dictionary, "Dictionary"),
                       to_variant(gdx::VariantType::integer, "int"),
@@ -147,7 +148,8 @@ LookedUpBinds look_up_engine_binds() {
   binds.int64_array = {
       constructor(gdx::VariantType::packed_int64_array, "PackedInt64Array"),
       destructor(gdx::VariantType::packed_int64_array, "PackedInt64Array"),
-      builtin(gdx::VariantType::packed_int64_array, gdx::builtin::packed_int64_array_resize)};
+      builtin(gdx::VariantType::packed_int64_array, gdx::builtin::packed_int64_array_resize),
+      builtin(gdx::VariantType::packed_int64_array, gdx::builtin::packed_int64_array_size)};
   binds.signal_arguments = {to_variant(gdx::VariantType::string_name, "StringName"),
                             binds.dictionary.int_variant};
   for (const ClassTagSlot& entry : CLASS_TAG_SLOTS) {

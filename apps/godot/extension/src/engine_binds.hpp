@@ -14,6 +14,7 @@ struct PackedArrayBinds {
   gdx::PtrConstructor make = nullptr;  // the empty array
   gdx::PtrDestructor destroy = nullptr;
   gdx::PtrBuiltInMethod resize = nullptr;
+  gdx::PtrBuiltInMethod size = nullptr;
 };
 
 // Making and freeing a Dictionary, and the variants its keys and values are.

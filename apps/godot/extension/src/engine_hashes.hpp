@@ -98,6 +98,10 @@ inline constexpr EngineMethod color_from_hsv{"Color", "from_hsv", 1573799446};
 inline constexpr EngineMethod packed_byte_array_resize{"PackedByteArray", "resize", 848867239};
 // (new_size: int): int
 inline constexpr EngineMethod packed_int64_array_resize{"PackedInt64Array", "resize", 848867239};
+// (): int, const
+inline constexpr EngineMethod packed_byte_array_size{"PackedByteArray", "size", 3173160232};
+// (): int, const
+inline constexpr EngineMethod packed_int64_array_size{"PackedInt64Array", "size", 3173160232};
 }  // namespace builtin
 
 // Virtual callbacks the engine asks our get_virtual for; it passes these hashes,

@@ -58,6 +58,7 @@ std::vector<std::string_view> load_engine_interface(gdx::GetProcAddress get_proc
   get(e.variant_destroy, "variant_destroy");
   get(e.packed_byte_array_operator_index, "packed_byte_array_operator_index");
   get(e.packed_int64_array_operator_index, "packed_int64_array_operator_index");
+  get(e.packed_byte_array_operator_index_const, "packed_byte_array_operator_index_const");
   get(e.dictionary_operator_index, "dictionary_operator_index");
   get(e.print_error, "print_error");
   if (e.variant_get_ptr_destructor != nullptr) {

@@ -43,6 +43,7 @@ struct EngineInterface {
   gdx::variant_destroy_fn variant_destroy = nullptr;
   gdx::packed_byte_array_operator_index_fn packed_byte_array_operator_index = nullptr;
   gdx::packed_int64_array_operator_index_fn packed_int64_array_operator_index = nullptr;
+  gdx::packed_byte_array_operator_index_const_fn packed_byte_array_operator_index_const = nullptr;
   gdx::dictionary_operator_index_fn dictionary_operator_index = nullptr;
   gdx::print_error_fn print_error = nullptr;
 };

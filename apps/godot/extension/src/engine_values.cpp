@@ -48,15 +48,26 @@ ScriptNumber read_number(gdx::ConstVariantPtr variant) {
   }
 }
 
-// Into a PackedInt64Array the engine made.
-void fill_int64_array(const PackedArrayBinds& binds, gdx::TypePtr array,
-                      const std::vector<std::int64_t>& values) {
+// Into a Packed*Array the engine made, through its operator_index.
+template <typename Element>
+void fill_packed_array(const PackedArrayBinds& binds, gdx::TypePtr array,
+                       const std::vector<Element>& values,
+                       Element* (*operator_index)(gdx::TypePtr, gdx::Int)) {
   const auto size = static_cast<gdx::Int>(values.size());
   const gdx::ConstTypePtr arguments[] = {&size};
   gdx::Int error = 0;
   binds.resize(array, arguments, &error, 1);
   if (values.empty()) return;
-  std::copy(values.begin(), values.end(), engine().packed_int64_array_operator_index(array, 0));
+  std::copy(values.begin(), values.end(), operator_index(array, 0));
+}
+
+// Out of a PackedByteArray the engine holds.
+std::vector<std::uint8_t> read_bytes(const PackedArrayBinds& binds, gdx::ConstTypePtr array) {
+  gdx::Int size = 0;
+  binds.size(const_cast<gdx::TypePtr>(array), nullptr, &size, 0);
+  if (size <= 0) return {};
+  const std::uint8_t* first = engine().packed_byte_array_operator_index_const(array, 0);
+  return {first, first + size};
 }
 
 // Into a Dictionary the engine made.
@@ -110,7 +121,8 @@ void put_in_dictionary(const DictionaryBinds& binds, gdx::TypePtr dictionary, st
   engine().variant_destroy(&key_variant);
 }
 
-ScriptValue read_typed_argument(ValueType type, gdx::ConstTypePtr argument) {
+ScriptValue read_typed_argument(const EngineBinds& binds, ValueType type,
+                                gdx::ConstTypePtr argument) {
   switch (type) {
     case ValueType::Int:
       return *static_cast<const gdx::Int*>(argument);
@@ -120,6 +132,8 @@ ScriptValue read_typed_argument(ValueType type, gdx::ConstTypePtr argument) {
       return utf8_of(argument);
     case ValueType::Vector2:
       return from_engine(*static_cast<const gdx::Vector2*>(argument));
+    case ValueType::ByteArray:
+      return read_bytes(binds.byte_array, argument);
     case ValueType::IntArray:    // no method takes one
     case ValueType::Dictionary:  // no method takes one
     case ValueType::Nil:
@@ -142,7 +156,11 @@ void write_typed_result(const EngineBinds& binds, const ScriptValue& result, gdx
         } else if constexpr (std::is_same_v<Value, node::Vec2f>) {
           *static_cast<gdx::Vector2*>(r_ret) = to_engine(value);
         } else if constexpr (std::is_same_v<Value, std::vector<std::int64_t>>) {
-          fill_int64_array(binds.int64_array, r_ret, value);
+          fill_packed_array(binds.int64_array, r_ret, value,
+                            engine().packed_int64_array_operator_index);
+        } else if constexpr (std::is_same_v<Value, std::vector<std::uint8_t>>) {
+          fill_packed_array(binds.byte_array, r_ret, value,
+                            engine().packed_byte_array_operator_index);
         } else if constexpr (std::is_same_v<Value, node::ScriptDictionary>) {
           fill_dictionary(binds.dictionary, r_ret, value);
         }
@@ -150,7 +168,8 @@ void write_typed_result(const EngineBinds& binds, const ScriptValue& result, gdx
       result);
 }
 
-ScriptValue read_variant_argument(ValueType type, gdx::ConstVariantPtr argument) {
+ScriptValue read_variant_argument(const EngineBinds& binds, ValueType type,
+                                  gdx::ConstVariantPtr argument) {
   switch (type) {
     case ValueType::Int:
     case ValueType::Bool:
@@ -165,6 +184,14 @@ ScriptValue read_variant_argument(ValueType type, gdx::ConstVariantPtr argument)
     }
     case ValueType::Vector2:
       return from_engine(from_variant<gdx::Vector2>(gdx::VariantType::vector2, argument));
+    case ValueType::ByteArray: {
+      gdx::PackedArrayStorage array{};
+      engine().get_variant_to_type_constructor(gdx::VariantType::packed_byte_array)(
+          &array, const_cast<gdx::VariantPtr>(argument));
+      std::vector<std::uint8_t> bytes = read_bytes(binds.byte_array, &array);
+      binds.byte_array.destroy(&array);
+      return bytes;
+    }
     case ValueType::IntArray:    // no method takes one
     case ValueType::Dictionary:  // no method takes one
     case ValueType::Nil:
@@ -191,7 +218,17 @@ void write_variant_result(const EngineBinds& binds, const ScriptValue& result,
         } else if constexpr (std::is_same_v<Value, std::vector<std::int64_t>>) {
           write_made_variant<gdx::PackedArrayStorage>(
               binds.int64_array, gdx::VariantType::packed_int64_array, r_return,
-              [&](gdx::TypePtr array) { fill_int64_array(binds.int64_array, array, value); });
+              [&](gdx::TypePtr array) {
+                fill_packed_array(binds.int64_array, array, value,
+                                  engine().packed_int64_array_operator_index);
+              });
+        } else if constexpr (std::is_same_v<Value, std::vector<std::uint8_t>>) {
+          write_made_variant<gdx::PackedArrayStorage>(
+              binds.byte_array, gdx::VariantType::packed_byte_array, r_return,
+              [&](gdx::TypePtr array) {
+                fill_packed_array(binds.byte_array, array, value,
+                                  engine().packed_byte_array_operator_index);
+              });
         } else if constexpr (std::is_same_v<Value, node::ScriptDictionary>) {
           write_made_variant<gdx::DictionaryStorage>(binds.dictionary, gdx::VariantType::dictionary,
                                                      r_return, [&](gdx::TypePtr dictionary) {

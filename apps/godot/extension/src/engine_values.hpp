@@ -18,7 +18,8 @@ namespace tavimor::extension {
 [[nodiscard]] constexpr node::Colour from_engine(gdx::Color c) { return {c.r, c.g, c.b, c.a}; }
 
 // Typed path: each argument points at a value of its declared type.
-[[nodiscard]] node::ScriptValue read_typed_argument(node::ValueType type,
+[[nodiscard]] node::ScriptValue read_typed_argument(const EngineBinds& binds,
+                                                    node::ValueType type,
                                                     gdx::ConstTypePtr argument);
 // r_ret holds a constructed value of the result type.
 void write_typed_result(const EngineBinds& binds, const node::ScriptValue& result,
@@ -26,7 +27,8 @@ void write_typed_result(const EngineBinds& binds, const node::ScriptValue& resul
 
 // General path: the argument's type has been checked against the declared one
 // and, for a number, is converted as the engine converts.
-[[nodiscard]] node::ScriptValue read_variant_argument(node::ValueType type,
+[[nodiscard]] node::ScriptValue read_variant_argument(const EngineBinds& binds,
+                                                      node::ValueType type,
                                                       gdx::ConstVariantPtr argument);
 // r_return holds a Nil variant.
 void write_variant_result(const EngineBinds& binds, const node::ScriptValue& result,

@@ -359,6 +359,8 @@ using editor_help_load_xml_from_utf8_chars_and_len_fn = void (*)(const char* dat
 // Packed arrays: a writable pointer to element `index`, straight into the array.
 using packed_byte_array_operator_index_fn = std::uint8_t* (*)(TypePtr self, Int index);
 using packed_int64_array_operator_index_fn = std::int64_t* (*)(TypePtr self, Int index);
+using packed_byte_array_operator_index_const_fn = const std::uint8_t* (*)(ConstTypePtr self,
+                                                                          Int index);
 // The value stored under `key`, a Nil variant added for a key not there yet.
 using dictionary_operator_index_fn = VariantPtr (*)(TypePtr self, ConstVariantPtr key);
 

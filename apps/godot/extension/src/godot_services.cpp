@@ -104,6 +104,10 @@ std::uint64_t GodotServices::ticks_msec() const {
 
 void GodotServices::queue_redraw() { call(binds_->queue_redraw, owner_, {}); }
 
+void GodotServices::report_error(std::string_view line) {
+  extension::report_error(std::string(line), "CellWorldNode");
+}
+
 // The last frame's surface goes first: the engine lets go of the arrays it
 // was made of, and they are written in place instead of copied.
 node::FrameArrays GodotServices::resize(std::size_t vertices, std::size_t indices) {

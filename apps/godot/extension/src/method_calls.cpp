@@ -25,6 +25,8 @@ VariantType variant_type_of(ValueType type) {
       return VariantType::packed_int64_array;
     case ValueType::Dictionary:
       return VariantType::dictionary;
+    case ValueType::ByteArray:
+      return VariantType::packed_byte_array;
     case ValueType::Nil:
       break;
   }
@@ -45,6 +47,7 @@ bool accepts(ValueType parameter, VariantType given) {
     case ValueType::Vector2:
     case ValueType::IntArray:
     case ValueType::Dictionary:
+    case ValueType::ByteArray:
     case ValueType::Nil:
       break;
   }
@@ -90,6 +93,8 @@ node::ScriptValue default_value(ValueType type) {
       return std::vector<std::int64_t>{};
     case ValueType::Dictionary:
       return node::ScriptDictionary{};
+    case ValueType::ByteArray:
+      return std::vector<std::uint8_t>{};
     case ValueType::Nil:
       break;
   }

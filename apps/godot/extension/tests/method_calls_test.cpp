@@ -178,6 +178,8 @@ TEST(RefusedCall, ReportsThatTheMethodRanWithTheDefaultResult) {
             node::ScriptValue(std::vector<std::int64_t>{}));
   EXPECT_EQ(default_value(node::ValueType::Dictionary),
             node::ScriptValue(node::ScriptDictionary{}));
+  EXPECT_EQ(default_value(node::ValueType::ByteArray),
+            node::ScriptValue(std::vector<std::uint8_t>{}));
 }
 
 TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {
@@ -194,7 +196,9 @@ TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {
         Row{node::ValueType::Vector2, VariantType::vector2, gdx::ArgumentMetadata::none},
         Row{node::ValueType::IntArray, VariantType::packed_int64_array,
             gdx::ArgumentMetadata::none},
-        Row{node::ValueType::Dictionary, VariantType::dictionary, gdx::ArgumentMetadata::none}}) {
+        Row{node::ValueType::Dictionary, VariantType::dictionary, gdx::ArgumentMetadata::none},
+        Row{node::ValueType::ByteArray, VariantType::packed_byte_array,
+            gdx::ArgumentMetadata::none}}) {
     EXPECT_EQ(variant_type_of(row.type), row.variant);
     EXPECT_EQ(metadata_of(row.type), row.metadata);
   }

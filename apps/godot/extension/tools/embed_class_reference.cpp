@@ -56,6 +56,8 @@ std::string_view type_name(ValueType type) {
       return "PackedInt64Array";
     case ValueType::Dictionary:
       return "Dictionary";
+    case ValueType::ByteArray:
+      return "PackedByteArray";
   }
   return "?";
 }

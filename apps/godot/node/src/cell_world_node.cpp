@@ -94,8 +94,9 @@ void steer_by_pointer(CellWorld& world, const EngineServices& engine, const View
 }
 
 // Applied each frame as the pointer is, so an heir takes the same steering.
+// A replay steers by its own inputs.
 void steer_by_script(NodeState& state) {
-  if (state.pilot_input != PilotInput::Script || !state.world) return;
+  if (state.pilot_input != PilotInput::Script || !state.world || state.playback) return;
   if (!living_pilot(*state.world) || !state.world->positions.contains(state.world->pilot_id))
     return;
   const Vec2i intent = script_intent(state.script_direction);
@@ -123,9 +124,13 @@ void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& vie
 }  // namespace
 
 void CellWorldNode::ready() {
+  // A replay given before the node entered the tree has its own world.
+  if (state_.playback) return;
   CellWorld fresh(state_.seed, state_.founders);
+  if (state_.recorder) state_.recorder->new_world(fresh, {state_.seed, state_.founders});
   fresh.hazard = state_.hazard;
   const std::optional<EntityId> pilot = world::cell_stage::designate_pilot(fresh);
+  if (state_.recorder && pilot) state_.recorder->designated(fresh);
   state_.followed =
       pilot ? pilot : (fresh.has_pilot() ? std::optional(fresh.pilot_id) : std::nullopt);
   state_.world = std::move(fresh);
@@ -136,19 +141,26 @@ void CellWorldNode::process(double delta) {
   std::int64_t ticks_per_second = state_.speed_multiplier;
   if (state_.world) {
     if (const std::optional<EntityId> pilot = living_pilot(*state_.world)) {
-      if (state_.pilot_input == PilotInput::Pointer) {
-        steer_by_pointer(*state_.world, *engine_, state_.view(engine_->viewport_size()));
-      } else {
-        steer_by_script(state_);
+      // A replay runs at the multiplier's pace, pilot or not.
+      if (!state_.playback) {
+        if (state_.pilot_input == PilotInput::Pointer) {
+          steer_by_pointer(*state_.world, *engine_, state_.view(engine_->viewport_size()));
+        } else {
+          steer_by_script(state_);
+        }
+        ticks_per_second = 1;
       }
       state_.followed = pilot;
-      ticks_per_second = 1;
     }
   }
   if (state_.auto_step) {
     const std::uint32_t due = schedule_ticks(state_.tick_accumulator, delta, ticks_per_second);
     if (due > 0) snapshot_previous_positions();
-    for (std::uint32_t i = 0; i < due; ++i) advance();
+    const bool replaying = state_.playback.has_value();
+    // A replay that ends leaves the rest of the frame to the player.
+    for (std::uint32_t i = 0; i < due && replaying == state_.playback.has_value(); ++i) {
+      replaying ? replay_tick() : advance();
+    }
   }
   // The engine skips drawing a hidden node, so faded markers go here too.
   prune_death_markers(state_.death_markers, engine_->ticks_msec());
@@ -160,7 +172,9 @@ void CellWorldNode::advance() {
   if (!state_.world) return;
   const std::unordered_map<EntityId, Vec2i> before = positions_by_id(*state_.world);
   const bool populated = state_.world->energy.len() > 0;
+  if (state_.recorder) state_.recorder->before_tick(*state_.world);
   state_.world->step();
+  if (state_.recorder) state_.recorder->after_tick(*state_.world);
   update_headings(state_, before);
   mark_deaths(state_, before, engine_->ticks_msec());
   // One tick's events in a fixed order: foundings, the followed cell's
@@ -202,12 +216,11 @@ void CellWorldNode::steer_pilot(Vec2f direction) {
 void CellWorldNode::release_pilot() {
   if (!state_.world) return;
   state_.world->pilot_intent.kind = world::cell_stage::PilotIntent::Kind::None;
+  if (state_.recorder) state_.recorder->released(*state_.world);
   announce_pilot(state_);
 }
 
-// A node as construction left it, but for what the game set and the events
-// and counts it has yet to hear of.
-void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
+void CellWorldNode::reset_state() {
   NodeState next;
   next.speed_multiplier = state_.speed_multiplier;
   next.auto_step = state_.auto_step;
@@ -218,11 +231,100 @@ void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
   next.species_founded_total = state_.species_founded_total;
   next.announced_pilot = state_.announced_pilot;
   next.announced_selection = state_.announced_selection;
+  next.recorder = std::move(state_.recorder);
   state_ = std::move(next);
+}
+
+// A node as construction left it, but for what the game set, the events and
+// counts it has yet to hear of and the recording; a replay ends with it.
+void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
+  reset_state();
   set_seed(seed);
   set_founders(founders);
   ready();
   announce_selection(state_);
+}
+
+void CellWorldNode::start_recording() {
+  if (!state_.world) {
+    engine_->report_error(
+        "CellWorldNode.start_recording: the node has no world yet; call it once it is ready");
+    return;
+  }
+  if (state_.playback) {
+    engine_->report_error("CellWorldNode.start_recording: a replay is playing");
+    return;
+  }
+  state_.recorder.emplace(*state_.world, world_io::ReplayGenesis{state_.seed, state_.founders});
+}
+
+std::vector<std::uint8_t> CellWorldNode::stop_recording() {
+  if (!state_.recorder || !state_.world) {
+    engine_->report_error("CellWorldNode.stop_recording: recording is not on");
+    return {};
+  }
+  const std::string text = world_io::write_replay(state_.recorder->finish(*state_.world));
+  state_.recorder.reset();
+  return {text.begin(), text.end()};
+}
+
+std::int64_t CellWorldNode::play_replay(const std::vector<std::uint8_t>& data) {
+  const auto refuse = [&](std::string_view problem, std::int64_t error) {
+    engine_->report_error("CellWorldNode.play_replay: " + std::string(problem));
+    return error;
+  };
+  if (state_.recorder) return refuse("recording is on; stop it first", ENGINE_ERR_BUSY);
+  auto read = world_io::read_replay(std::string_view(reinterpret_cast<const char*>(data.data()),
+                                                     data.size()));
+  if (const auto* error = std::get_if<world_io::LoadError>(&read))
+    return refuse(error->message, ENGINE_ERR_INVALID_DATA);
+  world_io::Replay& replay = std::get<world_io::Replay>(read);
+  auto started = world_io::replay_start_world(replay);
+  if (const auto* error = std::get_if<world_io::LoadError>(&started))
+    return refuse(error->message, ENGINE_ERR_INVALID_DATA);
+  reset_state();
+  if (const auto* genesis = std::get_if<world_io::ReplayGenesis>(&replay.start)) {
+    state_.seed = genesis->seed;
+    state_.founders = genesis->founders;
+  }
+  state_.world = std::move(std::get<CellWorld>(started));
+  state_.playback = ReplayPlayback{std::move(replay), {}};
+  settle_replay();
+  announce_selection(state_);
+  return ENGINE_OK;
+}
+
+void CellWorldNode::replay_tick() {
+  advance();
+  settle_replay();
+}
+
+void CellWorldNode::settle_replay() {
+  while (state_.playback) {
+    const world_io::ReplayStep step =
+        world_io::next_replay_step(state_.playback->replay, state_.playback->cursor, *state_.world);
+    announce_pilot(state_);
+    if (std::holds_alternative<world_io::replay_step::Tick>(step)) return;
+    if (const auto* fresh = std::get_if<world_io::replay_step::NewWorld>(&step)) {
+      std::optional<ReplayPlayback> playback = std::move(state_.playback);
+      reset_state();
+      state_.playback = std::move(playback);
+      state_.seed = fresh->genesis.seed;
+      state_.founders = fresh->genesis.founders;
+      state_.world.emplace(fresh->genesis.seed, fresh->genesis.founders);
+      announce_selection(state_);
+    } else if (const auto* diverged = std::get_if<world_io::replay_step::Diverged>(&step)) {
+      engine_->report_error("CellWorldNode.play_replay: " + world_io::divergence_line(*diverged));
+      finish_replay(diverged->tick);
+    } else {
+      finish_replay(std::nullopt);
+    }
+  }
+}
+
+void CellWorldNode::finish_replay(std::optional<std::uint64_t> differing_tick) {
+  state_.playback.reset();
+  state_.events.emplace_back(ReplayFinished{differing_tick});
 }
 
 void CellWorldNode::snapshot_previous_positions() {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -114,11 +116,13 @@ class RecordingEngine : public EngineServices {
   std::uint64_t clock_msec = 0;
   int redraws = 0;
   std::vector<Frame> frames;
+  std::vector<std::string> errors;
 
   [[nodiscard]] Vec2f viewport_size() const override { return viewport; }
   [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return mouse; }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
   void queue_redraw() override { ++redraws; }
+  void report_error(std::string_view line) override { errors.emplace_back(line); }
   void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour> colours,
                       std::span<const std::int32_t> indices) override;
 };

@@ -18,6 +18,11 @@
 
 namespace tavimor::node {
 
+// The engine's Error values that the node's methods answer.
+inline constexpr std::int64_t ENGINE_OK = 0;
+inline constexpr std::int64_t ENGINE_ERR_INVALID_DATA = 30;
+inline constexpr std::int64_t ENGINE_ERR_BUSY = 44;
+
 // What a dictionary holds under each key.
 using ScriptField = std::variant<std::int64_t, Vec2f, std::string>;
 // Keys in the order the script sees them.
@@ -106,8 +111,20 @@ class CellWorldNode {
   void steer_pilot(Vec2f direction);
   void release_pilot();
   void new_world(std::int64_t seed, std::int64_t founders);
+  void start_recording();
+  std::vector<std::uint8_t> stop_recording();
+  std::int64_t play_replay(const std::vector<std::uint8_t>& data);
 
  private:
+  // The node afresh but for what the game set, what it has yet to hear of
+  // and the recording.
+  void reset_state();
+  // The replay's next tick, then its inputs up to the one after.
+  void replay_tick();
+  // Applies the replay's inputs up to its next tick, or ends it.
+  void settle_replay();
+  void finish_replay(std::optional<std::uint64_t> differing_tick);
+
   EngineServices* engine_;
   NodeState state_;
   // Kept between frames so that a frame reuses the last one's room.

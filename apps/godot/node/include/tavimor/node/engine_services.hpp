@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <variant>
 
 #include "tavimor/node/canvas.hpp"
@@ -59,6 +60,8 @@ class EngineServices {
   // Milliseconds since the engine started; never decreases.
   [[nodiscard]] virtual std::uint64_t ticks_msec() const = 0;
   virtual void queue_redraw() = 0;
+  // One line in the engine's error output, for a call the node refused.
+  virtual void report_error(std::string_view line) = 0;
 
   // Storage the engine lends for the frames it is handed in draw_triangles;
   // null when the frame is kept in our own memory.

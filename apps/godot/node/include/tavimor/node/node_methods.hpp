@@ -21,11 +21,21 @@
 
 namespace tavimor::node {
 
-enum class ValueType : std::uint8_t { Nil, Int, Bool, String, Vector2, IntArray, Dictionary };
+enum class ValueType : std::uint8_t {
+  Nil,
+  Int,
+  Bool,
+  String,
+  Vector2,
+  IntArray,
+  Dictionary,
+  ByteArray
+};
 
 // In the order of ValueType.
 using ScriptValue = std::variant<std::monostate, std::int64_t, bool, std::string, Vec2f,
-                                 std::vector<std::int64_t>, ScriptDictionary>;
+                                 std::vector<std::int64_t>, ScriptDictionary,
+                                 std::vector<std::uint8_t>>;
 
 struct ParameterInfo {
   std::string_view name;
@@ -65,6 +75,8 @@ constexpr ValueType value_type_of() {
     return ValueType::IntArray;
   } else if constexpr (std::is_same_v<T, ScriptDictionary>) {
     return ValueType::Dictionary;
+  } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+    return ValueType::ByteArray;
   } else {
     static_assert(std::is_same_v<T, std::string>, "no script type for this value");
     return ValueType::String;
@@ -96,8 +108,9 @@ ScriptValue invoke(CellWorldNode& node, std::span<const ScriptValue> arguments) 
   typename Traits::Node& target = node;
   return [&]<std::size_t... I>(std::index_sequence<I...>)->ScriptValue {
     auto call = [&] {
-      return (target.*Method)(
-          std::get<std::tuple_element_t<I, typename Traits::Arguments>>(arguments[I])...);
+      return (target.*Method)(std::get<std::remove_cvref_t<
+                                  std::tuple_element_t<I, typename Traits::Arguments>>>(
+          arguments[I])...);
     };
     if constexpr (std::is_void_v<typename Traits::Result>) {
       call();
@@ -120,7 +133,7 @@ constexpr MethodInfo describe(std::string_view name,
                   &invoke<Method>};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((info.parameter_slots[I] = {parameter_names[I],
-                                 value_type_of<std::tuple_element_t<I, Arguments>>()}),
+                                 value_type_of<std::remove_cvref_t<std::tuple_element_t<I, Arguments>>>()}),
      ...);
   }
   (std::make_index_sequence<N>{});
@@ -129,7 +142,7 @@ constexpr MethodInfo describe(std::string_view name,
 
 }  // namespace detail
 
-inline constexpr std::array<MethodInfo, 58> NODE_METHODS = {
+inline constexpr std::array<MethodInfo, 61> NODE_METHODS = {
     detail::describe<&CellWorldNode::tick>("tick"),
     detail::describe<&CellWorldNode::population>("population"),
     detail::describe<&CellWorldNode::species_count>("species_count"),
@@ -189,6 +202,9 @@ inline constexpr std::array<MethodInfo, 58> NODE_METHODS = {
     detail::describe<&CellWorldNode::steer_pilot, 1>("steer_pilot", {"direction"}),
     detail::describe<&CellWorldNode::release_pilot>("release_pilot"),
     detail::describe<&CellWorldNode::new_world, 2>("new_world", {"seed", "founders"}),
+    detail::describe<&CellWorldNode::start_recording>("start_recording"),
+    detail::describe<&CellWorldNode::stop_recording>("stop_recording"),
+    detail::describe<&CellWorldNode::play_replay, 1>("play_replay", {"data"}),
 };
 
 // The Inspector's hint of a property: a range "min,max" with the engine's
@@ -283,6 +299,7 @@ inline constexpr std::array<SignalInfo, std::variant_size_v<NodeEvent>> NODE_SIG
     {"selection_changed", {"cell_id"}, 1},
     {"followed_cell_died", {"cell_id"}, 1},
     {"extinct", {"tick"}, 1},
+    {"replay_finished", {"differing_tick"}, 1},
 }};
 
 // An event as its signal's name and int arguments; an absent id is -1.

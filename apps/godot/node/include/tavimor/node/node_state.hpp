@@ -12,6 +12,7 @@
 #include "tavimor/node/node_events.hpp"
 #include "tavimor/node/view.hpp"
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world_io/replay.hpp"
 
 namespace tavimor::node {
 
@@ -44,6 +45,13 @@ struct CameraDrag {
 // steer_pilot direction.
 enum class PilotInput : std::uint8_t { Pointer, Script };
 
+// A replay being played: while it lasts its inputs are the world's only ones,
+// and one tick of it is always due.
+struct ReplayPlayback {
+  world_io::Replay replay;
+  world_io::ReplayCursor cursor;
+};
+
 struct NodeState {
   std::optional<CellWorld> world;
   std::optional<EntityId> selected;
@@ -75,6 +83,9 @@ struct NodeState {
   std::uint64_t species_founded_total = 0;
   std::optional<EntityId> announced_pilot;
   std::optional<EntityId> announced_selection;
+  // The world's inputs while recording is on.
+  std::optional<world_io::ReplayRecorder> recorder;
+  std::optional<ReplayPlayback> playback;
 
   [[nodiscard]] ViewTransform view(Vec2f viewport) const { return {viewport, camera_center, zoom}; }
 };
