@@ -17,9 +17,8 @@ namespace tavimor::sim_runner {
 inline constexpr std::string_view USAGE =
     "tavimor-sim [--seed N] [--founders N] [--ticks N] [--every N] [--hazard H] "
     "[--hazard-at T:H]... [--pilot] [--load FILE] [--dump FILE|-] [--quiet] "
-    "[--series FILE.csv] [--series-every N] [--phylogeny FILE.csv] [--newick FILE] [--help]\n"
-    "       tavimor-sim --replay FILE [--every N] [--dump FILE|-] [--quiet] "
-    "[--phylogeny FILE.csv] [--newick FILE]";
+    "[--series FILE.csv] [--series-every N] [--phylogeny FILE.csv] [--newick FILE] "
+    "[--replay FILE] [--help]";
 
 // The dish culls all cells beyond the population cap at the first tick, so
 // more founders would only cost genesis time and memory.

@@ -425,7 +425,8 @@ void ReplayRecorder::take_world_inputs(const CellWorld& world) {
     hazard_ = world.hazard;
   }
   if (!same_intent(world.pilot_intent, intent_)) {
-    add(replay_input::Intent{world.pilot_intent});
+    const PilotIntent& now = world.pilot_intent;
+    add(replay_input::Intent{now.kind == PilotIntent::Kind::Move ? now : PilotIntent{now.kind}});
     intent_ = world.pilot_intent;
   }
 }
