@@ -19,6 +19,12 @@ using testing::RecordingEngine;
 constexpr bool CONST = true;
 constexpr bool MUTATING = false;
 
+// The default world at tick 0 with its pilot, as a replay.
+constexpr std::string_view FRESH_RECORDING =
+    "tavimor-replay 1\ndigest-every 300\ngenesis 828927532781 6\nd\nc 0 ba336cba359a5e6c\nend\n";
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
 struct MethodRow {
   std::string_view name;
   bool is_const;
@@ -92,8 +98,11 @@ const std::vector<MethodRow>& method_rows() {
       {"pilot_input", CONST, V::Int, {}, std::int64_t{0}},
       {"steer_pilot", MUTATING, V::Nil, {{"direction", V::Vector2}}, std::monostate{}},
       {"release_pilot", MUTATING, V::Nil, {}, std::monostate{}},
-      // Last: it builds a world.
+      // It builds a world, which the recording below starts from.
       {"new_world", MUTATING, V::Nil, {{"seed", V::Int}, {"founders", V::Int}}, std::monostate{}},
+      {"start_recording", MUTATING, V::Nil, {}, std::monostate{}},
+      {"stop_recording", MUTATING, V::ByteArray, {}, bytes_of(FRESH_RECORDING)},
+      {"play_replay", MUTATING, V::Int, {{"data", V::ByteArray}}, ENGINE_ERR_INVALID_DATA},
   };
   return rows;
 }
@@ -102,6 +111,7 @@ const std::vector<MethodRow>& method_rows() {
 ScriptValue neutral_argument(const ParameterInfo& parameter) {
   if (parameter.type == ValueType::Bool) return true;
   if (parameter.type == ValueType::Vector2) return Vec2f{};
+  if (parameter.type == ValueType::ByteArray) return std::vector<std::uint8_t>{};
   if (parameter.name == "multiplier") return std::int64_t{1};
   if (parameter.name == "seed") return std::int64_t{0xC0FFEE5EED};
   if (parameter.name == "founders") return std::int64_t{6};
