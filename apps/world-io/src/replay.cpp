@@ -425,8 +425,10 @@ void ReplayRecorder::take_world_inputs(const CellWorld& world) {
     hazard_ = world.hazard;
   }
   if (!same_intent(world.pilot_intent, intent_)) {
-    const PilotIntent& now = world.pilot_intent;
-    add(replay_input::Intent{now.kind == PilotIntent::Kind::Move ? now : PilotIntent{now.kind}});
+    // Only a move's direction is read; the file holds no other.
+    PilotIntent recorded = world.pilot_intent;
+    if (recorded.kind != PilotIntent::Kind::Move) recorded.dx = recorded.dy = 0;
+    add(replay_input::Intent{recorded});
     intent_ = world.pilot_intent;
   }
 }

@@ -41,9 +41,9 @@ Played play(const Replay& replay) {
   auto started = tavimor::world_io::replay_start_world(replay);
   if (const auto* error = std::get_if<LoadError>(&started)) {
     ADD_FAILURE() << error->message;
-    return {CellWorld(0, 0)};
+    return {CellWorld(0, 0), std::nullopt, 0};
   }
-  Played played{std::move(std::get<CellWorld>(started))};
+  Played played{std::move(std::get<CellWorld>(started)), std::nullopt, 0};
   ReplayCursor cursor;
   for (;;) {
     const ReplayStep next = next_replay_step(replay, cursor, played.world);
