@@ -7,6 +7,7 @@
 
 #include "engine_interface.hpp"
 #include "engine_values.hpp"
+#include "method_calls.hpp"
 
 namespace tavimor::extension {
 namespace {
@@ -104,8 +105,9 @@ std::uint64_t GodotServices::ticks_msec() const {
 
 void GodotServices::queue_redraw() { call(binds_->queue_redraw, owner_, {}); }
 
-void GodotServices::report_error(std::string_view line) {
-  extension::report_error(std::string(line), "CellWorldNode");
+void GodotServices::report_error(std::string_view method, std::string_view problem) {
+  const ErrorReport report = error_report(method, problem);
+  extension::report_error(report.line, report.function.c_str());
 }
 
 // The last frame's surface goes first: the engine lets go of the arrays it

@@ -60,7 +60,7 @@ class GodotServices final : public node::EngineServices, public node::FrameStora
   [[nodiscard]] std::optional<node::Vec2f> mouse_position() const override;
   [[nodiscard]] std::uint64_t ticks_msec() const override;
   void queue_redraw() override;
-  void report_error(std::string_view line) override;
+  void report_error(std::string_view method, std::string_view problem) override;
 
   [[nodiscard]] node::FrameStorage* frame_storage() override { return this; }
   node::FrameArrays resize(std::size_t vertices, std::size_t indices) override;

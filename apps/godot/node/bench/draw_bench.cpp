@@ -29,7 +29,7 @@ class CountingEngine final : public EngineServices {
   [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return count(std::nullopt); }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return count(std::uint64_t{1000}); }
   void queue_redraw() override { ++calls; }
-  void report_error(std::string_view) override { ++calls; }
+  void report_error(std::string_view, std::string_view) override { ++calls; }
   void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour>,
                       std::span<const std::int32_t> indices) override {
     ++calls;

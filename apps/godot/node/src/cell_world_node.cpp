@@ -247,12 +247,11 @@ void CellWorldNode::new_world(std::int64_t seed, std::int64_t founders) {
 
 void CellWorldNode::start_recording() {
   if (!state_.world) {
-    engine_->report_error(
-        "CellWorldNode.start_recording: the node has no world yet; call it once it is ready");
+    engine_->report_error("start_recording", "the node has no world yet; call it once it is ready");
     return;
   }
   if (state_.playback) {
-    engine_->report_error("CellWorldNode.start_recording: a replay is playing");
+    engine_->report_error("start_recording", "a replay is playing");
     return;
   }
   state_.recorder.emplace(*state_.world, world_io::ReplayGenesis{state_.seed, state_.founders});
@@ -260,7 +259,7 @@ void CellWorldNode::start_recording() {
 
 std::vector<std::uint8_t> CellWorldNode::stop_recording() {
   if (!state_.recorder || !state_.world) {
-    engine_->report_error("CellWorldNode.stop_recording: recording is not on");
+    engine_->report_error("stop_recording", "recording is not on");
     return {};
   }
   const std::string text = world_io::write_replay(state_.recorder->finish(*state_.world));
@@ -270,7 +269,7 @@ std::vector<std::uint8_t> CellWorldNode::stop_recording() {
 
 std::int64_t CellWorldNode::play_replay(const std::vector<std::uint8_t>& data) {
   const auto refuse = [&](std::string_view problem, std::int64_t error) {
-    engine_->report_error("CellWorldNode.play_replay: " + std::string(problem));
+    engine_->report_error("play_replay", problem);
     return error;
   };
   if (state_.recorder) return refuse("recording is on; stop it first", ENGINE_ERR_BUSY);
@@ -314,7 +313,7 @@ void CellWorldNode::settle_replay() {
       state_.world.emplace(fresh->genesis.seed, fresh->genesis.founders);
       announce_selection(state_);
     } else if (const auto* diverged = std::get_if<world_io::replay_step::Diverged>(&step)) {
-      engine_->report_error("CellWorldNode.play_replay: " + world_io::divergence_line(*diverged));
+      engine_->report_error("play_replay", world_io::divergence_line(*diverged));
       finish_replay(diverged->tick);
     } else {
       finish_replay(std::nullopt);

@@ -122,7 +122,10 @@ class RecordingEngine : public EngineServices {
   [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return mouse; }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
   void queue_redraw() override { ++redraws; }
-  void report_error(std::string_view line) override { errors.emplace_back(line); }
+  // As the engine shows them: "CellWorldNode.method: problem".
+  void report_error(std::string_view method, std::string_view problem) override {
+    errors.push_back("CellWorldNode." + std::string(method) + ": " + std::string(problem));
+  }
   void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour> colours,
                       std::span<const std::int32_t> indices) override;
 };

@@ -60,8 +60,8 @@ class EngineServices {
   // Milliseconds since the engine started; never decreases.
   [[nodiscard]] virtual std::uint64_t ticks_msec() const = 0;
   virtual void queue_redraw() = 0;
-  // One line in the engine's error output, for a call the node refused.
-  virtual void report_error(std::string_view line) = 0;
+  // One line in the engine's error output: what stopped a script method.
+  virtual void report_error(std::string_view method, std::string_view problem) = 0;
 
   // Storage the engine lends for the frames it is handed in draw_triangles;
   // null when the frame is kept in our own memory.
