@@ -67,7 +67,8 @@ run_tests() {
         >"$work/seeded-trace.txt" 2>/dev/null || fail "the runner failed"
     "$runtime" headless --path "$project" --fixed-fps 60 --quit-after 5000 \
         res://tests/engine_tests.tscn -- --trace="$work/runner-trace.txt" \
-        --seeded-trace="$work/seeded-trace.txt" >"$work/engine.log" 2>&1 \
+        --seeded-trace="$work/seeded-trace.txt" --sim="$(realpath "$sim")" --work="$(realpath "$work")" \
+        >"$work/engine.log" 2>&1 \
         || status=$?
     cat "$work/engine.log"
     judge_log "$work/engine.log" "$project/tests/expected_errors.txt" || fail "the engine's log shows failures"

@@ -1,8 +1,9 @@
 extends Node
 # The extension in the real engine: its class, both call paths, the world it
 # runs, its properties and signals, its answers to hostile calls. The driver
-# passes the runner's traces with `-- --trace=FILE --seeded-trace=FILE` and
-# judges the whole log; the last line printed here is "N passed, N failed".
+# passes the runner's traces with `-- --trace=FILE --seeded-trace=FILE`, the
+# runner itself with `--sim=FILE` and a folder of its own with `--work=DIR`,
+# and judges the whole log; the last line printed here is "N passed, N failed".
 
 const CLASS := "CellWorldNode"
 const VIEW_SIZE := Vector2i(640, 640)
@@ -67,6 +68,9 @@ const METHODS := [
 	["steer_pilot", [["direction", TYPE_VECTOR2]], TYPE_NIL, false],
 	["release_pilot", [], TYPE_NIL, false],
 	["new_world", [["seed", TYPE_INT], ["founders", TYPE_INT]], TYPE_NIL, false],
+	["start_recording", [], TYPE_NIL, false],
+	["stop_recording", [], TYPE_PACKED_BYTE_ARRAY, false],
+	["play_replay", [["data", TYPE_PACKED_BYTE_ARRAY]], TYPE_INT, false],
 ]
 
 # name, type, hint, hint string
@@ -84,6 +88,7 @@ const SIGNALS := [
 	["extinct", ["tick"]],
 	["followed_cell_died", ["cell_id"]],
 	["pilot_changed", ["previous_id", "current_id"]],
+	["replay_finished", ["differing_tick"]],
 	["selection_changed", ["cell_id"]],
 	["species_founded", ["species_id", "tick"]],
 ]
@@ -126,6 +131,7 @@ func _ready() -> void:
 	test_new_world_as_the_runner()
 	test_a_handler_may_call_the_node()
 	test_hostile_calls()
+	await test_recorded_session_replays()
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
 
@@ -752,3 +758,85 @@ func test_hostile_calls() -> void:
 	call_step_once_with_an_argument(node)
 	check_eq(node.tick(), tick, "step_once with an argument leaves the tick")
 	free_in_tree(node)
+
+
+# --- recording and replays
+
+func user_argument(option: String) -> String:
+	for argument in OS.get_cmdline_user_args():
+		if argument.begins_with(option):
+			return argument.trim_prefix(option)
+	return ""
+
+
+func replay_play_errors(node: Node2D) -> int:
+	return node.call("play_replay", PackedByteArray())
+
+
+# A game recorded here, steered by the script and then by the pointer, with
+# hazard changes, a release and a new world: the runner replays the bytes to
+# every recorded digest and its last trace line is this world; a fresh node
+# plays them to the same cells.
+func test_recorded_session_replays() -> void:
+	var node: CellWorldNode = node_in_tree(false)
+	node.start_recording()
+	node.pilot_input = CellWorldNode.SCRIPT
+	for i in 300:
+		node.steer_pilot(Vector2(cos(i / 20 * 1.3), sin(i / 20 * 1.3)))
+		if i == 40:
+			node.hazard = 45
+		if i == 200:
+			node.hazard = -60
+		node.step_once()
+	node.pilot_input = CellWorldNode.POINTER
+	var time_scale := Engine.time_scale
+	Engine.time_scale = 60.0
+	node.set_process(true)
+	for frame in 60:
+		var motion := InputEventMouseMotion.new()
+		motion.position = [Vector2(600, 40), Vector2(20, 500), Vector2(320, 620)][frame / 20]
+		node.get_viewport().push_input(motion, true)
+		await get_tree().process_frame
+	node.set_process(false)
+	Engine.time_scale = time_scale
+	node.release_pilot()
+	for i in 20:
+		node.step_once()
+	node.new_world(7, 20)
+	node.hazard = -200
+	for i in 400:
+		node.step_once()
+	var bytes := node.stop_recording()
+	check(bytes.size() > 100 and bytes.slice(0, 16).get_string_from_ascii() == "tavimor-replay 1",
+		"stop_recording gives the replay's text")
+
+	var path := user_argument("--work=").path_join("recorded.replay")
+	var file := FileAccess.open(path, FileAccess.WRITE)
+	file.store_buffer(bytes)
+	file.close()
+	var output: Array = []
+	var status := OS.execute(user_argument("--sim="), ["--replay", path, "--every", "0"], output, true)
+	check_eq(status, 0, "the runner replays the engine's recording: " + "".join(output))
+	var traced := Array("".join(output).split("\n", false)).filter(func(l): return l.begins_with("tick="))
+	var last := trace_fields(traced.back()) if not traced.is_empty() else {}
+	check_eq([last.get("tick"), last.get("population"), last.get("species")],
+		[str(node.tick()), str(node.population()), str(node.species_count())],
+		"the runner's replay ends at this world")
+
+	var player: CellWorldNode = node_in_tree(false)
+	var finished: Array = []
+	player.replay_finished.connect(func(tick: int): finished.append(tick))
+	check_eq(player.play_replay(bytes), OK, "play_replay takes the recording")
+	player.speed_multiplier = 500
+	player.set_process(true)
+	for frame in 120:
+		if not finished.is_empty():
+			break
+		await get_tree().process_frame
+	player.set_process(false)
+	check_eq(finished, [-1], "replay_finished once, every recorded digest met")
+	check(same_cells(node, player), "the replayed node holds the recorded world")
+	check_eq(replay_play_errors(player), ERR_INVALID_DATA, "an empty replay is refused")
+	check(same_cells(node, player), "a refused replay leaves the world")
+	free_in_tree(node)
+	free_in_tree(player)
