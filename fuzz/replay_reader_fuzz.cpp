@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Replay& replay = std::get<Replay>(read);
   const auto reread = tavimor::world_io::read_replay(tavimor::world_io::write_replay(replay));
-  tavimor::fuzz::require(std::holds_alternative<Replay>(reread) && std::get<Replay>(reread) == replay,
+  tavimor::fuzz::require(std::holds_alternative<Replay>(reread) &&
+                             std::get<Replay>(reread) == replay,
                          "a replay writes back to itself");
   auto started = tavimor::world_io::replay_start_world(replay);
   if (std::holds_alternative<LoadError>(started)) return 0;

@@ -173,13 +173,13 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
     for (const std::string_view flag :
          {"--seed", "--founders", "--load", "--ticks", "--hazard", "--series", "--series-every"}) {
       if (given.contains(flag)) {
-        return ArgumentError{"--replay: " + std::string(flag) +
-                             " does not go with a replay, which runs its recorded session; drop it"};
+        return ArgumentError{
+            "--replay: " + std::string(flag) +
+            " does not go with a replay, which runs its recorded session; drop it"};
       }
     }
     if (!options.hazard_at.empty() || options.pilot) {
-      return ArgumentError{std::string("--replay: ") +
-                           (options.pilot ? "--pilot" : "--hazard-at") +
+      return ArgumentError{std::string("--replay: ") + (options.pilot ? "--pilot" : "--hazard-at") +
                            " does not go with a replay, which runs its recorded session; drop it"};
     }
   }

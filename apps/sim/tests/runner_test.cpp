@@ -364,9 +364,8 @@ TEST(SimRunner, ARecordedSessionMeetsItsDigestsAndAnEditedOneStopsAtTheFirstThat
   });
   ASSERT_NE(hazard, events.end());
   std::get<input::Hazard>(*hazard).level -= 1;
-  const auto check = std::find_if(hazard, events.end(), [](const auto& e) {
-    return std::holds_alternative<input::Check>(e);
-  });
+  const auto check = std::find_if(
+      hazard, events.end(), [](const auto& e) { return std::holds_alternative<input::Check>(e); });
   ASSERT_NE(check, events.end());
   write_file(path, tavimor::world_io::write_replay(edited));
   const Outcome diverged = run_sim("--replay " + path + " --quiet");
@@ -382,8 +381,9 @@ TEST(SimRunner, ARecordedSessionMeetsItsDigestsAndAnEditedOneStopsAtTheFirstThat
   write_file(path, "tavimor-replay 1\ndigest-every 300\ngenesis 1 2\nt 0\nend\n");
   const Outcome malformed = run_sim("--replay " + path);
   EXPECT_EQ(malformed.status, 2);
-  EXPECT_EQ(malformed.err, "tavimor-sim: --replay '" + path + "': line 4: ticks: is 0; a run of "
-                           "ticks has one\n");
+  EXPECT_EQ(malformed.err, "tavimor-sim: --replay '" + path +
+                               "': line 4: ticks: is 0; a run of "
+                               "ticks has one\n");
   std::remove(path.c_str());
 }
 

@@ -225,8 +225,8 @@ std::string write_replay(const Replay& replay) {
   std::string text = std::string(MAGIC) + ' ' + std::to_string(REPLAY_VERSION) + '\n';
   text += "digest-every " + std::to_string(replay.digest_every) + '\n';
   if (const auto* genesis = std::get_if<ReplayGenesis>(&replay.start)) {
-    text += "genesis " + std::to_string(genesis->seed) + ' ' + std::to_string(genesis->founders) +
-            '\n';
+    text +=
+        "genesis " + std::to_string(genesis->seed) + ' ' + std::to_string(genesis->founders) + '\n';
   } else {
     const std::string& dump = std::get<std::string>(replay.start);
     text += "dump " + std::to_string(dump.size()) + '\n';
@@ -323,7 +323,8 @@ std::variant<CellWorld, LoadError> replay_start_world(const Replay& replay) {
     return CellWorld(genesis->seed, genesis->founders);
   }
   const std::string& dump = std::get<std::string>(replay.start);
-  auto loaded = load_dump(dump, saturating_add(dump_tick(dump), ticks_before_new_world(replay, {})));
+  auto loaded =
+      load_dump(dump, saturating_add(dump_tick(dump), ticks_before_new_world(replay, {})));
   if (auto* error = std::get_if<LoadError>(&loaded)) {
     return LoadError{"start.dump: " + error->message};
   }
@@ -375,8 +376,8 @@ std::uint64_t ticks_before_new_world(const Replay& replay, const ReplayCursor& c
 }
 
 std::string divergence_line(const replay_step::Diverged& diverged) {
-  return "tick " + std::to_string(diverged.tick) + ": the recorded digest is " +
-         diverged.recorded + ", the replay's is " + diverged.replayed;
+  return "tick " + std::to_string(diverged.tick) + ": the recorded digest is " + diverged.recorded +
+         ", the replay's is " + diverged.replayed;
 }
 
 ReplayRecorder::ReplayRecorder(const CellWorld& world, ReplayGenesis genesis) {

@@ -62,7 +62,8 @@ Played play(const Replay& replay) {
 
 std::uint64_t checks_in(const Replay& replay) {
   std::uint64_t checks = 0;
-  for (const ReplayEvent& event : replay.events) checks += std::holds_alternative<input::Check>(event);
+  for (const ReplayEvent& event : replay.events)
+    checks += std::holds_alternative<input::Check>(event);
   return checks;
 }
 
@@ -116,7 +117,7 @@ std::uint64_t next_check_tick(const Replay& replay, std::size_t index) {
 TEST(Replay, AnEditedInputStopsAtTheFirstCheckAfterIt) {
   struct Case {
     const char* what;
-    std::size_t nth;  // of the inputs of its kind
+    std::size_t nth;             // of the inputs of its kind
     bool (*edit)(ReplayEvent&);  // false: not of the kind
   };
   for (const Case& c : std::initializer_list<Case>{

@@ -18,8 +18,7 @@ namespace tavimor::extension {
 [[nodiscard]] constexpr node::Colour from_engine(gdx::Color c) { return {c.r, c.g, c.b, c.a}; }
 
 // Typed path: each argument points at a value of its declared type.
-[[nodiscard]] node::ScriptValue read_typed_argument(const EngineBinds& binds,
-                                                    node::ValueType type,
+[[nodiscard]] node::ScriptValue read_typed_argument(const EngineBinds& binds, node::ValueType type,
                                                     gdx::ConstTypePtr argument);
 // r_ret holds a constructed value of the result type.
 void write_typed_result(const EngineBinds& binds, const node::ScriptValue& result,

@@ -80,7 +80,8 @@ void BM_RecordAnHourAtOneX(benchmark::State& state) {
     node.set_pilot_input(static_cast<std::int64_t>(tavimor::node::PilotInput::Script));
     node.start_recording();
     for (int frame = 0; frame < FRAMES; ++frame) {
-      const float angle = static_cast<float>(frame / frames_per_direction) * 2.4f;
+      const int turns = frame / frames_per_direction;
+      const float angle = static_cast<float>(turns) * 2.4f;
       node.steer_pilot({std::cos(angle), std::sin(angle)});
       if (frame % (60 * FRAMES_PER_SECOND) == 0) node.set_hazard(-300 - frame / 3600);
       node.process(1.0 / FRAMES_PER_SECOND);

@@ -273,8 +273,8 @@ std::int64_t CellWorldNode::play_replay(const std::vector<std::uint8_t>& data) {
     return error;
   };
   if (state_.recorder) return refuse("recording is on; stop it first", ENGINE_ERR_BUSY);
-  auto read = world_io::read_replay(std::string_view(reinterpret_cast<const char*>(data.data()),
-                                                     data.size()));
+  auto read = world_io::read_replay(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   if (const auto* error = std::get_if<world_io::LoadError>(&read))
     return refuse(error->message, ENGINE_ERR_INVALID_DATA);
   world_io::Replay& replay = std::get<world_io::Replay>(read);

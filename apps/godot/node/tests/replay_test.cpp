@@ -32,7 +32,8 @@ class NodeReplay : public ReadyNode {
     node.start_recording();
     node.set_pilot_input(SCRIPT);
     for (int frame = 0; frame < 2400; ++frame) {
-      const float angle = static_cast<float>(frame / 40) * 0.7f;
+      const int turns = frame / 40;
+      const float angle = static_cast<float>(turns) * 0.7f;
       node.steer_pilot({std::cos(angle), std::sin(angle)});
       if (frame == 200) node.set_hazard(35);
       if (frame == 500) {
@@ -129,8 +130,8 @@ TEST_F(NodeReplay, ARefusedReplayLeavesTheWorldAsItWas) {
   for (const Case& c : std::initializer_list<Case>{
            {"tavimor-replay 1\n", false, ENGINE_ERR_INVALID_DATA,
             "CellWorldNode.play_replay: line 2: digest-every: the replay ends before it"},
-           {"tavimor-replay 1\ndigest-every 1\ndump 3\n{x}\nend\n", false,
-            ENGINE_ERR_INVALID_DATA, "CellWorldNode.play_replay: start.dump: "},
+           {"tavimor-replay 1\ndigest-every 1\ndump 3\n{x}\nend\n", false, ENGINE_ERR_INVALID_DATA,
+            "CellWorldNode.play_replay: start.dump: "},
            {"tavimor-replay 1\ndigest-every 1\ngenesis 1 1\nend\n", true, ENGINE_ERR_BUSY,
             "CellWorldNode.play_replay: recording is on; stop it first"},
        }) {

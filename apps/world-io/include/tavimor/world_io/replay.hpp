@@ -66,10 +66,9 @@ struct Check {
 };
 }  // namespace replay_input
 
-using ReplayEvent =
-    std::variant<replay_input::Ticks, replay_input::Hazard, replay_input::Intent,
-                 replay_input::Designate, replay_input::Release, replay_input::NewWorld,
-                 replay_input::Check>;
+using ReplayEvent = std::variant<replay_input::Ticks, replay_input::Hazard, replay_input::Intent,
+                                 replay_input::Designate, replay_input::Release,
+                                 replay_input::NewWorld, replay_input::Check>;
 
 struct Replay {
   ReplayStart start;
@@ -117,8 +116,8 @@ struct Diverged {
 struct End {};
 }  // namespace replay_step
 
-using ReplayStep = std::variant<replay_step::Tick, replay_step::NewWorld, replay_step::Diverged,
-                                replay_step::End>;
+using ReplayStep =
+    std::variant<replay_step::Tick, replay_step::NewWorld, replay_step::Diverged, replay_step::End>;
 
 // Applies the inputs up to the next tick or genesis to the world, checking
 // the recorded digests on the way, and says what the host does next.

@@ -33,9 +33,9 @@ enum class ValueType : std::uint8_t {
 };
 
 // In the order of ValueType.
-using ScriptValue = std::variant<std::monostate, std::int64_t, bool, std::string, Vec2f,
-                                 std::vector<std::int64_t>, ScriptDictionary,
-                                 std::vector<std::uint8_t>>;
+using ScriptValue =
+    std::variant<std::monostate, std::int64_t, bool, std::string, Vec2f, std::vector<std::int64_t>,
+                 ScriptDictionary, std::vector<std::uint8_t>>;
 
 struct ParameterInfo {
   std::string_view name;
@@ -108,9 +108,9 @@ ScriptValue invoke(CellWorldNode& node, std::span<const ScriptValue> arguments) 
   typename Traits::Node& target = node;
   return [&]<std::size_t... I>(std::index_sequence<I...>)->ScriptValue {
     auto call = [&] {
-      return (target.*Method)(std::get<std::remove_cvref_t<
-                                  std::tuple_element_t<I, typename Traits::Arguments>>>(
-          arguments[I])...);
+      return (target.*Method)(
+          std::get<std::remove_cvref_t<std::tuple_element_t<I, typename Traits::Arguments>>>(
+              arguments[I])...);
     };
     if constexpr (std::is_void_v<typename Traits::Result>) {
       call();
@@ -132,8 +132,9 @@ constexpr MethodInfo describe(std::string_view name,
   MethodInfo info{name,           value_type_of<typename Traits::Result>(), Traits::is_const, {}, N,
                   &invoke<Method>};
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((info.parameter_slots[I] = {parameter_names[I],
-                                 value_type_of<std::remove_cvref_t<std::tuple_element_t<I, Arguments>>>()}),
+    ((info.parameter_slots[I] =
+          {parameter_names[I],
+           value_type_of<std::remove_cvref_t<std::tuple_element_t<I, Arguments>>>()}),
      ...);
   }
   (std::make_index_sequence<N>{});
