@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -242,7 +243,8 @@ int replay_main(const RunOptions& options, ExperimentOutputs& outputs) {
     RunOptions segment = options;
     first = world.world.tick;
     const std::uint64_t left = ticks_before_new_world(replay, cursor);
-    segment.ticks = left > UINT64_MAX - first ? UINT64_MAX : first + left;
+    constexpr std::uint64_t LAST_TICK = std::numeric_limits<std::uint64_t>::max();
+    segment.ticks = left > LAST_TICK - first ? LAST_TICK : first + left;
     // The inputs before the first tick count for the first trace line, as
     // --pilot and --hazard do in a run.
     if (left > 0) {
