@@ -77,6 +77,7 @@ run_tests() {
         res://tests/engine_tests.tscn -- --trace="$work/runner-trace.txt" \
         --seeded-trace="$work/seeded-trace.txt" --saved-dump="$work/runner-t1.json" \
         --resumed-trace="$work/resumed-trace.txt" --save-out="$work/node-t1.save" \
+        --sim="$(realpath "$sim")" --work="$(realpath "$work")" \
         >"$work/engine.log" 2>&1 || status=$?
     cat "$work/engine.log"
     judge_log "$work/engine.log" "$project/tests/expected_errors.txt" || fail "the engine's log shows failures"

@@ -50,6 +50,11 @@ std::optional<std::string> ExperimentOutputs::check(const RunOptions& options) {
       others.push_back({"--load '" + *options.load + "'", std::move(*identity), true});
     }
   }
+  if (options.replay) {
+    if (auto identity = identity_of(*options.replay)) {
+      others.push_back({"--replay '" + *options.replay + "'", std::move(*identity)});
+    }
+  }
   if (options.dump == "-" || !options.quiet) {
     if (auto identity = identity_of_descriptor(STDOUT_FILENO)) {
       others.push_back({options.dump == "-" ? "--dump '-'" : "the trace on standard output",

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <set>
 #include <string>
@@ -115,7 +116,7 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
                              flag == "--every" || flag == "--hazard" || flag == "--hazard-at" ||
                              flag == "--load" || flag == "--dump" || flag == "--series" ||
                              flag == "--phylogeny" || flag == "--newick" ||
-                             flag == "--series-every";
+                             flag == "--series-every" || flag == "--replay";
     if (!takes_value) {
       return ArgumentError{"unknown argument " + quoted(flag) + "; usage: " + std::string(USAGE)};
     }
@@ -155,6 +156,8 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
       problem = parse_file_name(value, false, options.series);
     } else if (flag == "--series-every") {
       problem = parse_unsigned(value, options.series_every.emplace());
+    } else if (flag == "--replay") {
+      problem = parse_file_name(value, false, options.replay);
     } else if (flag == "--phylogeny") {
       problem = parse_file_name(value, false, options.phylogeny);
     } else {
@@ -165,6 +168,20 @@ std::variant<RunOptions, ArgumentError> parse_arguments(std::span<const std::str
   if (options.load && genesis_given) {
     return ArgumentError{
         "--load: the seed and the founders come from the dump; drop --seed and --founders"};
+  }
+  if (options.replay) {
+    for (const std::string_view flag :
+         {"--seed", "--founders", "--load", "--ticks", "--hazard", "--series", "--series-every"}) {
+      if (given.contains(flag)) {
+        return ArgumentError{
+            "--replay: " + std::string(flag) +
+            " does not go with a replay, which runs its recorded session; drop it"};
+      }
+    }
+    if (!options.hazard_at.empty() || options.pilot) {
+      return ArgumentError{std::string("--replay: ") + (options.pilot ? "--pilot" : "--hazard-at") +
+                           " does not go with a replay, which runs its recorded session; drop it"};
+    }
   }
   if (options.series_every && !options.series) {
     return ArgumentError{"--series-every: there is no series without --series FILE"};

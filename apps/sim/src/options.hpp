@@ -17,7 +17,8 @@ namespace tavimor::sim_runner {
 inline constexpr std::string_view USAGE =
     "tavimor-sim [--seed N] [--founders N] [--ticks N] [--every N] [--hazard H] "
     "[--hazard-at T:H]... [--pilot] [--load FILE] [--dump FILE|-] [--quiet] "
-    "[--series FILE.csv] [--series-every N] [--phylogeny FILE.csv] [--newick FILE] [--help]";
+    "[--series FILE.csv] [--series-every N] [--phylogeny FILE.csv] [--newick FILE] "
+    "[--replay FILE] [--help]";
 
 // The dish culls all cells beyond the population cap at the first tick, so
 // more founders would only cost genesis time and memory.
@@ -53,9 +54,15 @@ inline constexpr std::string_view HELP =
     "                   a digest per tick (default: --every)\n"
     "  --phylogeny FILE every cell that ever lived, as a phylogeny CSV, at the end\n"
     "  --newick FILE    the same tree in Newick, branch lengths in ticks\n"
+    "  --replay FILE    run a recorded session again from its start with its inputs,\n"
+    "                   tracing it as a run and checking every digest it recorded;\n"
+    "                   the start, the ticks, the hazard and the pilot are the\n"
+    "                   recording's, so --seed, --founders, --load, --ticks, --hazard,\n"
+    "                   --hazard-at and --pilot are refused, and so is --series\n"
     "  -h, --help       this text\n"
     "Exit status: 0 done, 1 an output could not be written or memory ran out,\n"
-    "2 bad arguments or a dump that cannot be loaded.\n";
+    "2 bad arguments or a dump or replay that cannot be loaded, 3 a replay whose\n"
+    "world parts from the recorded one (the line names the first tick).\n";
 
 struct RunOptions {
   std::uint64_t seed = world::scenarios::DEFAULT_SEED;
@@ -73,6 +80,7 @@ struct RunOptions {
   std::optional<std::uint64_t> series_every;  // the series' cadence, when not --every's
   std::optional<std::string> phylogeny;       // CSV of every cell that ever lived, at the end
   std::optional<std::string> newick;          // the same tree in Newick, at the end
+  std::optional<std::string> replay;          // a recorded session to run again
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

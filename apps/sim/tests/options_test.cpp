@@ -115,6 +115,14 @@ TEST(SimRunnerOptions, BadArgumentsAreNamedInOneLine) {
       {{"--series", ""}, "--series: '' is not a file name"},
       {{"--series-every", "1"}, "--series-every: there is no series without --series FILE"},
       {{"--series", "s.csv", "--series-every", "-1"}, "--series-every: '-1' is not a number"},
+      {{"--replay", "-"}, "--replay: '-' is not accepted here"},
+      {{"--replay", "r", "--seed", "1"}, "--replay: --seed does not go with a replay"},
+      {{"--load", "d.json", "--replay", "r"}, "--replay: --load does not go with a replay"},
+      {{"--replay", "r", "--ticks", "9"}, "--replay: --ticks does not go with a replay"},
+      {{"--replay", "r", "--hazard", "9"}, "--replay: --hazard does not go with a replay"},
+      {{"--replay", "r", "--hazard-at", "3:9"}, "--replay: --hazard-at does not go with a"},
+      {{"--pilot", "--replay", "r"}, "--replay: --pilot does not go with a replay"},
+      {{"--replay", "r", "--series", "s.csv"}, "--replay: --series does not go with a replay"},
   };
   for (const Case& c : cases) {
     const auto parsed = parse(c.args);

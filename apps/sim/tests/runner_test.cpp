@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "recorded_session.hpp"
 #include "tavimor/world/state_dump.hpp"
+#include "tavimor/world_io/replay.hpp"
 #include "tavimor/world_io/save_format.hpp"
 
 namespace {
@@ -341,6 +344,75 @@ TEST(SimRunner, AGamesSaveLoadsAsItsWorld) {
   EXPECT_EQ(refused.err, "tavimor-sim: --load '" + save +
                              "': version: '2' is not 1, the version this build reads\n");
   for (const std::string& path : {dump, save}) std::remove(path.c_str());
+}
+
+TEST(SimRunner, AReplayTracesAsTheRunWithTheSameInputs) {
+  const std::string replay = temp_path("replay") + ".txt";
+  const std::string replayed = temp_path("replayed") + ".json";
+  const std::string ran = temp_path("ran") + ".json";
+  // Designated at tick 0, the hazard changed after tick 100, three ticks after
+  // the recording's last digest.
+  write_file(replay,
+             "tavimor-replay 1\ndigest-every 300\ngenesis 828927532781 6\nd\nt 100\nh 50\n"
+             "t 503\nend\n");
+  const Outcome from_replay = run_sim("--replay " + replay + " --every 100 --dump " + replayed);
+  const Outcome from_run =
+      run_sim("--pilot --hazard-at 100:50 --ticks 603 --every 100 --dump " + ran);
+  EXPECT_EQ(from_replay.status, 0) << from_replay.err;
+  EXPECT_EQ(lines_of(from_replay.out).size(), 8u);
+  EXPECT_EQ(from_replay.out, from_run.out);
+  EXPECT_EQ(read_file(replayed), read_file(ran));
+  EXPECT_NE(from_replay.err.find("603 ticks"), std::string::npos) << from_replay.err;
+  const Outcome onto_itself = run_sim("--replay " + replay + " --dump " + replay);
+  EXPECT_EQ(onto_itself.status, 2);
+  EXPECT_EQ(lines_of(onto_itself.err).size(), 1u) << onto_itself.err;
+  for (const std::string& path : {replay, replayed, ran}) std::remove(path.c_str());
+}
+
+TEST(SimRunner, ARecordedSessionMeetsItsDigestsAndAnEditedOneStopsAtTheFirstThatDiffers) {
+  namespace input = tavimor::world_io::replay_input;
+  const auto session = tavimor::world_io::testing::record_session();
+  const std::string path = temp_path("session") + ".txt";
+  write_file(path, tavimor::world_io::write_replay(session.replay));
+  const Outcome replayed = run_sim("--replay " + path + " --every 300");
+  EXPECT_EQ(replayed.status, 0) << replayed.err;
+  const std::vector<std::string> lines = lines_of(replayed.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(well_formed(lines.back())) << lines.back();
+  EXPECT_EQ(field(lines.back(), "digest"), state_digest(session.final_world));
+  // Two runs of trace lines: one from the start, one from the new world's tick 0.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return field(l, "tick") == "0"; }),
+            2);
+
+  tavimor::world_io::Replay edited = session.replay;
+  auto& events = edited.events;
+  const auto hazard = std::find_if(events.begin(), events.end(), [](const auto& e) {
+    return std::holds_alternative<input::Hazard>(e);
+  });
+  ASSERT_NE(hazard, events.end());
+  std::get<input::Hazard>(*hazard).level -= 1;
+  const auto check = std::find_if(
+      hazard, events.end(), [](const auto& e) { return std::holds_alternative<input::Check>(e); });
+  ASSERT_NE(check, events.end());
+  write_file(path, tavimor::world_io::write_replay(edited));
+  const Outcome diverged = run_sim("--replay " + path + " --quiet");
+  EXPECT_EQ(diverged.status, 3);
+  EXPECT_EQ(lines_of(diverged.err).size(), 1u) << diverged.err;
+  EXPECT_EQ(diverged.err.rfind("tavimor-sim: --replay '" + path + "': tick " +
+                                   std::to_string(std::get<input::Check>(*check).tick) +
+                                   ": the recorded digest is ",
+                               0),
+            0u)
+      << diverged.err;
+
+  write_file(path, "tavimor-replay 1\ndigest-every 300\ngenesis 1 2\nt 0\nend\n");
+  const Outcome malformed = run_sim("--replay " + path);
+  EXPECT_EQ(malformed.status, 2);
+  EXPECT_EQ(malformed.err, "tavimor-sim: --replay '" + path +
+                               "': line 4: ticks: is 0; a run of "
+                               "ticks has one\n");
+  std::remove(path.c_str());
 }
 
 TEST(SimRunner, ADumpThatCannotBeLoadedIsNamedOnOneLine) {

@@ -12,6 +12,7 @@ const CellPanel := preload("res://hud/cell_panel.gd")
 const Notices := preload("res://hud/notices.gd")
 const EnergyMeter := preload("res://hud/energy_meter.gd")
 const SaveSlots := preload("res://hud/save_slots.gd")
+const ReplayExport := preload("res://hud/replay_export.gd")
 
 const SPEEDS: Array[int] = [1, 10, 100, 500]
 const HAZARD_MAX := 200
@@ -222,6 +223,8 @@ func _build_controls() -> PanelContainer:
 	row.add_child(_follow_button)
 	_stop_button = Widgets.button("Stop following", "Camera returns to the whole dish (U)", func(): world.stop_following())
 	row.add_child(_stop_button)
+	row.add_child(VSeparator.new())
+	row.add_child(ReplayExport.button(world, post_notice))
 	column.add_child(row)
 	var status_row := Widgets.hbox(24)
 	status_row.alignment = BoxContainer.ALIGNMENT_CENTER

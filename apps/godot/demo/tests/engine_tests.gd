@@ -1,8 +1,9 @@
 extends Node
 # The extension in the real engine: its class, both call paths, the world it
 # runs, its properties and signals, its answers to hostile calls. The driver
-# passes the runner's traces with `-- --trace=FILE --seeded-trace=FILE` and
-# judges the whole log; the last line printed here is "N passed, N failed".
+# passes the runner's traces with `-- --trace=FILE --seeded-trace=FILE`, the
+# runner itself with `--sim=FILE` and a folder of its own with `--work=DIR`,
+# and judges the whole log; the last line printed here is "N passed, N failed".
 
 const CLASS := "CellWorldNode"
 const VIEW_SIZE := Vector2i(640, 640)
@@ -71,6 +72,9 @@ const METHODS := [
 	["view_size", [], TYPE_VECTOR2, true],
 	["save_state", [], TYPE_PACKED_BYTE_ARRAY, true],
 	["load_state", [["data", TYPE_PACKED_BYTE_ARRAY]], TYPE_INT, false],
+	["start_recording", [], TYPE_NIL, false],
+	["stop_recording", [], TYPE_PACKED_BYTE_ARRAY, false],
+	["play_replay", [["data", TYPE_PACKED_BYTE_ARRAY]], TYPE_INT, false],
 ]
 
 # name, type, hint, hint string
@@ -89,6 +93,7 @@ const SIGNALS := [
 	["extinct", ["tick"]],
 	["followed_cell_died", ["cell_id"]],
 	["pilot_changed", ["previous_id", "current_id"]],
+	["replay_finished", ["differing_tick"]],
 	["selection_changed", ["cell_id"]],
 	["species_founded", ["species_id", "tick"]],
 ]
@@ -138,6 +143,7 @@ func _ready() -> void:
 	test_hostile_calls()
 	test_saves_against_the_runner()
 	test_hostile_saves()
+	await test_recorded_session_replays()
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
 
@@ -1010,3 +1016,74 @@ func test_hostile_saves() -> void:
 		check_eq(node.load_state(case[1]), case[2], case[0] + ": refused with its error")
 		check_eq(node.save_state(), save, case[0] + ": the node and its world are untouched")
 	free_in_tree(node)
+func replay_play_errors(node: Node2D) -> int:
+	return node.call("play_replay", PackedByteArray())
+
+
+# A game recorded here, steered by the script and then by the pointer, with
+# hazard changes, a release and a new world: the runner replays the bytes to
+# every recorded digest and its last trace line is this world; a fresh node
+# plays them to the same cells.
+func test_recorded_session_replays() -> void:
+	var node: CellWorldNode = node_in_tree(false)
+	node.start_recording()
+	node.pilot_input = CellWorldNode.SCRIPT
+	for i in 300:
+		node.steer_pilot(Vector2(cos(i / 20 * 1.3), sin(i / 20 * 1.3)))
+		if i == 40:
+			node.hazard = 45
+		if i == 200:
+			node.hazard = -60
+		node.step_once()
+	node.pilot_input = CellWorldNode.POINTER
+	var time_scale := Engine.time_scale
+	Engine.time_scale = 60.0
+	node.set_process(true)
+	for frame in 60:
+		var motion := InputEventMouseMotion.new()
+		motion.position = [Vector2(600, 40), Vector2(20, 500), Vector2(320, 620)][frame / 20]
+		node.get_viewport().push_input(motion, true)
+		await get_tree().process_frame
+	node.set_process(false)
+	Engine.time_scale = time_scale
+	node.release_pilot()
+	for i in 20:
+		node.step_once()
+	node.new_world(7, 20)
+	node.hazard = -200
+	for i in 400:
+		node.step_once()
+	var bytes := node.stop_recording()
+	check(bytes.size() > 100 and bytes.slice(0, 16).get_string_from_ascii() == "tavimor-replay 1",
+		"stop_recording gives the replay's text")
+
+	var path := user_arg("--work=").path_join("recorded.replay")
+	var file := FileAccess.open(path, FileAccess.WRITE)
+	file.store_buffer(bytes)
+	file.close()
+	var output: Array = []
+	var status := OS.execute(user_arg("--sim="), ["--replay", path, "--every", "0"], output, true)
+	check_eq(status, 0, "the runner replays the engine's recording: " + "".join(output))
+	var traced := Array("".join(output).split("\n", false)).filter(func(l): return l.begins_with("tick="))
+	var last := trace_fields(traced.back()) if not traced.is_empty() else {}
+	check_eq([last.get("tick"), last.get("population"), last.get("species")],
+		[str(node.tick()), str(node.population()), str(node.species_count())],
+		"the runner's replay ends at this world")
+
+	var player: CellWorldNode = node_in_tree(false)
+	var finished: Array = []
+	player.replay_finished.connect(func(tick: int): finished.append(tick))
+	check_eq(player.play_replay(bytes), OK, "play_replay takes the recording")
+	player.speed_multiplier = 500
+	player.set_process(true)
+	for frame in 120:
+		if not finished.is_empty():
+			break
+		await get_tree().process_frame
+	player.set_process(false)
+	check_eq(finished, [-1], "replay_finished once, every recorded digest met")
+	check(same_cells(node, player), "the replayed node holds the recorded world")
+	check_eq(replay_play_errors(player), ERR_INVALID_DATA, "an empty replay is refused")
+	check(same_cells(node, player), "a refused replay leaves the world")
+	free_in_tree(node)
+	free_in_tree(player)

@@ -116,6 +116,15 @@ void write_made_variant(const Binds& binds, gdx::VariantType type, gdx::VariantP
   binds.destroy(&value);
 }
 
+template <typename Element>
+void write_packed_variant(const PackedArrayBinds& binds, gdx::VariantType type,
+                          gdx::VariantPtr r_return, const std::vector<Element>& values,
+                          Element* (*operator_index)(gdx::TypePtr, gdx::Int)) {
+  write_made_variant<gdx::PackedArrayStorage>(binds, type, r_return, [&](gdx::TypePtr array) {
+    fill_packed_array(binds, array, values, operator_index);
+  });
+}
+
 }  // namespace
 
 void put_in_dictionary(const DictionaryBinds& binds, gdx::TypePtr dictionary, std::string_view key,
@@ -224,9 +233,11 @@ void write_variant_result(const EngineBinds& binds, const ScriptValue& result,
         } else if constexpr (std::is_same_v<Value, node::Vec2f>) {
           to_variant<gdx::Vector2>(gdx::VariantType::vector2, r_return, to_engine(value));
         } else if constexpr (std::is_same_v<Value, std::vector<std::int64_t>>) {
-          write_made_variant<gdx::PackedArrayStorage>(
-              binds.int64_array, gdx::VariantType::packed_int64_array, r_return,
-              [&](gdx::TypePtr array) { fill_int64_array(binds.int64_array, array, value); });
+          write_packed_variant(binds.int64_array, gdx::VariantType::packed_int64_array, r_return,
+                               value, engine().packed_int64_array_operator_index);
+        } else if constexpr (std::is_same_v<Value, std::vector<std::uint8_t>>) {
+          write_packed_variant(binds.byte_array, gdx::VariantType::packed_byte_array, r_return,
+                               value, engine().packed_byte_array_operator_index);
         } else if constexpr (std::is_same_v<Value, node::ScriptDictionary>) {
           write_made_variant<gdx::DictionaryStorage>(binds.dictionary, gdx::VariantType::dictionary,
                                                      r_return, [&](gdx::TypePtr dictionary) {

@@ -178,6 +178,8 @@ TEST(RefusedCall, ReportsThatTheMethodRanWithTheDefaultResult) {
             node::ScriptValue(std::vector<std::int64_t>{}));
   EXPECT_EQ(default_value(node::ValueType::Dictionary),
             node::ScriptValue(node::ScriptDictionary{}));
+  EXPECT_EQ(default_value(node::ValueType::ByteArray),
+            node::ScriptValue(std::vector<std::uint8_t>{}));
 }
 
 TEST(ScriptTypes, TravelAsTheEngineTypesWithInt64Metadata) {

@@ -111,8 +111,9 @@ void steer_by_pointer(CellWorld& world, const EngineServices& engine, const View
 }
 
 // Applied each frame as the pointer is, so an heir takes the same steering.
+// A replay steers by its own inputs.
 void steer_by_script(NodeState& state) {
-  if (state.pilot_input != PilotInput::Script || !state.world) return;
+  if (state.pilot_input != PilotInput::Script || !state.world || state.playback) return;
   if (!living_pilot(*state.world) || !state.world->positions.contains(state.world->pilot_id))
     return;
   const Vec2i intent = script_intent(state.script_direction);
@@ -140,11 +141,14 @@ void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& vie
 }  // namespace
 
 void CellWorldNode::ready() {
-  // A game loaded before the node entered the tree is the world it plays.
+  // A game loaded or a replay given before the node entered the tree is the
+  // world it plays.
   if (state_.world) return;
   CellWorld fresh(state_.seed, state_.founders);
+  if (state_.recorder) state_.recorder->new_world(fresh, {state_.seed, state_.founders});
   fresh.hazard = state_.hazard;
   const std::optional<EntityId> pilot = world::cell_stage::designate_pilot(fresh);
+  if (state_.recorder && pilot) state_.recorder->designated(fresh);
   state_.followed =
       pilot ? pilot : (fresh.has_pilot() ? std::optional(fresh.pilot_id) : std::nullopt);
   state_.world = std::move(fresh);
@@ -155,19 +159,26 @@ void CellWorldNode::process(double delta) {
   std::int64_t ticks_per_second = state_.speed_multiplier;
   if (state_.world) {
     if (const std::optional<EntityId> pilot = living_pilot(*state_.world)) {
-      if (state_.pilot_input == PilotInput::Pointer) {
-        steer_by_pointer(*state_.world, *engine_, view());
-      } else {
-        steer_by_script(state_);
+      // A replay runs at the multiplier's pace, pilot or not.
+      if (!state_.playback) {
+        if (state_.pilot_input == PilotInput::Pointer) {
+          steer_by_pointer(*state_.world, *engine_, view());
+        } else {
+          steer_by_script(state_);
+        }
+        ticks_per_second = 1;
       }
       state_.followed = pilot;
-      ticks_per_second = 1;
     }
   }
   if (state_.auto_step) {
     const std::uint32_t due = schedule_ticks(state_.tick_accumulator, delta, ticks_per_second);
     if (due > 0) snapshot_previous_positions();
-    for (std::uint32_t i = 0; i < due; ++i) advance();
+    const bool replaying = state_.playback.has_value();
+    // A replay that ends leaves the rest of the frame to the player.
+    for (std::uint32_t i = 0; i < due && replaying == state_.playback.has_value(); ++i) {
+      replaying ? replay_tick() : advance();
+    }
   }
   // The engine skips drawing a hidden node, so faded markers go here too.
   prune_death_markers(state_.death_markers, engine_->ticks_msec());
@@ -179,7 +190,9 @@ void CellWorldNode::advance() {
   if (!state_.world) return;
   const std::unordered_map<EntityId, Vec2i> before = positions_by_id(*state_.world);
   const bool populated = state_.world->energy.len() > 0;
+  if (state_.recorder) state_.recorder->before_tick(*state_.world);
   state_.world->step();
+  if (state_.recorder) state_.recorder->after_tick(*state_.world);
   update_headings(state_, before);
   mark_deaths(state_, before, engine_->ticks_msec());
   // One tick's events in a fixed order: foundings, the followed cell's
@@ -221,13 +234,14 @@ void CellWorldNode::steer_pilot(Vec2f direction) {
 void CellWorldNode::release_pilot() {
   if (!state_.world) return;
   state_.world->pilot_intent.kind = world::cell_stage::PilotIntent::Kind::None;
+  if (state_.recorder) state_.recorder->released(*state_.world);
   announce_pilot(state_);
 }
 
 namespace {
 
-// A node as construction left it, but for what the game set and the events
-// and counts it has yet to hear of.
+// A node as construction left it, but for what the game set, the events and
+// counts it has yet to hear of and the recording; a replay ends with it.
 NodeState carried_over(NodeState& state) {
   NodeState next;
   next.speed_multiplier = state.speed_multiplier;
@@ -242,6 +256,7 @@ NodeState carried_over(NodeState& state) {
   next.species_founded_total = state.species_founded_total;
   next.announced_pilot = state.announced_pilot;
   next.announced_selection = state.announced_selection;
+  next.recorder = std::move(state.recorder);
   return next;
 }
 
@@ -298,6 +313,11 @@ ScriptBytes CellWorldNode::save_state() const {
 // A plain dump keeps what the game set, as new_world does, and follows the
 // pilot, as ready does. Nothing changes before the whole save is read.
 std::int64_t CellWorldNode::load_state(const ScriptBytes& data) {
+  // The recording could not say where its world went.
+  if (state_.recorder) {
+    engine_->report_error("load_state", "recording is on; stop it first");
+    return ENGINE_ERR_BUSY;
+  }
   auto read = world_io::read_save(
       std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), SAVE_END_TICK);
   if (const auto* error = std::get_if<world_io::SaveError>(&read)) {
@@ -320,6 +340,87 @@ std::int64_t CellWorldNode::load_state(const ScriptBytes& data) {
   announce_pilot(state_);
   announce_selection(state_);
   return ENGINE_OK;
+}
+
+void CellWorldNode::start_recording() {
+  if (!state_.world) {
+    engine_->report_error("start_recording", "the node has no world yet; call it once it is ready");
+    return;
+  }
+  if (state_.playback) {
+    engine_->report_error("start_recording", "a replay is playing");
+    return;
+  }
+  state_.recorder.emplace(*state_.world, world_io::ReplayGenesis{state_.seed, state_.founders});
+}
+
+ScriptBytes CellWorldNode::stop_recording() {
+  if (!state_.recorder || !state_.world) {
+    engine_->report_error("stop_recording", "recording is not on");
+    return {};
+  }
+  const std::string text = world_io::write_replay(state_.recorder->finish(*state_.world));
+  state_.recorder.reset();
+  return {text.begin(), text.end()};
+}
+
+std::int64_t CellWorldNode::play_replay(const ScriptBytes& data) {
+  const auto refuse = [&](std::string_view problem, std::int64_t error) {
+    engine_->report_error("play_replay", problem);
+    return error;
+  };
+  if (state_.recorder) return refuse("recording is on; stop it first", ENGINE_ERR_BUSY);
+  auto read = world_io::read_replay(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  if (const auto* error = std::get_if<world_io::LoadError>(&read))
+    return refuse(error->message, ENGINE_ERR_INVALID_DATA);
+  world_io::Replay& replay = std::get<world_io::Replay>(read);
+  auto started = world_io::replay_start_world(replay);
+  if (const auto* error = std::get_if<world_io::LoadError>(&started))
+    return refuse(error->message, ENGINE_ERR_INVALID_DATA);
+  state_ = carried_over(state_);
+  if (const auto* genesis = std::get_if<world_io::ReplayGenesis>(&replay.start)) {
+    state_.seed = genesis->seed;
+    state_.founders = genesis->founders;
+  }
+  state_.world = std::move(std::get<CellWorld>(started));
+  state_.playback = ReplayPlayback{std::move(replay), {}};
+  settle_replay();
+  announce_selection(state_);
+  return ENGINE_OK;
+}
+
+void CellWorldNode::replay_tick() {
+  advance();
+  settle_replay();
+}
+
+void CellWorldNode::settle_replay() {
+  while (state_.playback) {
+    const world_io::ReplayStep step =
+        world_io::next_replay_step(state_.playback->replay, state_.playback->cursor, *state_.world);
+    announce_pilot(state_);
+    if (std::holds_alternative<world_io::replay_step::Tick>(step)) return;
+    if (const auto* fresh = std::get_if<world_io::replay_step::NewWorld>(&step)) {
+      std::optional<ReplayPlayback> playback = std::move(state_.playback);
+      state_ = carried_over(state_);
+      state_.playback = std::move(playback);
+      state_.seed = fresh->genesis.seed;
+      state_.founders = fresh->genesis.founders;
+      state_.world.emplace(fresh->genesis.seed, fresh->genesis.founders);
+      announce_selection(state_);
+    } else if (const auto* diverged = std::get_if<world_io::replay_step::Diverged>(&step)) {
+      engine_->report_error("play_replay", world_io::divergence_line(*diverged));
+      finish_replay(diverged->tick);
+    } else {
+      finish_replay(std::nullopt);
+    }
+  }
+}
+
+void CellWorldNode::finish_replay(std::optional<std::uint64_t> differing_tick) {
+  state_.playback.reset();
+  state_.events.emplace_back(ReplayFinished{differing_tick});
 }
 
 void CellWorldNode::snapshot_previous_positions() {

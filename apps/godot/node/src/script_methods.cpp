@@ -75,6 +75,9 @@ std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> signal_arguments(const NodeEvent
     std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> operator()(const Extinct& e) const {
       return {script_int(e.tick)};
     }
+    std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> operator()(const ReplayFinished& e) const {
+      return {e.differing_tick ? script_int(*e.differing_tick) : NO_ID};
+    }
   };
   return std::visit(Arguments{}, event);
 }
@@ -159,7 +162,7 @@ void CellWorldNode::set_speed_multiplier(std::int64_t multiplier) {
 
 bool CellWorldNode::auto_step() const { return state_.auto_step; }
 
-void CellWorldNode::step_once() { advance(); }
+void CellWorldNode::step_once() { state_.playback ? replay_tick() : advance(); }
 
 std::int64_t CellWorldNode::selected_id() const {
   return entry(state_.world, state_.selected, &CellWorld::energy) ? script_int(*state_.selected)

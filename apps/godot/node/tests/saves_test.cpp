@@ -127,15 +127,15 @@ TEST(NodeSaves, ARefusedSaveLeavesTheNodeAsItWas) {
   };
   const HostileSave cases[] = {
       {"nothing", [](const std::string&) { return std::string(); }, ENGINE_ERR_FILE_CORRUPT,
-       "load_state: "},
+       "CellWorldNode.load_state: "},
       {"cut short", [](const std::string& save) { return save.substr(0, save.size() - 200); },
-       ENGINE_ERR_FILE_CORRUPT, "load_state: "},
+       ENGINE_ERR_FILE_CORRUPT, "CellWorldNode.load_state: "},
       {"another version", replaced("tavimor-save 1\n", "tavimor-save 2\n"), ENGINE_ERR_INVALID_DATA,
-       "load_state: version: '2' is not 1"},
+       "CellWorldNode.load_state: version: '2' is not 1"},
       {"founders edited", replaced("\"founders\":6", "\"founders\":600"), ENGINE_ERR_INVALID_DATA,
-       "load_state: node.founders: is out of range"},
+       "CellWorldNode.load_state: node.founders: is out of range"},
       {"the world's tick edited", replaced("{\"tick\":", "{\"tick\":-"), ENGINE_ERR_INVALID_DATA,
-       "load_state: tick: "},
+       "CellWorldNode.load_state: tick: "},
   };
   for (const HostileSave& c : cases) {
     RecordingEngine engine;

@@ -21,6 +21,12 @@ using testing::RecordingEngine;
 constexpr bool CONST = true;
 constexpr bool MUTATING = false;
 
+// The default world at tick 0 with its pilot, as a replay.
+constexpr std::string_view FRESH_RECORDING =
+    "tavimor-replay 1\ndigest-every 300\ngenesis 828927532781 6\nd\nc 0 ba336cba359a5e6c\nend\n";
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
 struct MethodRow {
   std::string_view name;
   bool is_const;
@@ -96,12 +102,15 @@ const std::vector<MethodRow>& method_rows() {
       {"pilot_input", CONST, V::Int, {}, std::int64_t{0}},
       {"steer_pilot", MUTATING, V::Nil, {{"direction", V::Vector2}}, std::monostate{}},
       {"release_pilot", MUTATING, V::Nil, {}, std::monostate{}},
-      // It builds a world; the rows after it see one.
+      // It builds a world, which the rows after it see and the recording starts from.
       {"new_world", MUTATING, V::Nil, {{"seed", V::Int}, {"founders", V::Int}}, std::monostate{}},
       {"set_view_size", MUTATING, V::Nil, {{"size", V::Vector2}}, std::monostate{}},
       {"view_size", CONST, V::Vector2, {}, Vec2f{}},
       {"save_state", CONST, V::ByteArray, {}, std::nullopt},
       {"load_state", MUTATING, V::Int, {{"data", V::ByteArray}}, std::int64_t{16}},
+      {"start_recording", MUTATING, V::Nil, {}, std::monostate{}},
+      {"stop_recording", MUTATING, V::ByteArray, {}, bytes_of(FRESH_RECORDING)},
+      {"play_replay", MUTATING, V::Int, {{"data", V::ByteArray}}, ENGINE_ERR_INVALID_DATA},
   };
   return rows;
 }

@@ -12,7 +12,7 @@ const EXTENSION := "res://addons/tavimor/tavimor.gdextension"
 const ICON := "res://addons/tavimor/icons/CellWorldNode.svg"
 const ICON_SIZE := Vector2(16, 16)
 const LIBRARY := "res://addons/tavimor/bin/libtavimor.linux.debug.x86_64.so"
-const METHOD_COUNT := 62
+const METHOD_COUNT := 65
 const SETTLE_FRAMES := 30
 # A help page holds a description's words up to its first markup tag; this
 # many of them are enough to tell the descriptions apart.

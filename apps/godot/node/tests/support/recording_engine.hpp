@@ -118,6 +118,7 @@ class RecordingEngine : public EngineServices {
   std::uint64_t clock_msec = 0;
   int redraws = 0;
   std::vector<Frame> frames;
+  std::vector<std::string> errors;
 
   [[nodiscard]] Vec2f viewport_size() const override { return viewport; }
   [[nodiscard]] std::optional<Vec2f> mouse_position() const override { return mouse; }
@@ -125,10 +126,9 @@ class RecordingEngine : public EngineServices {
   [[nodiscard]] bool pointer_over_gui() const override { return over_gui; }
   [[nodiscard]] std::uint64_t ticks_msec() const override { return clock_msec; }
   void queue_redraw() override { ++redraws; }
-  // "method: problem", one per line reported.
-  std::vector<std::string> errors;
+  // As the engine shows them: "CellWorldNode.method: problem".
   void report_error(std::string_view method, std::string_view problem) override {
-    errors.push_back(std::string(method) + ": " + std::string(problem));
+    errors.push_back("CellWorldNode." + std::string(method) + ": " + std::string(problem));
   }
   void draw_triangles(std::span<const Vec2f> points, std::span<const PackedColour> colours,
                       std::span<const std::int32_t> indices) override;

@@ -24,10 +24,11 @@ using ScriptField = std::variant<std::int64_t, Vec2f, std::string>;
 using ScriptDictionary = std::vector<std::pair<std::string_view, ScriptField>>;
 using ScriptBytes = std::vector<std::uint8_t>;
 
-// The engine's Error codes that load_state answers.
+// The engine's Error codes that the saves and replays answer.
 inline constexpr std::int64_t ENGINE_OK = 0;
 inline constexpr std::int64_t ENGINE_ERR_FILE_CORRUPT = 16;
 inline constexpr std::int64_t ENGINE_ERR_INVALID_DATA = 30;
+inline constexpr std::int64_t ENGINE_ERR_BUSY = 44;
 
 // The furthest tick a loaded world is checked to reach (2748779068, some 17
 // years at 1x): the id counter carries any world this far, since no more
@@ -123,11 +124,19 @@ class CellWorldNode {
   [[nodiscard]] Vec2f view_size() const;
   [[nodiscard]] ScriptBytes save_state() const;
   std::int64_t load_state(const ScriptBytes& data);
+  void start_recording();
+  ScriptBytes stop_recording();
+  std::int64_t play_replay(const ScriptBytes& data);
 
  private:
   // The area the node fills now, in its own pixels.
   [[nodiscard]] Vec2f view_area() const;
   [[nodiscard]] ViewTransform view() const { return state_.view(view_area()); }
+  // The replay's next tick, then its inputs up to the one after.
+  void replay_tick();
+  // Applies the replay's inputs up to its next tick, or ends it.
+  void settle_replay();
+  void finish_replay(std::optional<std::uint64_t> differing_tick);
 
   EngineServices* engine_;
   NodeState state_;

@@ -43,8 +43,15 @@ struct Extinct {
   friend constexpr bool operator==(const Extinct&, const Extinct&) = default;
 };
 
+// A replay played to its end, or stopped at the first tick whose recorded
+// digest differs (none: every recorded digest was met).
+struct ReplayFinished {
+  std::optional<std::uint64_t> differing_tick;
+  friend constexpr bool operator==(const ReplayFinished&, const ReplayFinished&) = default;
+};
+
 // In the order of the node's signals (node_methods.hpp).
-using NodeEvent =
-    std::variant<SpeciesFounded, PilotChanged, SelectionChanged, FollowedCellDied, Extinct>;
+using NodeEvent = std::variant<SpeciesFounded, PilotChanged, SelectionChanged, FollowedCellDied,
+                               Extinct, ReplayFinished>;
 
 }  // namespace tavimor::node

@@ -142,7 +142,7 @@ constexpr MethodInfo describe(std::string_view name,
 
 }  // namespace detail
 
-inline constexpr std::array<MethodInfo, 62> NODE_METHODS = {
+inline constexpr std::array<MethodInfo, 65> NODE_METHODS = {
     detail::describe<&CellWorldNode::tick>("tick"),
     detail::describe<&CellWorldNode::population>("population"),
     detail::describe<&CellWorldNode::species_count>("species_count"),
@@ -206,6 +206,9 @@ inline constexpr std::array<MethodInfo, 62> NODE_METHODS = {
     detail::describe<&CellWorldNode::view_size>("view_size"),
     detail::describe<&CellWorldNode::save_state>("save_state"),
     detail::describe<&CellWorldNode::load_state, 1>("load_state", {"data"}),
+    detail::describe<&CellWorldNode::start_recording>("start_recording"),
+    detail::describe<&CellWorldNode::stop_recording>("stop_recording"),
+    detail::describe<&CellWorldNode::play_replay, 1>("play_replay", {"data"}),
 };
 
 // The Inspector's hint of a property: a range "min,max" with the engine's
@@ -301,6 +304,7 @@ inline constexpr std::array<SignalInfo, std::variant_size_v<NodeEvent>> NODE_SIG
     {"selection_changed", {"cell_id"}, 1},
     {"followed_cell_died", {"cell_id"}, 1},
     {"extinct", {"tick"}, 1},
+    {"replay_finished", {"differing_tick"}, 1},
 }};
 
 // An event as its signal's name and int arguments; an absent id is -1.

@@ -12,6 +12,7 @@
 #include "tavimor/node/node_events.hpp"
 #include "tavimor/node/view.hpp"
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world_io/replay.hpp"
 
 namespace tavimor::node {
 
@@ -43,6 +44,13 @@ struct CameraDrag {
 // Who steers the pilot: the pointer every frame, or the script's last
 // steer_pilot direction.
 enum class PilotInput : std::uint8_t { Pointer, Script };
+
+// A replay being played: while it lasts its inputs are the world's only ones,
+// and one tick of it is always due.
+struct ReplayPlayback {
+  world_io::Replay replay;
+  world_io::ReplayCursor cursor;
+};
 
 struct NodeState {
   std::optional<CellWorld> world;
@@ -78,6 +86,9 @@ struct NodeState {
   // The area the node fills from its origin, in its own pixels; an axis of
   // zero takes the viewport's extent.
   Vec2f view_size;
+  // The world's inputs while recording is on.
+  std::optional<world_io::ReplayRecorder> recorder;
+  std::optional<ReplayPlayback> playback;
 
   // The area the node fills in a viewport of this size.
   [[nodiscard]] Vec2f view_area(Vec2f viewport) const {
