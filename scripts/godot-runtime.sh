@@ -306,7 +306,7 @@ in_foreign_namespace() {
     mkfifo "$sync/mapped"
     # A background command's standard input would be /dev/null.
     exec {input}<&0
-    unshare --user --mount --propagation private --fork -- /bin/bash -c '
+    unshare --user --mount --propagation private --fork --kill-child -- /bin/bash -c '
         read -r _ <"$1/mapped" || exit 1
         mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || exit 1
         printf "%s" "$2" >/proc/sys/fs/binfmt_misc/register || exit 1
@@ -314,6 +314,8 @@ in_foreign_namespace() {
         exec "$@"' namespace "$sync" ":tavimor-qemu-aarch64:M::$QEMU_MAGIC:$QEMU_MASK:$QEMU:FP" "$@" <&"$input" &
     pid=$!
     exec {input}<&-
+    # A background command ignores the terminal's interrupt: pass it on.
+    trap 'kill "$pid" 2>/dev/null || true' INT TERM HUP
     own="$(readlink /proc/self/ns/user)"
     while kill -0 "$pid" 2>/dev/null && [[ "$(readlink "/proc/$pid/ns/user" 2>/dev/null)" == "$own" ]]; do
         sleep 0.01
@@ -325,6 +327,7 @@ in_foreign_namespace() {
         kill "$pid" 2>/dev/null || true
     fi
     wait "$pid" || status=$?
+    trap - INT TERM HUP
     rm -rf "$sync"
     return "$status"
 }
