@@ -19,8 +19,9 @@
 # qemu-user. qemu's static build is taken from Debian's qemu-user-static
 # package without installing it, and registered as the root's binary format
 # handler in a private user and mount namespace's own binfmt_misc for the
-# length of each command, so the host's handlers stay as they are. A foreign
-# root has no display programs: `render` and windows are the host's own.
+# length of each command, so the host's handlers stay as they are. The one
+# foreign architecture offered is arm64 on an x86-64 host; its root has no
+# virtual X server, so `render` is the host's engine's alone.
 #
 # An engine is used only when its version is at least the addon's
 # compatibility_minimum (apps/godot/demo/addons/tavimor/tavimor.gdextension);
@@ -74,6 +75,10 @@ esac
 readonly DEBIAN_ARCH
 if [[ "$ARCH" == "$HOST_ARCH" ]]; then FOREIGN=""; else FOREIGN="$ARCH"; fi
 readonly FOREIGN
+if [[ -n "$FOREIGN" && "$HOST_ARCH/$ARCH" != x86_64/arm64 ]]; then
+    printf 'godot-runtime: no %s engine is offered on a %s host\n' "$ARCH" "$HOST_ARCH" >&2
+    exit 2
+fi
 readonly CACHE="${TAVIMOR_GODOT_CACHE:-${XDG_CACHE_HOME:-$HOME_DIR/.cache}/tavimor/godot-runtime${FOREIGN:+-$FOREIGN}}"
 readonly ROOT="$CACHE/root"
 readonly ADDON_CONFIG="$(dirname "$SELF")/../apps/godot/demo/addons/tavimor/tavimor.gdextension"
