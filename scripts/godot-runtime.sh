@@ -292,7 +292,7 @@ ensure_qemu() {
     rm -rf "$work"
     mkdir -p "$work"
     log "unpacking qemu-aarch64-static from Debian's qemu-user-static into $CACHE/qemu"
-    (cd "$work" && apt-get download -qq qemu-user-static >&2 2>/dev/null) \
+    (cd "$work" && apt-get download -qq qemu-user-static >/dev/null 2>&1) \
         || die "cannot provide an engine: apt-get could not download qemu-user-static (network?)"
     dpkg-deb --fsys-tarfile "$work"/qemu-user-static_*.deb | tar -x -C "$work" ./usr/bin/qemu-aarch64-static \
         || die "cannot provide an engine: qemu-user-static holds no qemu-aarch64-static"
