@@ -313,7 +313,10 @@ in_foreign_namespace() {
     exec {input}<&0
     unshare --user --mount --propagation private --fork --kill-child -- /bin/bash -c '
         read -r _ <"$1/mapped" || exit 1
-        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || exit 1
+        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || {
+            echo "godot-runtime: no binfmt_misc of its own for a user namespace (Linux 6.7 or newer has one)" >&2
+            exit 1
+        }
         printf "%s" "$2" >/proc/sys/fs/binfmt_misc/register || exit 1
         shift 2
         exec "$@"' namespace "$sync" ":tavimor-qemu-aarch64:M::$QEMU_MAGIC:$QEMU_MASK:$QEMU:FP" "$@" <&"$input" &
