@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The world must depend neither on the compiler nor on the platform: a clang
 # build runs the recorded history tests, the Windows x86-64 build runs every
-# unit suite under wine and the Linux arm64 build under qemu-user, and each
+# unit suite under wine and the Linux arm64 build under qemu-user (with its
+# library's in-engine suite in an arm64 engine, also under qemu), and each
 # of their runners' traces and dumps must equal, byte for byte, those of the
 # gcc build in build/ (which scripts/test.sh has just built).
 #

@@ -13,6 +13,16 @@
 #                                    print the folder
 #   godot-runtime.sh ensure          only make sure an engine is available
 #
+# The engine is one for this host's processor unless TAVIMOR_GODOT_ARCH names
+# another: a foreign architecture's engine always comes from its own private
+# root (3. below, in a cache folder of its own), whose programs run under
+# qemu-user. qemu's static build is taken from Debian's qemu-user-static
+# package without installing it, and registered as the root's binary format
+# handler in a private user and mount namespace's own binfmt_misc for the
+# length of each command, so the host's handlers stay as they are. The one
+# foreign architecture offered is arm64 on an x86-64 host; its root has no
+# virtual X server, so `render` is the host's engine's alone.
+#
 # An engine is used only when its version is at least the addon's
 # compatibility_minimum (apps/godot/demo/addons/tavimor/tavimor.gdextension);
 # GODOT naming an older one is an error. Where the engine comes from, first
@@ -28,8 +38,10 @@
 #      sockets and authority file shown inside the root so that `run` opens a window.
 #
 # Environment:
-#   GODOT                  engine executable to use as is
-#   TAVIMOR_GODOT_CACHE    cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/tavimor/godot-runtime)
+#   GODOT                  engine executable to use as is (this host's architecture only)
+#   TAVIMOR_GODOT_ARCH     the engine's architecture: x86_64 or arm64 (default this host's)
+#   TAVIMOR_GODOT_CACHE    cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/tavimor/godot-runtime,
+#                          with -ARCH appended for a foreign architecture)
 #   TAVIMOR_DEBIAN_MIRROR  Debian archive URI; by default taken from this host's apt sources
 #   TAVIMOR_GODOT_SUITE    Debian suite of the private root (default unstable)
 #   TAVIMOR_GODOT_BINDS    extra host folders, colon-separated, to show inside the private
@@ -47,12 +59,42 @@ set -euo pipefail
 readonly SELF="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
 # A service or CI job may run without HOME; the account's home folder serves then.
 readonly HOME_DIR="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
-readonly CACHE="${TAVIMOR_GODOT_CACHE:-${XDG_CACHE_HOME:-$HOME_DIR/.cache}/tavimor/godot-runtime}"
+# Architectures by the engine's names; Debian's differ.
+case "$(uname -m)" in
+    x86_64) HOST_ARCH=x86_64 ;;
+    aarch64 | arm64) HOST_ARCH=arm64 ;;
+    *) HOST_ARCH="$(uname -m)" ;;
+esac
+readonly HOST_ARCH
+readonly ARCH="${TAVIMOR_GODOT_ARCH:-$HOST_ARCH}"
+case "$ARCH" in
+    x86_64) DEBIAN_ARCH=amd64 ;;
+    arm64) DEBIAN_ARCH=arm64 ;;
+    *) printf 'godot-runtime: TAVIMOR_GODOT_ARCH is x86_64 or arm64, not %s\n' "$ARCH" >&2; exit 2 ;;
+esac
+readonly DEBIAN_ARCH
+if [[ "$ARCH" == "$HOST_ARCH" ]]; then FOREIGN=""; else FOREIGN="$ARCH"; fi
+readonly FOREIGN
+if [[ -n "$FOREIGN" && "$HOST_ARCH/$ARCH" != x86_64/arm64 ]]; then
+    printf 'godot-runtime: no %s engine is offered on a %s host\n' "$ARCH" "$HOST_ARCH" >&2
+    exit 2
+fi
+readonly CACHE="${TAVIMOR_GODOT_CACHE:-${XDG_CACHE_HOME:-$HOME_DIR/.cache}/tavimor/godot-runtime${FOREIGN:+-$FOREIGN}}"
 readonly ROOT="$CACHE/root"
 readonly ADDON_CONFIG="$(dirname "$SELF")/../apps/godot/demo/addons/tavimor/tavimor.gdextension"
 readonly STAMP="$CACHE/root.stamp"
 readonly SUITE="${TAVIMOR_GODOT_SUITE:-unstable}"
-readonly ROOT_PACKAGES="godot xvfb xauth libgl1-mesa-dri ca-certificates"
+if [[ -z "$FOREIGN" ]]; then
+    readonly ROOT_PACKAGES="godot xvfb xauth libgl1-mesa-dri ca-certificates"
+else
+    readonly ROOT_PACKAGES="godot ca-certificates"
+fi
+# qemu's handler for aarch64 executables: the ELF header's class, order,
+# version and machine. F opens the emulator at registration, so the root
+# needs no copy; P keeps the program's own argv[0].
+readonly QEMU="$CACHE/qemu/qemu-aarch64-static"
+readonly QEMU_MAGIC='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
+readonly QEMU_MASK='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 readonly DISPLAY_VARIABLES="DISPLAY XAUTHORITY WAYLAND_DISPLAY XDG_RUNTIME_DIR"
 readonly ROOT_PATH="/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
@@ -93,7 +135,9 @@ external_version() { "$1" --headless --version 2>/dev/null | tail -n 1; }
 # Sets KIND (external|root) and ENGINE (executable on the host, or inside the root).
 find_engine() {
     local refusal
-    if [[ -n "${GODOT:-}" ]]; then
+    if [[ -n "$FOREIGN" ]]; then
+        [[ -z "${GODOT:-}" ]] || log "not using GODOT=$GODOT: an $ARCH engine comes from its private root"
+    elif [[ -n "${GODOT:-}" ]]; then
         local g
         g="$(command -v -- "$GODOT" 2>/dev/null)" || die "GODOT=$GODOT is not an executable"
         refusal="$(engine_refusal "$(external_version "$g")")"
@@ -103,7 +147,7 @@ find_engine() {
         return
     fi
     local onpath
-    if onpath="$(command -v godot 2>/dev/null)"; then
+    if [[ -z "$FOREIGN" ]] && onpath="$(command -v godot 2>/dev/null)"; then
         refusal="$(engine_refusal "$(external_version "$onpath")")"
         if [[ -z "$refusal" ]]; then
             KIND=external ENGINE="$onpath"
@@ -116,7 +160,7 @@ find_engine() {
     refusal="$(engine_refusal "$(sed -n 's/^engine=//p' "$STAMP")")"
     [[ -z "$refusal" ]] || die "the private Debian $SUITE root's godot cannot load the extension: $refusal (set GODOT, or TAVIMOR_GODOT_SUITE to a newer suite)"
     KIND=root ENGINE=/usr/bin/godot
-    log "using godot from the private Debian $SUITE root in $ROOT"
+    log "using godot from the private Debian $SUITE ${FOREIGN:+$FOREIGN }root in $ROOT"
 }
 
 # ---------------------------------------------------------------------------
@@ -154,8 +198,12 @@ ensure_host_tool() { # ensure_host_tool COMMAND PACKAGE
 ensure_root() {
     [[ -f "$STAMP" && -x "$ROOT/usr/bin/godot" ]] && return 0
 
-    log "no godot 4 on this host (neither GODOT nor a godot 4.x on PATH);"
-    log "providing a private Debian $SUITE root with godot in $ROOT"
+    if [[ -z "$FOREIGN" ]]; then
+        log "no godot 4 on this host (neither GODOT nor a godot 4.x on PATH);"
+        log "providing a private Debian $SUITE root with godot in $ROOT"
+    else
+        log "providing a private Debian $SUITE $ARCH root with godot in $ROOT, run under qemu-user"
+    fi
     is_debian_family || die "cannot provide an engine: this host is not of the Debian family (set GODOT to a godot 4 executable)"
     [[ "$(id -u)" == 0 ]] || die "cannot provide an engine: building the private root needs root (debootstrap, package installation); set GODOT or run as root"
     local mirror
@@ -173,6 +221,7 @@ ensure_root() {
 
     ensure_host_tool debootstrap debootstrap
     ensure_host_tool bwrap bubblewrap
+    [[ -z "$FOREIGN" ]] || ensure_qemu
     # Runs in the root live in their own mount namespace, so no host folder
     # can still be mounted inside a half-built root.
     if [[ -e "$ROOT" ]]; then
@@ -183,11 +232,25 @@ ensure_root() {
 
     local blog="$CACHE/build.log" t0=$SECONDS
     : >"$blog"
+    # A foreign root's packages are unpacked here and configured by its own
+    # programs, under qemu.
+    local foreign_stage=()
+    [[ -z "$FOREIGN" ]] || foreign_stage=(--arch="$DEBIAN_ARCH" --foreign)
     log "first build: debootstrap --variant=minbase $SUITE from $mirror (log: $blog); this takes a few minutes"
     if ! debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-            "$SUITE" "$ROOT" "$mirror" >>"$blog" 2>&1; then
+            "${foreign_stage[@]}" "$SUITE" "$ROOT" "$mirror" >>"$blog" 2>&1; then
         tail -n 15 "$blog" >&2
         die "cannot provide an engine: debootstrap failed (no network to $mirror, or the suite is unavailable); see $blog"
+    fi
+    # The first stage may leave /proc a link to the host's, where bubblewrap
+    # mounts the root's own.
+    [[ -z "$FOREIGN" || ! -L "$ROOT/proc" ]] || { rm "$ROOT/proc" && mkdir "$ROOT/proc"; }
+    # Its namespace cannot make device nodes, which debootstrap does not try in a
+    # container (/dev is the host's there).
+    if [[ -n "$FOREIGN" ]] && ! in_root_plain /usr/bin/env container=lxc /debootstrap/debootstrap --second-stage \
+            >>"$blog" 2>&1; then
+        tail -n 15 "$blog" >&2
+        die "cannot provide an engine: debootstrap's second stage failed in the $ARCH root; see $blog"
     fi
 
     log "installing $ROOT_PACKAGES inside the root"
@@ -214,9 +277,67 @@ ensure_root() {
     {
         printf 'suite=%s\nmirror=%s\nengine=%s\nbuild_seconds=%s\nbuilt=%s\n' \
             "$SUITE" "$mirror" "$version" "$secs" "$(date -u +%Y-%m-%dT%H:%M:%SZ)"
+        [[ -z "$FOREIGN" ]] || printf 'arch=%s\n' "$ARCH"
     } >"$STAMP"
     log "private root ready in ${secs}s: godot $version"
     exec 9>&-
+}
+
+# The static emulator from the host's qemu-user-static package, unpacked into
+# the cache: installing the package would register its handlers on the host.
+ensure_qemu() {
+    [[ -x "$QEMU" ]] && return 0
+    ensure_host_tool dpkg-deb dpkg
+    local work="$CACHE/qemu/download"
+    rm -rf "$work"
+    mkdir -p "$work"
+    log "unpacking qemu-aarch64-static from Debian's qemu-user-static into $CACHE/qemu"
+    (cd "$work" && apt-get download -qq qemu-user-static >/dev/null 2>&1) \
+        || die "cannot provide an engine: apt-get could not download qemu-user-static (network?)"
+    dpkg-deb --fsys-tarfile "$work"/qemu-user-static_*.deb | tar -x -C "$work" ./usr/bin/qemu-aarch64-static \
+        || die "cannot provide an engine: qemu-user-static holds no qemu-aarch64-static"
+    mv "$work/usr/bin/qemu-aarch64-static" "$QEMU"
+    rm -rf "$work"
+}
+
+# Runs a command in a new user and mount namespace that maps every user to
+# itself (package installation needs them all) and has its own binfmt_misc,
+# where qemu runs the foreign root's programs. Only a process outside may
+# write a namespace's full user map, so the command waits on a pipe until
+# this shell has written it.
+in_foreign_namespace() {
+    local sync pid status=0 own input
+    sync="$(mktemp -d)"
+    mkfifo "$sync/mapped"
+    # A background command's standard input would be /dev/null.
+    exec {input}<&0
+    unshare --user --mount --propagation private --fork --kill-child -- /bin/bash -c '
+        read -r _ <"$1/mapped" || exit 1
+        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || {
+            echo "godot-runtime: no binfmt_misc of its own for a user namespace (Linux 6.7 or newer has one)" >&2
+            exit 1
+        }
+        printf "%s" "$2" >/proc/sys/fs/binfmt_misc/register || exit 1
+        shift 2
+        exec "$@"' namespace "$sync" ":tavimor-qemu-aarch64:M::$QEMU_MAGIC:$QEMU_MASK:$QEMU:FP" "$@" <&"$input" &
+    pid=$!
+    exec {input}<&-
+    # A background command ignores the terminal's interrupt: pass it on.
+    trap 'kill "$pid" 2>/dev/null || true' INT TERM HUP
+    own="$(readlink /proc/self/ns/user)"
+    while kill -0 "$pid" 2>/dev/null && [[ "$(readlink "/proc/$pid/ns/user" 2>/dev/null)" == "$own" ]]; do
+        sleep 0.01
+    done
+    if printf '0 0 4294967295\n' >"/proc/$pid/uid_map" && printf '0 0 4294967295\n' >"/proc/$pid/gid_map"; then
+        printf 'mapped\n' >"$sync/mapped"
+    else
+        log "could not map the users of the $ARCH root's namespace"
+        kill "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" || status=$?
+    trap - INT TERM HUP
+    rm -rf "$sync"
+    return "$status"
 }
 
 # ---------------------------------------------------------------------------
@@ -264,8 +385,11 @@ in_root() {
     for v in $DISPLAY_VARIABLES; do
         [[ -n "${!v:-}" ]] && args+=(--setenv "$v" "${!v}")
     done
+    local namespace=()
+    # A user namespace may mount /proc only for process ids of its own.
+    [[ -z "$FOREIGN" ]] || { namespace=(in_foreign_namespace); args+=(--unshare-pid); }
     # shellcheck disable=SC2086 # ROOT_CAPABILITIES is a list of words
-    bwrap "${args[@]}" ${ROOT_CAPABILITIES:-} \
+    "${namespace[@]}" bwrap "${args[@]}" ${ROOT_CAPABILITIES:-} \
         /bin/sh -c 'cd "$1" 2>/dev/null || cd /; shift; exec "$@"' sh "$PWD" "$@"
 }
 
@@ -300,6 +424,7 @@ godot_exec() { # godot_exec ARGS... : godot ARGS with the chosen engine
 }
 
 render_exec() {
+    [[ -z "$FOREIGN" ]] || die "rendering runs on this host's architecture only, not under qemu for $ARCH"
     local xargs=(-a -s "-screen 0 1280x720x24")
     if [[ "$KIND" == root ]]; then
         BINDS="$(collect_binds "$@")" in_root xvfb-run "${xargs[@]}" "$ENGINE" --rendering-driver opengl3 "$@"
@@ -318,7 +443,8 @@ cmd_path() {
     fi
     local launcher="$CACHE/bin/godot"
     mkdir -p "$CACHE/bin"
-    printf '#!/bin/sh\n# Runs godot from the private root made by %s\nexec "%s" run "$@"\n' "$SELF" "$SELF" >"$launcher.tmp"
+    printf '#!/bin/sh\n# Runs godot from the private root made by %s\n%sexec "%s" run "$@"\n' \
+        "$SELF" "${FOREIGN:+TAVIMOR_GODOT_ARCH=$ARCH }" "$SELF" >"$launcher.tmp"
     chmod 755 "$launcher.tmp"
     mv "$launcher.tmp" "$launcher"
     printf '%s\n' "$launcher"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer build (with the world's invariant
 # checks), a clang build and the Windows x86-64 and Linux arm64 builds (their
-# suites under wine and qemu-user) checked against gcc's, each fuzzer for a minute (all
+# suites under wine and qemu-user, the arm64 library's also in an arm64
+# engine) checked against gcc's, each fuzzer for a minute (all
 # at once), the lint, and last the optimised build with the in-engine tests,
 # so the last line printed is CTest's summary of the optimised build.
 set -euo pipefail

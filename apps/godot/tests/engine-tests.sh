@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the extension in the real engine and judges the engine's whole log.
 #
-#   engine-tests.sh tests  BUILD_DIR SIM_BINARY  the in-engine tests, headless
+#   engine-tests.sh tests  BUILD_DIR SIM...      the in-engine tests, headless; SIM is
+#                                                the runner's command (an emulator first
+#                                                for a cross build's runner)
 #   engine-tests.sh render BUILD_DIR             a few seconds of the demo rendered
 #                                                under Xvfb to BUILD_DIR/engine-frames
 #   engine-tests.sh scenes BUILD_DIR [OUT_DIR]   fixed scenes rendered under Xvfb to
@@ -17,7 +19,9 @@
 #                                                render, under Xvfb)
 #
 # Builds nothing: CTest runs it after the build, which has installed the library
-# into the demo's addon. The engine comes from scripts/godot-runtime.sh. A run
+# into the demo's addon. The engine comes from scripts/godot-runtime.sh, for the
+# architecture TAVIMOR_GODOT_ARCH names (default this host's), whose library
+# the engine loads. A run
 # fails on any line that judge_log.py counts as a failure other than those the
 # hostile-call tests provoke (tests/expected_errors.txt, each as often as listed)
 # and the engine's own (engine-own-lines.txt), and, for the tests, on a missing
@@ -28,7 +32,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../../.." && pwd)"
 project="$repo/apps/godot/demo"
 runtime="$repo/scripts/godot-runtime.sh"
-readonly here repo project runtime
+case "${TAVIMOR_GODOT_ARCH:-$(uname -m)}" in
+    x86_64) arch=x86_64 ;;
+    aarch64 | arm64) arch=arm64 ;;
+    *) printf 'engine-tests: no addon library for %s\n' "${TAVIMOR_GODOT_ARCH:-$(uname -m)}" >&2; exit 2 ;;
+esac
+readonly here repo project runtime arch
 
 readonly TRACE_TICKS=12000 TRACE_EVERY=1500
 # engine_tests.gd's SAVE_TICK and RESUMED_TICK.
@@ -51,21 +60,22 @@ judge_log() {
 # one, installs its own library under both names.
 check_library_installed() {
     local build="$1" bin="$project/addons/tavimor/bin" debug="$1/addon-debug/lib/libtavimor.so"
+    local release_library="$bin/libtavimor.linux.release.$arch.so" debug_library="$bin/libtavimor.linux.debug.$arch.so"
     [[ -d "$build/addon-debug" ]] || debug="$build/lib/libtavimor.so"
     [[ -f "$build/lib/libtavimor.so" ]] || fail "no $build/lib/libtavimor.so: build first"
-    [[ -f "$bin/libtavimor.linux.release.x86_64.so" && ! "$bin/libtavimor.linux.release.x86_64.so" -ot "$build/lib/libtavimor.so" ]] \
-        || fail "$bin/libtavimor.linux.release.x86_64.so is missing or older than the built library"
-    cmp -s "$debug" "$bin/libtavimor.linux.debug.x86_64.so" \
-        || fail "$bin/libtavimor.linux.debug.x86_64.so is not the debug build's library"
+    [[ -f "$release_library" && ! "$release_library" -ot "$build/lib/libtavimor.so" ]] \
+        || fail "$release_library is missing or older than the built library"
+    cmp -s "$debug" "$debug_library" || fail "$debug_library is not the debug build's library"
 }
 
 run_tests() {
-    local build="$1" sim="$2" work="$1/engine-tests" status=0
+    local build="$1" work="$1/engine-tests" status=0
+    local sim=("${@:2}")
     mkdir -p "$work"
-    "$sim" --pilot --ticks "$TRACE_TICKS" --every "$TRACE_EVERY" >"$work/runner-trace.txt" 2>/dev/null \
+    "${sim[@]}" --pilot --ticks "$TRACE_TICKS" --every "$TRACE_EVERY" >"$work/runner-trace.txt" 2>/dev/null \
         || fail "the runner failed"
     # The world of engine_tests.gd's SAVED_PROPERTIES.
-    "$sim" --pilot --seed 7 --founders 40 --hazard -400 --ticks 1200 --every 100 \
+    "${sim[@]}" --pilot --seed 7 --founders 40 --hazard -400 --ticks 1200 --every 100 \
         >"$work/seeded-trace.txt" 2>/dev/null || fail "the runner failed"
     # A checkpoint, and the run on from it, for the saves.
     "$sim" --pilot --ticks "$SAVE_TICK" --quiet --dump "$work/runner-t1.json" 2>/dev/null \
@@ -141,13 +151,13 @@ run_bench() {
 }
 
 main() {
-    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM_BINARY | render BUILD_DIR | scenes BUILD_DIR [OUT_DIR] | bench BUILD_DIR [FRAMES [MODE]]"
+    [[ $# -ge 2 ]] || fail "usage: engine-tests.sh tests BUILD_DIR SIM... | render BUILD_DIR | scenes BUILD_DIR [OUT_DIR] | bench BUILD_DIR [FRAMES [MODE]]"
     local command="$1" build
     build="$(realpath -- "$2")"
     "$runtime" ensure
     check_library_installed "$build"
     case "$command" in
-        tests) [[ $# -eq 3 ]] || fail "tests needs BUILD_DIR SIM_BINARY"; run_tests "$build" "$(realpath -- "$3")" ;;
+        tests) [[ $# -ge 3 ]] || fail "tests needs BUILD_DIR SIM..."; run_tests "$build" "${@:3}" ;;
         render) run_render "$build" ;;
         scenes) run_scenes "$build" "${3:-}" ;;
         bench) run_bench "$build" "${3:-}" "${4:-}" ;;

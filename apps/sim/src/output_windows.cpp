@@ -142,6 +142,7 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
 }
 
 std::optional<FileIdentity> identity_of_descriptor(int fd) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime hands its handles out as integers.
   return identity_of_handle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
 }
 

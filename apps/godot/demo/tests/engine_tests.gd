@@ -413,7 +413,9 @@ func test_numbers_on_both_paths() -> void:
 	var t: CellWorldNode = node
 	t.set_hazard(5.9)
 	check_eq(node.hazard(), 5, "typed set_hazard with a float")
-	for row in [[5.9, 5], [-5.9, -5], [true, 1], [false, 0], [1e30, int(1e30)], [NAN, int(NAN)]]:
+	# Beyond the int range each processor's cast gives its own answer.
+	var beyond_int := [1e30, -1e30, INF, -INF, NAN]
+	for row in [[5.9, 5], [-5.9, -5], [true, 1], [false, 0]] + beyond_int.map(func(x): return [x, int(x)]):
 		node.call("set_hazard", row[0])
 		check_eq(node.hazard(), row[1], "general set_hazard(%s)" % var_to_str(row[0]))
 	for row in [[5.9, 5], [-5.9, -5], [true, 1]]:

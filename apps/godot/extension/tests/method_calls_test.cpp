@@ -139,9 +139,8 @@ TEST(NumberConversion, AsTheEngineConvertsForIntAndBool) {
     std::int64_t on_x86_64, on_arm64;
     bool as_bool;
   };
-  // The x86-64 column is what the engine gave there for int(x) and
-  // set_z_index(x); the arm64 one is its instruction's saturation, which the
-  // engine there showed for 1e30 and NaN.
+  // Each column is what the engine gave on that processor for int(x), a
+  // typed array's element and an int parameter of its own methods.
   for (const Row& row :
        {Row{true, 1, 1, true}, Row{false, 0, 0, false}, Row{std::int64_t{7}, 7, 7, true},
         Row{std::int64_t{0}, 0, 0, false}, Row{LOWEST, LOWEST, LOWEST, true}, Row{5.9, 5, 5, true},
