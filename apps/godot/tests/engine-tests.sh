@@ -78,16 +78,16 @@ run_tests() {
     "${sim[@]}" --pilot --seed 7 --founders 40 --hazard -400 --ticks 1200 --every 100 \
         >"$work/seeded-trace.txt" 2>/dev/null || fail "the runner failed"
     # A checkpoint, and the run on from it, for the saves.
-    "$sim" --pilot --ticks "$SAVE_TICK" --quiet --dump "$work/runner-t1.json" 2>/dev/null \
+    "${sim[@]}" --pilot --ticks "$SAVE_TICK" --quiet --dump "$work/runner-t1.json" 2>/dev/null \
         || fail "the runner failed"
-    "$sim" --load "$work/runner-t1.json" --ticks "$RESUMED_TICK" --every "$RESUMED_EVERY" \
+    "${sim[@]}" --load "$work/runner-t1.json" --ticks "$RESUMED_TICK" --every "$RESUMED_EVERY" \
         >"$work/resumed-trace.txt" 2>/dev/null || fail "the runner failed"
     rm -f "$work/node-t1.save"
     "$runtime" headless --path "$project" --fixed-fps 60 --quit-after 5000 \
         res://tests/engine_tests.tscn -- --trace="$work/runner-trace.txt" \
         --seeded-trace="$work/seeded-trace.txt" --saved-dump="$work/runner-t1.json" \
         --resumed-trace="$work/resumed-trace.txt" --save-out="$work/node-t1.save" \
-        --sim="$(realpath "$sim")" --work="$(realpath "$work")" \
+        --sim="${sim[-1]}" --work="$(realpath "$work")" \
         >"$work/engine.log" 2>&1 || status=$?
     cat "$work/engine.log"
     judge_log "$work/engine.log" "$project/tests/expected_errors.txt" || fail "the engine's log shows failures"
@@ -97,7 +97,7 @@ run_tests() {
     [[ "$summary" == *" 0 failed" ]] || fail "$summary"
     [[ "$status" == 0 ]] || fail "the engine exited with status $status"
     # The game's save, loaded by the runner, goes on as the runner's own dump.
-    "$sim" --load "$work/node-t1.save" --ticks "$RESUMED_TICK" --every "$RESUMED_EVERY" 2>/dev/null \
+    "${sim[@]}" --load "$work/node-t1.save" --ticks "$RESUMED_TICK" --every "$RESUMED_EVERY" 2>/dev/null \
         | cmp -s - "$work/resumed-trace.txt" \
         || fail "the runner's --load of the node's save does not run on as its --load of the dump"
 }
