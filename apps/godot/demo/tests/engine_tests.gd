@@ -143,6 +143,7 @@ func _ready() -> void:
 	test_hostile_calls()
 	test_saves_against_the_runner()
 	test_hostile_saves()
+	await test_species_founded_in_a_built_world()
 	await test_recorded_session_replays()
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
@@ -1018,6 +1019,81 @@ func test_hostile_saves() -> void:
 		check_eq(node.load_state(case[1]), case[2], case[0] + ": refused with its error")
 		check_eq(node.save_state(), save, case[0] + ": the node and its world are untouched")
 	free_in_tree(node)
+# The value of a cell's JSON object member in a dump's text: the object that
+# follows `"key":` after the cell's opening, up to its matching brace.
+func cell_member_span(text: String, cell_id: int, key: String) -> Vector2i:
+	var cell := text.find('{"id":%d,"energy":' % cell_id)
+	var start := text.find('"%s":' % key, cell) + key.length() + 3
+	var depth := 0
+	for i in range(start, text.length()):
+		if text[i] == "{":
+			depth += 1
+		elif text[i] == "}":
+			depth -= 1
+			if depth == 0:
+				return Vector2i(start, i + 1)
+	return Vector2i(start, start)
+
+
+func with_member_of(text: String, cell_id: int, donor: String, donor_id: int, key: String) -> String:
+	var to := cell_member_span(text, cell_id, key)
+	var from := cell_member_span(donor, donor_id, key)
+	return text.left(to.x) + donor.substr(from.x, from.y - from.x) + text.substr(to.y)
+
+
+# A species founded in the engine: a world given one cell of another seed's
+# world (its genome and the body it develops), fed to divide, whose child is
+# far from every species here. One frame of 500 ticks tells it once, at the
+# tick the runner's --load of the same save first counts two species.
+func test_species_founded_in_a_built_world() -> void:
+	heard.clear()
+	var home := node_in_tree(false)
+	var stranger := node_in_tree(false)
+	stranger.new_world(home.seed() + 1, home.founders())
+	for each in [home, stranger]:
+		each.release_pilot()
+		each.step_once()
+	var text: String = home.save_state().get_string_from_utf8()
+	var donor: String = stranger.save_state().get_string_from_utf8()
+	for key in ["genome", "phenotype"]:
+		text = with_member_of(text, 2, donor, 0, key)
+	var opening := '{"id":2,"energy":'
+	var cell := text.find(opening) + opening.length()
+	text = text.left(cell) + "60000" + text.substr(text.find(",", cell))
+	var save := text.to_utf8_buffer()
+	var node := node_in_tree(false)
+	listen(node)
+	check_eq(node.load_state(save), OK, "the built world loads")
+	node.speed_multiplier = 500
+	var time_scale := Engine.time_scale
+	Engine.time_scale = 60.0
+	node.set_process(true)
+	await get_tree().process_frame
+	node.set_process(false)
+	Engine.time_scale = time_scale
+	check_eq(node.tick(), 501, "one frame of 500 ticks")
+	check_eq(node.species_founded_total(), 1, "species_founded_total counts the species")
+	var path := user_arg("--work=").path_join("built-world.save")
+	var file := FileAccess.open(path, FileAccess.WRITE)
+	file.store_buffer(save)
+	file.close()
+	var output: Array = []
+	OS.execute(user_arg("--sim="), ["--load", path, "--ticks", "501", "--every", "1"], output, true)
+	var first_two := -1
+	for line in "".join(output).split("\n", false):
+		var fields := trace_fields(line)
+		if fields.get("species") == "2":
+			first_two = int(fields.tick)
+			break
+	check(first_two > 1, "the runner founds the species in those ticks")
+	check_eq(heard_of("species_founded"), [[2, first_two]],
+		"species_founded once, with the species and the runner's tick")
+	for each in [home, stranger, node]:
+		free_in_tree(each)
+
+
+# --- recording and replays
+
 func replay_play_errors(node: Node2D) -> int:
 	return node.call("play_replay", PackedByteArray())
 
