@@ -5,7 +5,8 @@ extends Node
 ## once per in-game minute and each notice, saves a screenshot every second
 ## into DIR, and quits after SECONDS. A third of the way in it saves the game
 ## in the last slot, at two thirds it loads it back and checks that the
-## world is the one saved. Without --showcase it leaves the game alone.
+## world is the one saved, and at the end it exports the replay of the game
+## since that load. Without --showcase it leaves the game alone.
 
 const SHOWCASE_FLAG := "--showcase"
 const SCREENSHOTS_FLAG := "--screenshots"
@@ -17,6 +18,7 @@ const TICKS_PER_MINUTE := 300
 const TICKS_PER_SECOND := 300
 const MAX_TICKS_PER_FRAME := 500
 const SaveSlots := preload("res://hud/save_slots.gd")
+const ReplayExport := preload("res://hud/replay_export.gd")
 
 @export var world_path: NodePath
 @export var hud_path: NodePath
@@ -65,6 +67,7 @@ func _process(delta: float) -> void:
 		_every_second()
 	_exercise_save_slots()
 	if _elapsed >= _seconds:
+		print("showcase: ", ReplayExport.export_replay(_world))
 		print("showcase: done at tick %d" % _world.tick())
 		get_tree().quit()
 

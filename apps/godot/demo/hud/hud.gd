@@ -105,7 +105,7 @@ func save_slot(slot: int) -> bool:
 
 ## Loads a slot into the world and says so; a refused slot leaves the game as it was.
 func load_slot(slot: int) -> bool:
-	var error := SaveSlots.read_slot(world, slot)
+	var error := ReplayExport.across_load(world, func(): return SaveSlots.read_slot(world, slot))
 	if error != OK:
 		var reason := "it is empty" if error == ERR_FILE_NOT_FOUND else error_string(error)
 		post_notice("Slot %d not loaded: %s" % [slot, reason], HudTheme.WARNING)

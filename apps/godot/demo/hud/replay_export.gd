@@ -1,6 +1,6 @@
 extends RefCounted
-## "Export replay": the game recorded since it started, or since the last
-## export, written under user://replays/. `tavimor-sim --replay FILE` and
+## "Export replay": the game recorded since it started, the last load or the
+## last export, written under user://replays/. `tavimor-sim --replay FILE` and
 ## CellWorldNode.play_replay play such a file again, tick for tick.
 
 const Widgets := preload("res://hud/widgets.gd")
@@ -27,3 +27,13 @@ static func export_replay(world: Node2D) -> String:
 	file.store_buffer(bytes)
 	file.close()
 	return "Replay written: %s (%d bytes)" % [ProjectSettings.globalize_path(path), bytes.size()]
+
+
+## A recording cannot follow the world through a load (load_state refuses
+## while one is on), so the game recorded so far is set aside and a new
+## recording starts from whatever world the load leaves.
+static func across_load(world: Node2D, load: Callable) -> Error:
+	world.stop_recording()
+	var error: Error = load.call()
+	world.start_recording()
+	return error
