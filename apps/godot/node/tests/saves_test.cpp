@@ -93,6 +93,23 @@ TEST(NodeSaves, ASaveLoadedBeforeTheNodeEntersTheTreeIsTheWorldItPlays) {
   EXPECT_EQ(early.save_state(), save);
 }
 
+// A replay could not say where its world went, so a load waits for the
+// recording to stop; the recording goes on untouched.
+TEST(NodeSaves, ALoadWhileRecordingIsRefused) {
+  RecordingEngine engine;
+  CellWorldNode node(engine);
+  play(node, engine);
+  const ScriptBytes save = node.save_state();
+  node.start_recording();
+  node.step_once();
+  EXPECT_EQ(node.load_state(save), ENGINE_ERR_BUSY);
+  EXPECT_EQ(engine.errors,
+            std::vector<std::string>{"CellWorldNode.load_state: recording is on; stop it first"});
+  EXPECT_EQ(node.tick(), 41);
+  EXPECT_FALSE(node.stop_recording().empty());
+  EXPECT_EQ(node.load_state(save), ENGINE_OK);
+}
+
 TEST(NodeSaves, AGameLoadsWhatTheRunnerDumped) {
   CellWorld run(0xC0FFEE5EED, 6);
   world::cell_stage::designate_pilot(run);
