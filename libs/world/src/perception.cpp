@@ -321,11 +321,10 @@ void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneRe
 
 namespace {
 
-ExpressedGenome& expressed(CellWorld& world, EntityId id, std::size_t listed,
-                           const genome::Genome& cell_genome) {
-  if (ExpressedGenome* current = current_expression(world, id, listed)) return *current;
-  world.expression_cache.insert(id, expressed_genome(cell_genome, world.genomes.revision(id)));
-  return *world.expression_cache.get_mut(id);
+ExpressedGenome& expressed(CellWorld& world, std::size_t row) {
+  if (ExpressedGenome* current = current_expression(world, row)) return *current;
+  return world.cells.expression(row).emplace(
+      expressed_genome(world.cells.genome(row), world.cells.genome_revision(row)));
 }
 
 }  // namespace
@@ -334,9 +333,9 @@ ExpressedGenome& expressed(CellWorld& world, EntityId id, std::size_t listed,
 // default-constructed Perception filled in place would be, costs more than
 // any of its fields.
 Perception perceive(CellWorld& world, const TickValues& values, std::size_t listed,
-                    const genome::Genome& cell_genome, Vec2i position) {
+                    Vec2i position) {
   const EntityId id = values.cells[listed];
-  ExpressedGenome& expression = expressed(world, id, listed, cell_genome);
+  ExpressedGenome& expression = expressed(world, listed);
   const genome::Phenotype& phenotype = expression.phenotype;
 
   const std::int64_t sense_radius = BASE_SENSE_RADIUS + phenotype.vision / 2;

@@ -32,8 +32,7 @@ struct Scene {
 
   Perception look() {
     const TickValues values = capture_tick_values(world, tick);
-    return perceive(world, values, values.listed_position(cell), stored(world.genomes, cell),
-                    stored(world.positions, cell));
+    return perceive(world, values, values.listed_position(cell), hot_row(world, cell).position);
   }
 
   // The heading rolls and the wander draw, from the cell's own streams.
@@ -91,7 +90,7 @@ TEST(WorldPerception, TheNearestFoodOfAnyEdibleKindWinsLowerIndicesFirst) {
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     Scene scene = eater_at({1000, 1000}, sugar_enzyme());
-    stored_mut(scene.world.genomes, scene.cell) = genome_of({sugar_enzyme(1), light_enzyme(2)});
+    changed_genome(scene.world, scene.cell) = genome_of({sugar_enzyme(1), light_enzyme(2)});
     scene.world.resource_points = cases[c].points;
     EXPECT_EQ(scene.look().food_target, cases[c].target) << c;
   }
@@ -124,7 +123,7 @@ TEST(WorldPerception, AGenomeChangedSinceTheLastLookIsExpressedAfresh) {
   Scene scene = eater_at({1000, 1000}, sugar_enzyme());
   scene.world.resource_points = {{1000, 1010, 500, ResourceType::Sugar, true}};
   ASSERT_EQ(scene.look().food_target, std::optional<std::size_t>(0));
-  stored_mut(scene.world.genomes, scene.cell) = genome_of({gene("AUG GCU GCU UAA", "GGCC")});
+  changed_genome(scene.world, scene.cell) = genome_of({gene("AUG GCU GCU UAA", "GGCC")});
   const Perception seen = scene.look();
   EXPECT_EQ(seen.food_target, std::nullopt);
   EXPECT_EQ(seen.uptake_sum, 0);
