@@ -61,8 +61,10 @@ TEST(AnalysisFiles, PhylogenyCsvAndNewickDescribeTheSameForest) {
   w.ancestry = {
       {std::nullopt, 0, 1, 0}, {std::nullopt, 1, 1, 0}, {0, 2, 1, 5}, {2, 3, 2, 9}, {0, 4, 1, 7}};
   w.death_ticks = {0, 0, 8, 0, 12};
+  tavimor::world::cell_stage::CellHot living;
+  living.energy = 1;
   for (const EntityId alive : {0u, 3u})
-    w.cells.insert(alive, {.energy = 1}, {}, {});  // 1 is gone, when unknown
+    w.cells.insert(alive, living, {}, {});  // 1 is gone, when unknown
   EXPECT_EQ(phylogeny_csv(w),
             "id,ancestor_list,origin_time,destruction_time,species,generation\r\n"
             "0,[none],0,none,1,0\r\n"

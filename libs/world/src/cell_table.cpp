@@ -66,7 +66,7 @@ std::size_t CellTable::insert(EntityId id, CellHot hot, CellCold cold, genome::G
   cold_.insert(at(cold_), std::move(cold));
   genomes_.insert(at(genomes_), std::move(genome));
   revisions_.insert(at(revisions_), ++last_revision_);
-  expressions_.insert(at(expressions_), std::nullopt);
+  expressions_.emplace(at(expressions_));
   return row;
 }
 

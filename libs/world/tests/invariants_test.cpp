@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     World, PlantedFault,
     ::testing::Values(Fault{"row_without_living_id",
                             [](CellWorld& w) {
-                              w.cells.insert(w.world.next_id, {}, {.species = 1}, {});
+                              CellCold cold;
+                              cold.species = 1;
+                              w.cells.insert(w.world.next_id, {}, cold, {});
                               return w.world.next_id;
                             },
                             "the table holds the living ids"},

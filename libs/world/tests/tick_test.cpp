@@ -147,7 +147,7 @@ TEST(WorldTick, LaterCellsLookPastAPointEarlierCellsAteUp) {
   spec.position = {1000, 1010};
   add_cell(w, spec);
   spec.position = {1010, 1000};
-  const EntityId second = add_cell(w, spec);
+  add_cell(w, spec);
   const TickValues values = capture_tick_values(w, 1);
   TickOutcome outcome;
   update_cell(w, values, outcome, 0);

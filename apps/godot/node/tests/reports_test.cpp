@@ -116,7 +116,11 @@ class NodeTraitsSummary : public ::testing::TestWithParam<SummaryCase> {};
 
 TEST_P(NodeTraitsSummary, NamesTheModeAndBandsTheAverages) {
   std::vector<tavimor::world::cell_stage::CellHot> cells;
-  for (const Phenotype& p : GetParam().phenotypes) cells.push_back({.phenotype = p});
+  for (const Phenotype& p : GetParam().phenotypes) {
+    tavimor::world::cell_stage::CellHot cell;
+    cell.phenotype = p;
+    cells.push_back(cell);
+  }
   EXPECT_EQ(traits_summary(GetParam().population, cells), GetParam().text);
 }
 

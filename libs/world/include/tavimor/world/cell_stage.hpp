@@ -23,7 +23,6 @@
 
 namespace tavimor::world::cell_stage {
 
-using sim::ComponentStore;
 using sim::EntityId;
 
 inline constexpr std::int32_t DISH_SIZE = 2000;
