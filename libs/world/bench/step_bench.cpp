@@ -1,8 +1,8 @@
 // The world's speed in its named scenarios (tavimor/world/bench_scenarios.hpp):
 // one tick at the population cap, a tick of the default world early and late
 // in the day, ticks under extreme hazard, and the queries a selected cell's
-// reports make. scripts/bench-compare.sh runs this file against an older tree
-// too, so it uses only the oldest public interface of the world.
+// reports make. scripts/bench-compare.sh runs an older tree's own copy beside
+// it and pairs the figures by name.
 
 #include <benchmark/benchmark.h>
 

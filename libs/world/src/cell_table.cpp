@@ -54,16 +54,16 @@ std::size_t CellTable::insert(EntityId id, CellHot hot, CellCold cold, genome::G
   const std::size_t row = first_row_from(ids_, id);
   const auto at = [row](auto& column) { return column.begin() + static_cast<std::ptrdiff_t>(row); };
   if (row < ids_.size() && ids_[row] == id) {
-    hot_[row] = std::move(hot);
-    cold_[row] = std::move(cold);
+    hot_[row] = hot;
+    cold_[row] = cold;
     genomes_[row] = std::move(genome);
     revisions_[row] = ++last_revision_;
     expressions_[row].reset();
     return row;
   }
   ids_.insert(at(ids_), id);
-  hot_.insert(at(hot_), std::move(hot));
-  cold_.insert(at(cold_), std::move(cold));
+  hot_.insert(at(hot_), hot);
+  cold_.insert(at(cold_), cold);
   genomes_.insert(at(genomes_), std::move(genome));
   revisions_.insert(at(revisions_), ++last_revision_);
   expressions_.emplace(at(expressions_));

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string>
 #include <vector>
@@ -247,8 +246,9 @@ void write_state(Out& out, const CellWorld& world) {
       .key("hazard").number(world.hazard)
       .key("pilot");
   write_pilot(json, world);
-  write_array(json, "cells", std::views::iota(std::size_t{0}, world.cells.size()),
-              [&](std::size_t row) { write_cell(json, world.cells, row); });
+  json.key("cells").open_array();
+  for (std::size_t row = 0; row < world.cells.size(); ++row) write_cell(json, world.cells, row);
+  json.close_array();
   write_array(json, "resource_points", world.resource_points,
               [&](const ResourcePoint& p) { write_resource_point(json, p); });
   write_array(json, "shelters", world.shelter_points, [&](Vec2i s) {
