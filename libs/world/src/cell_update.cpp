@@ -53,7 +53,9 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   const Vec2i position = cell.position;
   const std::int64_t surplus = cell.surplus.value_or(0);
 
-  const Perception seen = perceive(world, values, listed, position);
+  const Perception seen =
+      perceive(world, values, listed, position, current_or_new_expression(world, listed));
+  if (seen.sheltered_now && values.night) world.sheltered.insert(id);
 
   const Motion motion = locomote(position, cell.velocity, seen.direction, seen.phenotype.speed,
                                  surplus, seen.crowd_count >= CROWD_THRESHOLD && !seen.piloted);

@@ -41,9 +41,6 @@ inline ExpressedGenome* current_expression(CellWorld& world, std::size_t row) {
   return &*expressed;
 }
 
-// The same, made afresh from the genome when none is current.
-ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row);
-
 // The food uptake of the expressed proteins at food pool `pool`, kept for the
 // next call at the same pool.
 std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool);

@@ -173,10 +173,9 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
 // Built whole at the end, field by field: zeroing it first, as a
 // default-constructed Perception filled in place would be, costs more than
 // any of its fields.
-Perception perceive(CellWorld& world, const TickValues& values, std::size_t listed,
-                    Vec2i position) {
+Perception perceive(const CellWorld& world, const TickValues& values, std::size_t listed,
+                    Vec2i position, ExpressedGenome& expression) {
   const EntityId id = values.cells[listed];
-  ExpressedGenome& expression = current_or_new_expression(world, listed);
   const genome::Phenotype& phenotype = expression.phenotype;
 
   const std::int64_t sense_radius = BASE_SENSE_RADIUS + phenotype.vision / 2;
@@ -190,7 +189,6 @@ Perception perceive(CellWorld& world, const TickValues& values, std::size_t list
   const bool sheltered_now = shelter && shelter->within(SHELTER_RADIUS);
   const std::optional<std::size_t> shelter_target =
       shelter ? shelter->within(sense_radius) : std::nullopt;
-  if (sheltered_now && values.night) world.sheltered.insert(id);
   const bool seeks_shelter =
       !sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
 

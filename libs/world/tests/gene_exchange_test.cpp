@@ -62,7 +62,7 @@ TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
   const std::uint64_t t = tick_where_roll(w, a, b, true);
   const TickValues values = capture_tick_values(w, t);
   for (const EntityId id : {a, b}) {
-    (void)perceive(w, values, values.listed_position(id), hot_row(w, id).position);
+    (void)perceive_row(w, values, values.listed_position(id), hot_row(w, id).position);
   }
   exchange_genes(w, capture_tick_values(w, t));
   ASSERT_EQ(first_gene_id(w, a), 2u);
@@ -98,14 +98,14 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
     t = tick_where_roll(w, cells[0], cells[1], true, t);
     const TickValues values = capture_tick_values(w, t);
     for (const EntityId id : cells) {
-      (void)perceive(w, values, values.listed_position(id), hot_row(w, id).position);
+      (void)perceive_row(w, values, values.listed_position(id), hot_row(w, id).position);
     }
     exchange_genes(w, capture_tick_values(w, t));
     for (const EntityId id : cells) {
       CellWorld fresh = w;
       fresh.cells.expression(*fresh.cells.row_of(id)).reset();
       const TickValues again = capture_tick_values(fresh, t);
-      (void)perceive(fresh, again, again.listed_position(id), hot_row(fresh, id).position);
+      (void)perceive_row(fresh, again, again.listed_position(id), hot_row(fresh, id).position);
       const ExpressedGenome& made = *kept_expression(fresh, id);
       const ExpressedGenome& kept = *kept_expression(w, id);
       ASSERT_EQ(kept.genome_revision, w.cells.genome_revision(*w.cells.row_of(id)));

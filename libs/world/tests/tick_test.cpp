@@ -102,7 +102,8 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
   EXPECT_EQ(outcome.deaths, std::vector<EntityId>{starving});
   const Vec2i moved_to = hot_row(w, starving).position;
   EXPECT_EQ(
-      perceive(w, values, values.listed_position(last), hot_row(w, last).position).crowd_count, 3u);
+      perceive_row(w, values, values.listed_position(last), hot_row(w, last).position).crowd_count,
+      3u);
   remove_dead(w, outcome);
   EXPECT_FALSE(w.cells.contains(starving));
   EXPECT_FALSE(w.world.alive.contains(starving));
@@ -152,7 +153,7 @@ TEST(WorldTick, LaterCellsLookPastAPointEarlierCellsAteUp) {
   TickOutcome outcome;
   update_cell(w, values, outcome, 0);
   ASSERT_EQ(w.resource_points[0].amount, 0);
-  const Perception seen = perceive(w, values, 1, spec.position);
+  const Perception seen = perceive_row(w, values, 1, spec.position);
   EXPECT_EQ(seen.food_target, std::optional<std::size_t>(1));
 }
 

@@ -11,6 +11,7 @@
 
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/tick_phases.hpp"
 #include "test_support.hpp"
 
 namespace tavimor::world::testing {
@@ -79,6 +80,14 @@ inline const cell_stage::ExpressedGenome* kept_expression(const CellWorld& world
   const std::optional<std::size_t> row = world.cells.row_of(id);
   if (!row || !world.cells.expression(*row)) return nullptr;
   return &*world.cells.expression(*row);
+}
+
+// What the cell of `row` perceives from `position`, with its expression made
+// or kept as the update does.
+inline cell_stage::Perception perceive_row(CellWorld& world, const cell_stage::TickValues& values,
+                                           std::size_t row, Vec2i position) {
+  return cell_stage::perceive(world, values, row, position,
+                              cell_stage::current_or_new_expression(world, row));
 }
 
 // No cells, no food, no shelters.

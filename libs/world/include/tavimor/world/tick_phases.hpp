@@ -125,10 +125,16 @@ struct Perception {
   bool piloted = false;
 };
 
-// Expresses the genome of row `listed`, senses food, shelters and neighbours
-// from `position` and chooses the direction; records the cell in `sheltered`
-// when it is inside a shelter at night.
-Perception perceive(CellWorld& world, const TickValues& values, std::size_t listed, Vec2i position);
+// The kept expression of a row, made afresh from its genome unless it is
+// current.
+ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row);
+
+// What the cell of row `listed` senses from `position`, with `expression`
+// (the row's current one): food, shelters and neighbours, and the direction
+// it chooses. Changes nothing in the world; the expression keeps the uptake
+// it sums.
+Perception perceive(const CellWorld& world, const TickValues& values, std::size_t listed,
+                    Vec2i position, ExpressedGenome& expression);
 
 struct Motion {
   Vec2i velocity;
