@@ -6,11 +6,12 @@
 #   scripts/bench-compare.sh [--base COMMIT] [--repetitions N] [--filter REGEX] [--day]
 #
 # Builds COMMIT (default: the baseline of scripts/build-baseline.sh) into
-# build/bench-compare/base, with the current benchmark file and bench scenarios
-# put in its tree (they use only the world's oldest public interface), and the
-# current tree into build/bench-compare/current. Runs both benchmark binaries,
-# one after the other, and prints the median of each figure and the ratio
-# base / current. The late-day scenario needs the base to run most of a day
+# build/bench-compare/base and the current tree into build/bench-compare/current,
+# each with its own benchmarks, since the benchmarks follow the world's
+# interface as it changes. Runs both benchmark binaries, one after the other,
+# and prints the median of each figure and the ratio base / current for the
+# figures both name; a figure the base lacks shows "-", and the runner's
+# whole-process timing (--day) compares any two builds. The late-day scenario needs the base to run most of a day
 # first (about a quarter of an hour); leave it out with --filter when in a
 # hurry. --day also times one in-game day of the runner from the default seed
 # on both builds.
@@ -34,8 +35,7 @@ out="$root/build/bench-compare"
 targets=(tavimor_world_bench tavimor-sim)
 mkdir -p "$out"
 
-"$root/scripts/build-baseline.sh" --commit "$base" --current libs/world/bench/step_bench.cpp \
-  --current libs/world/include/tavimor/world/bench_scenarios.hpp "$out/base" "${targets[@]}"
+"$root/scripts/build-baseline.sh" --commit "$base" "$out/base" "${targets[@]}"
 cmake -S "$root" -B "$out/current" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/current" -j "$jobs" --target "${targets[@]}" >/dev/null
 declare -A bin=([base]="$out/base/build/bin" [current]="$out/current/bin")

@@ -63,7 +63,7 @@ std::string phylogeny_csv(const CellWorld& world) {
     // knows no earlier deaths) is left empty: unknown, not alive.
     if (death) {
       out += std::to_string(*death);
-    } else if (world.energy.contains(r.id)) {
+    } else if (world.cells.contains(r.id)) {
       out += "none";
     }
     out += ',';

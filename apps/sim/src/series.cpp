@@ -16,6 +16,8 @@ namespace tavimor::sim_runner {
 namespace {
 
 using world::WideInt;
+using world::cell_stage::CellCold;
+using world::cell_stage::CellHot;
 using world::cell_stage::CellWorld;
 using world::cell_stage::TICKS_PER_DAY;
 
@@ -91,22 +93,24 @@ std::string series_header() {
 
 std::string series_row(const CellWorld& world, const SeriesTally& since_last_row) {
   Spread energy;
-  for (const auto& entry : world.energy.iter()) energy.add(entry.second);
   std::array<Spread, TRAITS.size()> traits;
   std::array<std::uint64_t, MODE_COLUMNS.size()> modes{};
-  for (const auto& entry : world.phenotypes.iter()) {
-    const auto& p = entry.second;
+  for (const CellHot& cell : world.cells.hot()) {
+    energy.add(cell.energy);
+    const genome::Phenotype& p = cell.phenotype;
     const std::array<std::int32_t, TRAITS.size()> values = {p.vision, p.hearing, p.smell, p.speed};
     for (std::size_t i = 0; i < values.size(); ++i) traits[i].add(values[i]);
     ++modes[std::min<std::size_t>(p.mode, MODE_COLUMNS.size() - 1)];
   }
   std::unordered_set<std::uint64_t> species_alive;
-  for (const auto& entry : world.species.iter()) species_alive.insert(entry.second);
+  for (const CellCold& cell : world.cells.cold()) {
+    if (cell.species) species_alive.insert(*cell.species);
+  }
 
   const std::uint64_t tick = world.world.tick;
   std::vector<std::string> fields = {std::to_string(tick),
                                      std::to_string(tick / TICKS_PER_DAY),
-                                     std::to_string(world.energy.len()),
+                                     std::to_string(world.cells.size()),
                                      std::to_string(world.representatives.size()),
                                      std::to_string(species_alive.size()),
                                      std::to_string(world.max_generation()),

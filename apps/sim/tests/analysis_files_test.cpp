@@ -31,8 +31,8 @@ TEST(AnalysisFiles, SeriesRowsAreExactAndEmptyWhereNoCellLives) {
   const std::int32_t vision[] = {1, 2, 2};
   const std::uint8_t mode[] = {0, 2, 255};
   for (EntityId id = 0; id < 3; ++id) {
-    *w.energy.get_mut(id) = vision[id] - (id == 0 ? 9 : 0);  // -8, 2, 2
-    tavimor::genome::Phenotype& p = *w.phenotypes.get_mut(id);
+    w.cells.hot_of(id)->energy = vision[id] - (id == 0 ? 9 : 0);  // -8, 2, 2
+    tavimor::genome::Phenotype& p = w.cells.hot_of(id)->phenotype;
     p.vision = vision[id];
     p.hearing = p.smell = p.speed = 0;
     p.mode = mode[id];
@@ -61,7 +61,10 @@ TEST(AnalysisFiles, PhylogenyCsvAndNewickDescribeTheSameForest) {
   w.ancestry = {
       {std::nullopt, 0, 1, 0}, {std::nullopt, 1, 1, 0}, {0, 2, 1, 5}, {2, 3, 2, 9}, {0, 4, 1, 7}};
   w.death_ticks = {0, 0, 8, 0, 12};
-  for (const EntityId alive : {0u, 3u}) w.energy.insert(alive, 1);  // 1 is gone, when unknown
+  tavimor::world::cell_stage::CellHot living;
+  living.energy = 1;
+  for (const EntityId alive : {0u, 3u})
+    w.cells.insert(alive, living, {}, {});  // 1 is gone, when unknown
   EXPECT_EQ(phylogeny_csv(w),
             "id,ancestor_list,origin_time,destruction_time,species,generation\r\n"
             "0,[none],0,none,1,0\r\n"

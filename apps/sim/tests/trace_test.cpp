@@ -16,8 +16,8 @@ TEST(SimRunnerTrace, OneLineOfNamedFieldsSeparatedBySingleSpaces) {
             "tick=0 population=2 species=" + std::to_string(w.representatives.size()) +
                 " max_generation=0 resource_pool=994 resource_points=24 ancestry=2"
                 " speciation_events=0 energy_total=24000 digest=0123456789abcdef");
-  *w.energy.get_mut(0) = std::numeric_limits<std::int64_t>::max();
-  *w.energy.get_mut(1) = std::numeric_limits<std::int64_t>::max();
+  w.cells.hot_of(0)->energy = std::numeric_limits<std::int64_t>::max();
+  w.cells.hot_of(1)->energy = std::numeric_limits<std::int64_t>::max();
   EXPECT_NE(tavimor::sim_runner::trace_line(w, "d").find(" energy_total=18446744073709551614 "),
             std::string::npos);
 }

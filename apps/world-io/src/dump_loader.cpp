@@ -249,33 +249,28 @@ std::int32_t read_velocity(const Field& f) {
 
 struct LoadedCell {
   EntityId id = 0;
-  std::int64_t energy = 0;
-  std::uint64_t species = 0;
-  Vec2i position;
-  Vec2i velocity;
-  std::uint64_t birth_tick = 0;
-  std::uint32_t generation = 0;
-  std::optional<std::int64_t> surplus;  // filled on a cell's first tick
-  genome::Phenotype phenotype;
+  world::cell_stage::CellHot hot;
+  world::cell_stage::CellCold cold;
   genome::Genome genome;
 };
 
-// Every store but surplus holds every living cell, so only surplus may be null.
+// A dump is written between ticks, when every cell has a species, so only
+// surplus may be null.
 LoadedCell read_cell(const Field& f) {
   f.expect_members(CELL_MEMBERS);
   LoadedCell c;
   c.id = f.member("id").integer<EntityId>();
-  c.energy = f.member("energy").integer<std::int64_t>(1);  // at 0 a cell has died
-  c.species = f.member("species").integer<std::uint64_t>();
-  c.position = {read_coordinate(f.member("x")), read_coordinate(f.member("y"))};
-  c.velocity = {read_velocity(f.member("vx")), read_velocity(f.member("vy"))};
-  c.birth_tick = f.member("birth_tick").integer<std::uint64_t>();
-  c.generation = f.member("generation").integer<std::uint32_t>();
-  c.surplus = f.member("surplus").optional_integer<std::int64_t>();
+  c.hot.energy = f.member("energy").integer<std::int64_t>(1);  // at 0 a cell has died
+  c.cold.species = f.member("species").integer<std::uint64_t>();
+  c.hot.position = {read_coordinate(f.member("x")), read_coordinate(f.member("y"))};
+  c.hot.velocity = {read_velocity(f.member("vx")), read_velocity(f.member("vy"))};
+  c.cold.birth_tick = f.member("birth_tick").integer<std::uint64_t>();
+  c.cold.generation = f.member("generation").integer<std::uint32_t>();
+  c.hot.surplus = f.member("surplus").optional_integer<std::int64_t>();
   c.genome = read_genome(f.member("genome"));
   // The tick refreshes it from the genome; anything else is no state the world can reach.
-  c.phenotype = read_phenotype(f.member("phenotype"));
-  if (!(c.phenotype == genetics::develop(genetics::express(c.genome)))) {
+  c.hot.phenotype = read_phenotype(f.member("phenotype"));
+  if (!(c.hot.phenotype == genetics::develop(genetics::express(c.genome)))) {
     f.member("phenotype").refuse("is not the one the cell's genome develops into");
   }
   return c;
@@ -571,10 +566,10 @@ void check_references(const Parts& parts, std::uint64_t tick, EntityId next_id,
   for (std::size_t i = 0; i < parts.cells.size(); ++i) {
     const LoadedCell& c = parts.cells[i];
     const std::string path = element_path("cells", i);
-    expect_range(path + ".species", c.species, std::uint64_t{1}, next_species_id - 1);
-    expect_range(path + ".birth_tick", c.birth_tick, std::uint64_t{0}, tick);
+    expect_range(path + ".species", *c.cold.species, std::uint64_t{1}, next_species_id - 1);
+    expect_range(path + ".birth_tick", c.cold.birth_tick, std::uint64_t{0}, tick);
     // Children are one generation deeper than their parent.
-    expect_room(path + ".generation", c.generation, reach.ticks, "generations the run can add",
+    expect_room(path + ".generation", c.cold.generation, reach.ticks, "generations the run can add",
                 std::numeric_limits<std::uint32_t>::max());
   }
   expect_ascending_ids(
@@ -678,15 +673,7 @@ CellWorld build_world(const json& document, Parts parts, std::uint64_t end_tick)
   world.speciation_events = std::move(parts.speciation_events);
   for (LoadedCell& c : parts.cells) {
     world.world.alive.insert(c.id, {});
-    world.energy.insert(c.id, c.energy);
-    world.species.insert(c.id, c.species);
-    world.positions.insert(c.id, c.position);
-    world.velocities.insert(c.id, c.velocity);
-    world.birth_ticks.insert(c.id, c.birth_tick);
-    world.generations.insert(c.id, c.generation);
-    if (c.surplus) world.surplus.insert(c.id, *c.surplus);
-    world.phenotypes.insert(c.id, c.phenotype);
-    world.genomes.insert(c.id, std::move(c.genome));
+    world.cells.insert(c.id, c.hot, c.cold, std::move(c.genome));
   }
   // The expression cache is derived: it starts empty and fills on the first tick.
   return world;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -56,7 +57,8 @@ TEST(DumpLoader, AGenesisWorldAndAPilotedOneGoOnAsBefore) {
   world.set_pilot_intent(5, -3);
   world.hazard = 40;
   expect_same_future(world, 30);
-  EXPECT_FALSE(world.surplus.empty());
+  EXPECT_TRUE(std::ranges::any_of(world.cells.hot(),
+                                  [](const auto& cell) { return cell.surplus.has_value(); }));
 }
 
 // Dawn is the first tick of hour 6, where cells outside a shelter lose energy
@@ -68,12 +70,12 @@ TEST(DumpLoader, ResumesAcrossADawnAndAtThePopulationCap) {
   world.world.tick = 108000 - 60;
   for (int i = 0; i < 50; ++i) world.step();
   EXPECT_FALSE(world.sheltered.empty());
-  EXPECT_EQ(world.energy.len(), tavimor::world::cell_stage::POPULATION_CAP);
+  EXPECT_EQ(world.cells.size(), tavimor::world::cell_stage::POPULATION_CAP);
   // The set keeps the cells that died after sheltering until dawn clears it.
   const tavimor::world::cell_stage::EntityId victim = *world.sheltered.begin();
-  *world.energy.get_mut(victim) = -1000000;
+  world.cells.hot_of(victim)->energy = -1000000;
   world.step();
-  ASSERT_TRUE(world.sheltered.contains(victim) && !world.energy.contains(victim));
+  ASSERT_TRUE(world.sheltered.contains(victim) && !world.cells.contains(victim));
   expect_same_future(world, 20);
   EXPECT_TRUE(world.is_daytime());
 }
@@ -102,7 +104,7 @@ TEST(DumpLoader, RefusesAnyFieldNoWorldCouldHoldByName) {
   CellWorld world(SEED, 4);
   tavimor::world::cell_stage::designate_pilot(world);
   for (int i = 0; i < 5; ++i) world.step();
-  world.sheltered.insert(world.energy.iter()[1].first);
+  world.sheltered.insert(world.cells.id(1));
   const json valid = json::parse(state_dump(world));
   ASSERT_GE(valid["cells"].size(), 3u);
   const std::vector<Case> cases = {

@@ -139,7 +139,7 @@ void run_accepted(CellWorld& world, std::uint64_t end_tick, Tally& tally) {
     birth = birth || world.last_tick.births > 0;
     death = death || world.last_tick.deaths + world.last_tick.culls > 0;
     dawn = dawn || (night && world.is_daytime());
-    full = full || world.energy.len() == tavimor::world::cell_stage::POPULATION_CAP;
+    full = full || world.cells.size() == tavimor::world::cell_stage::POPULATION_CAP;
   }
   tally.births += birth ? 1 : 0;
   tally.deaths += death ? 1 : 0;

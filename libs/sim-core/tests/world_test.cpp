@@ -1,5 +1,4 @@
 #include "tavimor/sim_core/world.hpp"
-#include "tavimor/sim_core/revised_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -90,64 +89,6 @@ TEST(ComponentStore, RemovalInTheMiddleKeepsTheRestOrdered) {
   EXPECT_EQ(*store.get(7), "7");
   store.remove_all(std::vector<EntityId>{});
   EXPECT_EQ(store.len(), 4u);
-}
-
-// A hint only saves the search: right, wrong, stale or out of range, the
-// lookup finds the entry of the id asked for, or none.
-TEST(ComponentStore, LookupsNearAHintFindWhatTheSearchFinds) {
-  ComponentStore<std::string> store;
-  for (const EntityId id : {2u, 3u, 5u, 8u}) store.insert(id, std::to_string(id));
-  struct Case {
-    EntityId id;
-    std::size_t hint;
-  };
-  for (const Case c : {Case{5, 2}, Case{5, 0}, Case{5, 3}, Case{5, 99},
-                       Case{5, tavimor::sim::NO_HINT}, Case{4, 2}, Case{9, 3}, Case{0, 0}}) {
-    SCOPED_TRACE(testing::Message() << "id " << c.id << " hint " << c.hint);
-    EXPECT_EQ(store.get_near(c.id, c.hint), store.get(c.id));
-    EXPECT_EQ(store.get_mut_near(c.id, c.hint), store.get_mut(c.id));
-  }
-}
-
-// Every way to reach a value mutably counts as a change; reads and other
-// entries' changes do not; a removed and re-inserted entry never reuses a revision.
-TEST(RevisedStore, MutableAccessGivesAFreshRevision) {
-  tavimor::sim::RevisedStore<std::string> store;
-  EXPECT_EQ(store.revision(4), 0u);
-  store.insert(4, "a");
-  store.insert(9, "b");
-  const std::uint64_t first = store.revision(4);
-  EXPECT_NE(first, 0u);
-  EXPECT_EQ(*store.get(4), "a");
-  EXPECT_EQ(store.revision(4), first);
-  *store.get_mut(9) = "c";
-  EXPECT_EQ(store.revision(4), first);
-  *store.get_mut(4) = "a";
-  const std::uint64_t second = store.revision(4);
-  EXPECT_GT(second, first);
-  (void)store.iter_mut();
-  EXPECT_GT(store.revision(4), second);
-  store.remove(4);
-  EXPECT_EQ(store.revision(4), 0u);
-  store.insert(4, "a");
-  EXPECT_GT(store.revision(4), second);
-  EXPECT_EQ(store.get_mut(5), nullptr);
-  const std::uint64_t third = store.revision_near(9, 1);
-  EXPECT_EQ(third, store.revision(9));
-  *store.get_mut_near(9, 0) = "d";  // a wrong hint still finds and stamps the entry
-  EXPECT_GT(store.revision_near(9, 1), third);
-  EXPECT_EQ(store.revision_near(5, 0), 0u);
-}
-
-TEST(RevisedStore, EqualityComparesValuesOnly) {
-  tavimor::sim::RevisedStore<std::string> a;
-  tavimor::sim::RevisedStore<std::string> b;
-  a.insert(1, "x");
-  *a.get_mut(1) = "x";
-  b.insert(1, "x");
-  EXPECT_EQ(a, b);
-  b.insert(1, "y");
-  EXPECT_NE(a, b);
 }
 
 }  // namespace

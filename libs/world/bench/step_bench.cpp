@@ -1,8 +1,8 @@
 // The world's speed in its named scenarios (tavimor/world/bench_scenarios.hpp):
 // one tick at the population cap, a tick of the default world early and late
 // in the day, ticks under extreme hazard, and the queries a selected cell's
-// reports make. scripts/bench-compare.sh runs this file against an older tree
-// too, so it uses only the oldest public interface of the world.
+// reports make. scripts/bench-compare.sh runs an older tree's own copy beside
+// it and pairs the figures by name.
 
 #include <benchmark/benchmark.h>
 
@@ -21,9 +21,9 @@ namespace scenarios = tavimor::world::scenarios;
 void run_steps(benchmark::State& state, CellWorld& world) {
   for (auto _ : state) {
     world.step();
-    benchmark::DoNotOptimize(world.energy.len());
+    benchmark::DoNotOptimize(world.cells.size());
   }
-  state.counters["population"] = static_cast<double>(world.energy.len());
+  state.counters["population"] = static_cast<double>(world.cells.size());
   state.counters["ticks_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -106,7 +106,7 @@ BENCHMARK(BM_AncestorsAfterTenMillionBirths)->Unit(benchmark::kMicrosecond);
 // A selected cell's gene report reads its whole genome afresh.
 void BM_GeneSummariesAtTheCap(benchmark::State& state) {
   const CellWorld world = scenarios::world_at_cap();
-  const auto selected = world.genomes.iter().back().first;
+  const auto selected = world.cells.ids().back();
   for (auto _ : state) benchmark::DoNotOptimize(world.gene_summaries(selected));
 }
 BENCHMARK(BM_GeneSummariesAtTheCap)->Unit(benchmark::kMicrosecond);

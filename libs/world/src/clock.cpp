@@ -31,7 +31,7 @@ std::int64_t food_pool(std::uint32_t population) {
 bool CellWorld::is_daytime() const { return !is_night(world.tick); }
 
 std::int64_t CellWorld::resource_pool() const {
-  return food_pool(static_cast<std::uint32_t>(energy.len()));
+  return food_pool(static_cast<std::uint32_t>(cells.size()));
 }
 
 }  // namespace tavimor::world::cell_stage

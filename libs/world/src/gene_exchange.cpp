@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -37,30 +38,27 @@ auto& gene_at(GenomeRef& holder, std::size_t k) {
   invariant_failed("gene index drawn below the gene count", __FILE__, __LINE__);
 }
 
-std::size_t gene_count_of(const CellWorld& world, EntityId id) {
-  const genome::Genome* g = world.genomes.get(id);
-  return g != nullptr ? genome::gene_count(*g) : 0;
-}
-
-void maybe_swap_gene(CellWorld& world, std::uint64_t tick, EntityId first, EntityId partner) {
-  rng::Pcg32 stream = streams::tick_stream(world, tick, first, partner, streams::GENE_EXCHANGE);
+// `first` and `partner` are rows of the table.
+void maybe_swap_gene(CellWorld& world, std::uint64_t tick, std::size_t first, std::size_t partner) {
+  CellTable& cells = world.cells;
+  rng::Pcg32 stream =
+      streams::tick_stream(world, tick, cells.id(first), cells.id(partner), streams::GENE_EXCHANGE);
   if (stream.below(EXCHANGE_ODDS) != 0) return;
-  const std::size_t shared = std::min(gene_count_of(world, first), gene_count_of(world, partner));
+  const std::size_t shared =
+      std::min(genome::gene_count(cells.genome(first)), genome::gene_count(cells.genome(partner)));
   if (shared == 0) return;
   const std::size_t k = stream.below(static_cast<std::uint32_t>(shared));
   // Swapping equal genes changes nothing, and leaves both expressions valid.
-  if (gene_at(*world.genomes.get(first), k) == gene_at(*world.genomes.get(partner), k)) return;
+  if (gene_at(cells.genome(first), k) == gene_at(cells.genome(partner), k)) return;
   ExpressedGenome* first_expression = current_expression(world, first);
   ExpressedGenome* partner_expression = current_expression(world, partner);
-  genome::Genome& first_genome = *world.genomes.get_mut(first);
-  genome::Genome& partner_genome = *world.genomes.get_mut(partner);
-  std::swap(gene_at(first_genome, k), gene_at(partner_genome, k));
+  std::swap(gene_at(cells.changed_genome(first), k), gene_at(cells.changed_genome(partner), k));
   // A gene reads the same in any genome, so its reading moves with it.
   if (first_expression == nullptr || partner_expression == nullptr) return;
   const genetics::GeneReading first_reading = first_expression->readings[k];
   replace_reading(*first_expression, k, partner_expression->readings[k],
-                  world.genomes.revision(first));
-  replace_reading(*partner_expression, k, first_reading, world.genomes.revision(partner));
+                  cells.genome_revision(first));
+  replace_reading(*partner_expression, k, first_reading, cells.genome_revision(partner));
 }
 
 }  // namespace
@@ -78,21 +76,19 @@ void exchange_genes(CellWorld& world, const TickValues& values) {
   // Species ids from NO_SPECIES up do not fit a group: then the full ids
   // (or none) tell the groups apart.
   bool wide = false;
+  const std::span<const CellHot> hot = world.cells.hot();
+  const std::span<const CellCold> cold = world.cells.cold();
   for (std::size_t i = 0; i < n; ++i) {
-    const EntityId id = values.cells[i];
-    const std::int64_t* energy = world.energy.get_near(id, i);
-    if (energy == nullptr || *energy < EXCHANGE_ENERGY) continue;
-    const std::uint64_t* s = world.species.get_near(id, i);
-    const bool fits = s == nullptr || *s < NO_SPECIES;
-    group[i] = s == nullptr || !fits ? NO_SPECIES : static_cast<std::uint32_t>(*s);
+    if (hot[i].energy < EXCHANGE_ENERGY) continue;
+    const std::optional<std::uint64_t>& s = cold[i].species;
+    const bool fits = !s || *s < NO_SPECIES;
+    group[i] = !s || !fits ? NO_SPECIES : static_cast<std::uint32_t>(*s);
     wide = wide || !fits;
   }
   std::vector<std::optional<std::uint64_t>> wide_species;
   if (wide) {
-    wide_species.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (const std::uint64_t* s = world.species.get_near(values.cells[i], i)) wide_species[i] = *s;
-    }
+    wide_species.reserve(n);
+    for (const CellCold& c : cold) wide_species.push_back(c.species);
   }
   for (std::size_t c = 0; c < n; ++c) {
     if (group[c] == UNAVAILABLE) continue;
@@ -107,7 +103,7 @@ void exchange_genes(CellWorld& world, const TickValues& values) {
                 });
     if (partner == DishGrid::NO_ITEM) continue;
     group[c] = group[partner] = UNAVAILABLE;
-    maybe_swap_gene(world, values.tick, values.cells[c], values.cells[partner]);
+    maybe_swap_gene(world, values.tick, c, partner);
   }
 }
 

@@ -46,14 +46,12 @@ void found_cell(CellWorld& world, const genome::Genome& genesis, std::uint32_t i
       genetics::mutate(genesis,
                        streams::genesis_key(world.world.seed, index, streams::FOUNDER_MUTATION))
           .genome;
-  enter_genome(world, id, std::move(founder_genome));
-  world.energy.insert(id, FOUNDER_ENERGY);
   rng::Pcg32 place =
       world.rng.split(streams::genesis_key(world.world.seed, index, streams::FOUNDER_POSITION));
-  world.positions.insert(id, random_point(place));
-  world.velocities.insert(id, Vec2i{});
-  world.birth_ticks.insert(id, 0);
-  world.generations.insert(id, 0);
+  CellHot hot;
+  hot.position = random_point(place);
+  hot.energy = FOUNDER_ENERGY;
+  enter_cell(world, id, hot, CellCold{}, std::move(founder_genome));
 }
 
 }  // namespace
@@ -112,8 +110,8 @@ CellWorld::CellWorld(std::uint64_t seed, std::uint32_t founders) : world(seed), 
   resource_points = genesis_resource_points(rng, seed);
   shelter_points = genesis_shelter_points(rng, seed);
   assign_species(0);
-  for (const auto& entry : genomes.iter()) {
-    ancestry.push_back({std::nullopt, entry.first, species_or_none(*this, entry.first), 0});
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    ancestry.push_back({std::nullopt, cells.id(row), cells.cold()[row].species.value_or(0), 0});
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -20,43 +22,19 @@ struct Broken {
 
 using Check = std::optional<Broken>;
 
-// Every per-cell store holds exactly the ids of `energy`; `surplus` and the
-// expression cache, filled on a cell's first update, hold no others.
-template <typename Store>
-Check same_ids(const Store& store, const CellWorld& world, std::string_view invariant) {
-  const auto cells = world.energy.iter();
-  const auto entries = store.iter();
-  for (std::size_t i = 0; i < entries.size() || i < cells.size(); ++i) {
-    if (i >= entries.size()) return Broken{invariant, cells[i].first};
-    if (i >= cells.size()) return Broken{invariant, entries[i].first};
-    // Of two different ids the smaller is the one the other store lacks.
-    if (entries[i].first != cells[i].first)
-      return Broken{invariant, std::min(entries[i].first, cells[i].first)};
+// The table's rows are the living ids, and species are assigned within the tick.
+Check rows_match_alive(const CellWorld& w) {
+  const std::span<const EntityId> rows = w.cells.ids();
+  const auto alive = w.world.alive.iter();
+  for (std::size_t i = 0; i < rows.size() || i < alive.size(); ++i) {
+    if (i >= rows.size()) return Broken{"the table holds the living ids", alive[i].first};
+    if (i >= alive.size()) return Broken{"the table holds the living ids", rows[i]};
+    // Of two different ids the smaller is the one the other lacks.
+    if (rows[i] != alive[i].first)
+      return Broken{"the table holds the living ids", std::min(rows[i], alive[i].first)};
   }
-  return std::nullopt;
-}
-
-template <typename Store>
-Check only_living_ids(const Store& store, const CellWorld& world, std::string_view invariant) {
-  for (const auto& entry : store.iter()) {
-    if (!world.energy.contains(entry.first)) return Broken{invariant, entry.first};
-  }
-  return std::nullopt;
-}
-
-Check stores_match_energy(const CellWorld& w) {
-  for (const Check& c :
-       {same_ids(w.genomes, w, "genomes holds the ids of energy"),
-        same_ids(w.species, w, "species holds the ids of energy"),
-        same_ids(w.phenotypes, w, "phenotypes holds the ids of energy"),
-        same_ids(w.positions, w, "positions holds the ids of energy"),
-        same_ids(w.velocities, w, "velocities holds the ids of energy"),
-        same_ids(w.birth_ticks, w, "birth_ticks holds the ids of energy"),
-        same_ids(w.generations, w, "generations holds the ids of energy"),
-        same_ids(w.world.alive, w, "alive holds the ids of energy"),
-        only_living_ids(w.surplus, w, "surplus holds only ids of energy"),
-        only_living_ids(w.expression_cache, w, "the expression cache holds only ids of energy")}) {
-    if (c) return c;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (!w.cells.cold()[row].species) return Broken{"every cell has a species", rows[row]};
   }
   return std::nullopt;
 }
@@ -89,20 +67,21 @@ Check sheltered_this_night(const CellWorld& w) {
 }
 
 Check pilot_alive_or_absent(const CellWorld& w) {
-  if (w.has_pilot() && !w.energy.contains(w.pilot_id))
+  if (w.has_pilot() && !w.cells.contains(w.pilot_id))
     return Broken{"the pilot is alive or absent", w.pilot_id};
   return std::nullopt;
 }
 
 Check population_capped(const CellWorld& w) {
-  if (w.energy.len() > POPULATION_CAP)
-    return Broken{"at most 400 cells live", w.energy.iter().back().first};
+  if (w.cells.size() > POPULATION_CAP)
+    return Broken{"at most 400 cells live", w.cells.ids().back()};
   return std::nullopt;
 }
 
 Check positions_in_dish(const CellWorld& w) {
-  for (const auto& [id, p] : w.positions.iter()) {
-    if (!on_dish(p)) return Broken{"positions lie in the dish", id};
+  for (std::size_t row = 0; row < w.cells.size(); ++row) {
+    if (!on_dish(w.cells.hot()[row].position))
+      return Broken{"positions lie in the dish", w.cells.id(row)};
   }
   return std::nullopt;
 }
@@ -112,9 +91,10 @@ bool has_record(const CellWorld& w, EntityId id) { return w.ancestry.find(id).ha
 // Judged for the cells with an ancestry record, which are all the cells that
 // genesis and births make; a cell placed by hand in a test has neither.
 Check species_issued(const CellWorld& w) {
-  for (const auto& [id, s] : w.species.iter()) {
-    if (s >= w.next_species_id && has_record(w, id))
-      return Broken{"species ids are below next_species_id", id};
+  for (std::size_t row = 0; row < w.cells.size(); ++row) {
+    const std::optional<std::uint64_t> s = w.cells.cold()[row].species;
+    if (s && *s >= w.next_species_id && has_record(w, w.cells.id(row)))
+      return Broken{"species ids are below next_species_id", w.cells.id(row)};
   }
   for (const Representative& r : w.representatives) {
     if (r.species >= w.next_species_id)
@@ -149,7 +129,7 @@ void move_mark(const CellWorld& w, InvariantMark& mark) {
 
 std::optional<std::string> broken_invariant(const CellWorld& world, InvariantMark& mark) {
   for (const Check& c :
-       {stores_match_energy(world), ancestry_appended(world, mark), sheltered_this_night(world),
+       {rows_match_alive(world), ancestry_appended(world, mark), sheltered_this_night(world),
         pilot_alive_or_absent(world), population_capped(world), positions_in_dish(world),
         species_issued(world), representatives_kept(world, mark)}) {
     if (c) {

@@ -39,9 +39,9 @@ Vec2i birth_position(const CellWorld& world, std::uint64_t tick, const Birth& bi
 
 void remove_cells(CellWorld& world, std::span<const EntityId> ids) {
   for (const EntityId id : ids) {
-    if (const Vec2i* at = world.positions.get(id)) {
-      world.resource_points.push_back(
-          {at->x, at->y, CORPSE_AMOUNT, genome::ResourceType::Ammonia, false});
+    if (const CellHot* cell = world.cells.hot_of(id)) {
+      world.resource_points.push_back({cell->position.x, cell->position.y, CORPSE_AMOUNT,
+                                       genome::ResourceType::Ammonia, false});
     }
     if (const std::optional<std::size_t> at = world.ancestry.position_of(id)) {
       if (world.death_ticks.size() <= *at) world.death_ticks.resize(*at + 1, 0);
@@ -50,16 +50,7 @@ void remove_cells(CellWorld& world, std::span<const EntityId> ids) {
   }
   std::vector<EntityId> ascending(ids.begin(), ids.end());
   std::sort(ascending.begin(), ascending.end());
-  world.genomes.remove_all(ascending);
-  world.energy.remove_all(ascending);
-  world.species.remove_all(ascending);
-  world.phenotypes.remove_all(ascending);
-  world.positions.remove_all(ascending);
-  world.velocities.remove_all(ascending);
-  world.birth_ticks.remove_all(ascending);
-  world.generations.remove_all(ascending);
-  world.surplus.remove_all(ascending);
-  world.expression_cache.remove_all(ascending);
+  world.cells.erase(ascending);
   world.world.despawn_all(ascending);
 }
 
@@ -69,14 +60,14 @@ void remove_dead(CellWorld& world, const TickOutcome& outcome) {
 
 void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick) {
   for (Birth& birth : outcome.births) {
-    world.positions.insert(birth.child, birth_position(world, tick, birth));
-    world.velocities.insert(birth.child, Vec2i{});
-    world.birth_ticks.insert(birth.child, tick);
-    const std::uint32_t* parent_generation = world.generations.get(birth.parent);
-    world.generations.insert(birth.child,
-                             parent_generation != nullptr ? *parent_generation + 1 : 1);
-    enter_genome(world, birth.child, std::move(birth.genome), std::move(birth.readings));
-    world.energy.insert(birth.child, NEWBORN_ENERGY);
+    CellHot hot;
+    hot.position = birth_position(world, tick, birth);
+    hot.energy = NEWBORN_ENERGY;
+    CellCold cold;
+    cold.birth_tick = tick;
+    const CellCold* parent = world.cells.cold_of(birth.parent);
+    cold.generation = parent != nullptr ? parent->generation + 1 : 1;
+    enter_cell(world, birth.child, hot, cold, std::move(birth.genome), std::move(birth.readings));
   }
 }
 
@@ -88,12 +79,14 @@ void record_births(CellWorld& world, const TickOutcome& outcome, std::uint64_t t
 }
 
 void cap_population(CellWorld& world) {
-  const auto population = static_cast<std::uint32_t>(world.energy.len());
+  const auto population = static_cast<std::uint32_t>(world.cells.size());
   if (population <= POPULATION_CAP) return;
   // The weakest first, lower ids first among equals; only the excess is ordered.
   std::vector<std::pair<std::int64_t, EntityId>> by_energy;
   by_energy.reserve(population);
-  for (const auto& [id, energy] : world.energy.iter()) by_energy.emplace_back(energy, id);
+  for (std::size_t row = 0; row < population; ++row) {
+    by_energy.emplace_back(world.cells.hot()[row].energy, world.cells.id(row));
+  }
   const std::size_t excess = population - POPULATION_CAP;
   const auto weakest_end = by_energy.begin() + static_cast<std::ptrdiff_t>(excess);
   std::partial_sort(by_energy.begin(), weakest_end, by_energy.end());

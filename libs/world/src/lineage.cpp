@@ -24,7 +24,7 @@ std::vector<AncestryRecord> CellWorld::ancestors_of(EntityId id) const {
 }
 
 std::optional<std::vector<GeneSummary>> CellWorld::gene_summaries(EntityId id) const {
-  const genome::Genome* cell_genome = genomes.get(id);
+  const genome::Genome* cell_genome = cells.genome_of(id);
   if (cell_genome == nullptr) return std::nullopt;
   const std::vector<genome::Protein> proteins = genetics::express(*cell_genome);
   std::vector<GeneSummary> summaries;
@@ -41,7 +41,7 @@ std::optional<std::vector<GeneSummary>> CellWorld::gene_summaries(EntityId id) c
 
 std::uint32_t CellWorld::max_generation() const {
   std::uint32_t deepest = 0;
-  for (const auto& entry : generations.iter()) deepest = std::max(deepest, entry.second);
+  for (const CellCold& cell : cells.cold()) deepest = std::max(deepest, cell.generation);
   return deepest;
 }
 

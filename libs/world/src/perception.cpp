@@ -1,19 +1,13 @@
-// Perception and steering: a cell reads its genome, looks for food, shelter
-// and neighbours, and picks one of the 16 directions.
+// Perception and steering: a cell takes its kept expression, looks for food,
+// shelter and neighbours, and picks one of the 16 directions.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <utility>
 #include <vector>
 
-#include "cell_access.hpp"
+#include "expression_cache.hpp"
 #include "streams.hpp"
-#include "tavimor/domain/invariant.hpp"
-#include "tavimor/domain/q.hpp"
-#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/dish_scans.hpp"
 #include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
@@ -22,91 +16,14 @@ namespace tavimor::world::cell_stage {
 
 namespace {
 
-using genome::Protein;
-using genome::ProteinClass;
 using genome::ResourceType;
-using genome::TargetKind;
 
 constexpr std::int64_t SHELTER_RADIUS = 70;
 constexpr std::int64_t BASE_SENSE_RADIUS = 400;
 constexpr std::int64_t BASE_CROWD_RADIUS = 220;
 constexpr std::uint32_t ROLL_SIDES = 5;
 constexpr std::uint32_t ROLL_SUCCESSES = 4;
-
-// One bit per ResourceType.
-using KindSet = std::uint8_t;
-
-constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u << kind); }
 constexpr auto LIGHT = static_cast<std::uint8_t>(ResourceType::Light);
-
-bool is_feeding_class(ProteinClass c) {
-  return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
-}
-
-// Adds a protein to the kept sums, or with `times` -1 takes it out.
-void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t coding_length,
-                   std::int64_t times) {
-  expressed.development.add(p, times);
-  if (p.truncated) return;
-  bool absorbs = false;
-  if (is_feeding_class(p.protein_class)) {
-    for (const genome::TargetTag& tag : p.targets) {
-      if (tag.kind != TargetKind::Metabolism) continue;
-      absorbs = true;
-      if (tag.parameter < expressed.edible_counts.size()) {
-        expressed.edible_counts[tag.parameter] += static_cast<std::int32_t>(times);
-      }
-    }
-  }
-  if (absorbs) {
-    const std::int32_t strength = q::mul_q(p.stability, p.expression);
-    std::vector<UptakeStrength>& strengths = expressed.uptake_strengths;
-    const auto at = std::lower_bound(
-        strengths.begin(), strengths.end(), strength,
-        [](const UptakeStrength& kept, std::int32_t s) { return kept.strength < s; });
-    const bool listed = at != strengths.end() && at->strength == strength;
-    if (times > 0 && !listed) {
-      strengths.insert(at, {strength, static_cast<std::int32_t>(times)});
-    } else if (!listed) {
-      invariant_failed("a protein taken out was added before", __FILE__, __LINE__);
-    } else if ((at->count += static_cast<std::int32_t>(times)) == 0) {
-      strengths.erase(at);
-    }
-  }
-  expressed.expression_load += times * p.expression * static_cast<std::int64_t>(coding_length);
-}
-
-void tally_reading(ExpressedGenome& expressed, const genetics::GeneReading& reading,
-                   std::int64_t times) {
-  tally_protein(expressed,
-                reading.protein(genetics::regulated_expression(reading, expressed.regulation)),
-                reading.coding_length, times);
-}
-
-// What the tick reads from the sums and the readings' pattern value.
-void settle(ExpressedGenome& expressed, std::uint64_t revision, std::uint32_t pattern) {
-  expressed.genome_revision = revision;
-  expressed.phenotype = expressed.development.phenotype(pattern);
-  expressed.edible_kinds = 0;
-  for (std::size_t kind = 0; kind < expressed.edible_counts.size(); ++kind) {
-    if (expressed.edible_counts[kind] > 0) {
-      expressed.edible_kinds |= kind_bit(static_cast<std::uint8_t>(kind));
-    }
-  }
-  expressed.summed_pool.reset();
-}
-
-std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
-  if (expressed.summed_pool == pool) return expressed.pooled_uptake;
-  std::int64_t sum = 0;
-  for (const UptakeStrength& kept : expressed.uptake_strengths) {
-    sum += static_cast<std::int64_t>(kept.count) *
-           q::mul_q(kept.strength, static_cast<std::int32_t>(pool));
-  }
-  expressed.summed_pool = pool;
-  expressed.pooled_uptake = sum;
-  return sum;
-}
 
 // The nearest point with food left of a kind the cell eats (light only by
 // day), the lowest index among equally near ones: the nearest of each
@@ -253,90 +170,12 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
   return best;
 }
 
-ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
-                                 std::vector<genetics::GeneReading> readings) {
-  ExpressedGenome expressed;
-  if (readings.size() == genome::gene_count(g)) {
-    expressed.readings = std::move(readings);
-  } else {
-    expressed.readings.reserve(genome::gene_count(g));
-    for (const genome::Gene& gene : genome::genome_genes(g)) {
-      expressed.readings.push_back(genetics::read_gene(gene));
-    }
-  }
-  regulate_again(expressed, revision);
-  return expressed;
-}
-
-std::vector<genetics::GeneReading> inherited_readings(
-    const genome::Genome& child, const genome::Genome& parent,
-    std::span<const genetics::GeneReading> parent_readings) {
-  std::vector<genetics::GeneReading> readings;
-  readings.reserve(genome::gene_count(child));
-  auto parent_gene = genome::genome_genes(parent).begin();
-  const auto parent_end = genome::genome_genes(parent).end();
-  for (const genome::Gene& gene : genome::genome_genes(child)) {
-    const std::size_t k = readings.size();
-    const bool same =
-        parent_gene != parent_end && k < parent_readings.size() && *parent_gene == gene;
-    readings.push_back(same ? parent_readings[k] : genetics::read_gene(gene));
-    if (parent_gene != parent_end) ++parent_gene;
-  }
-  return readings;
-}
-
-// Each protein is made from its reading and added to the sums, and not kept.
-void regulate_again(ExpressedGenome& expressed, std::uint64_t revision) {
-  expressed.regulation = genetics::regulation_of(expressed.readings);
-  expressed.development = {};
-  expressed.uptake_strengths.clear();
-  expressed.expression_load = 0;
-  expressed.edible_counts = {};
-  for (const genetics::GeneReading& reading : expressed.readings) {
-    tally_reading(expressed, reading, 1);
-  }
-  settle(expressed, revision, genetics::pattern_of(expressed.readings));
-}
-
-void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneReading incoming,
-                     std::uint64_t revision) {
-  genetics::GeneReading& slot = expressed.readings[k];
-  genetics::Regulation after = expressed.regulation;
-  after.add(slot, -1);
-  after.add(incoming);
-  if (!(after == expressed.regulation)) {
-    slot = incoming;
-    regulate_again(expressed, revision);
-    return;
-  }
-  // Then no other gene's expression changes.
-  tally_reading(expressed, slot, -1);
-  const bool same_pattern = genetics::fold_alike(slot, incoming);
-  slot = incoming;
-  tally_reading(expressed, slot, 1);
-  settle(expressed, revision,
-         same_pattern ? static_cast<std::uint32_t>(expressed.phenotype.pattern_seed)
-                      : genetics::pattern_of(expressed.readings));
-}
-
-namespace {
-
-ExpressedGenome& expressed(CellWorld& world, EntityId id, std::size_t listed,
-                           const genome::Genome& cell_genome) {
-  if (ExpressedGenome* current = current_expression(world, id, listed)) return *current;
-  world.expression_cache.insert(id, expressed_genome(cell_genome, world.genomes.revision(id)));
-  return *world.expression_cache.get_mut(id);
-}
-
-}  // namespace
-
 // Built whole at the end, field by field: zeroing it first, as a
 // default-constructed Perception filled in place would be, costs more than
 // any of its fields.
-Perception perceive(CellWorld& world, const TickValues& values, std::size_t listed,
-                    const genome::Genome& cell_genome, Vec2i position) {
+Perception perceive(const CellWorld& world, const TickValues& values, std::size_t listed,
+                    Vec2i position, ExpressedGenome& expression) {
   const EntityId id = values.cells[listed];
-  ExpressedGenome& expression = expressed(world, id, listed, cell_genome);
   const genome::Phenotype& phenotype = expression.phenotype;
 
   const std::int64_t sense_radius = BASE_SENSE_RADIUS + phenotype.vision / 2;
@@ -350,7 +189,6 @@ Perception perceive(CellWorld& world, const TickValues& values, std::size_t list
   const bool sheltered_now = shelter && shelter->within(SHELTER_RADIUS);
   const std::optional<std::size_t> shelter_target =
       shelter ? shelter->within(sense_radius) : std::nullopt;
-  if (sheltered_now && values.night) world.sheltered.insert(id);
   const bool seeks_shelter =
       !sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
 

@@ -37,7 +37,7 @@ std::optional<EntityId> youngest_living_descendant(const CellWorld& world, Entit
     const EntityId parent = *record.parent;
     if (parent != forebear && !std::binary_search(lineage.begin(), lineage.end(), parent)) continue;
     lineage.push_back(record.id);
-    if (world.energy.contains(record.id)) youngest = record.id;
+    if (world.cells.contains(record.id)) youngest = record.id;
   }
   return youngest;
 }
@@ -55,7 +55,7 @@ void CellWorld::set_pilot_intent(std::int32_t dx, std::int32_t dy) {
 }
 
 void pass_on_pilot(CellWorld& world) {
-  if (!world.has_pilot() || world.energy.contains(world.pilot_id)) return;
+  if (!world.has_pilot() || world.cells.contains(world.pilot_id)) return;
   const std::optional<EntityId> heir = youngest_living_descendant(world, world.pilot_id);
   if (heir) {
     world.pilot_id = *heir;
@@ -68,11 +68,11 @@ void pass_on_pilot(CellWorld& world) {
 std::optional<EntityId> designate_pilot(CellWorld& world) {
   std::optional<EntityId> chosen;
   std::int64_t best_score = 0;
-  for (const auto& [id, position] : world.positions.iter()) {
-    if (!world.energy.contains(id)) continue;
-    const std::int64_t score = food_distance_score(world.resource_points, position);
+  for (std::size_t row = 0; row < world.cells.size(); ++row) {
+    const std::int64_t score =
+        food_distance_score(world.resource_points, world.cells.hot()[row].position);
     if (!chosen || score < best_score) {
-      chosen = id;
+      chosen = world.cells.id(row);
       best_score = score;
     }
   }

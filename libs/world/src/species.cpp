@@ -32,34 +32,33 @@ std::optional<Nearest> nearest_representative(const std::vector<Representative>&
   return best;
 }
 
-std::vector<EntityId> unassigned_cells(const CellWorld& world) {
-  std::vector<EntityId> ids;
-  const auto genomes = world.genomes.iter();
-  for (std::size_t i = 0; i < genomes.size(); ++i) {
-    // Both stores hold the same ids in the same order but for the newborns.
-    if (world.species.get_near(genomes[i].first, i) == nullptr) ids.push_back(genomes[i].first);
+// Rows, ascending; assignment adds no rows.
+std::vector<std::size_t> unassigned_rows(const CellTable& cells) {
+  std::vector<std::size_t> rows;
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    if (!cells.cold()[row].species) rows.push_back(row);
   }
-  return ids;
+  return rows;
 }
 
 }  // namespace
 
 std::vector<SpeciationEvent> CellWorld::assign_species(std::uint64_t tick) {
   std::vector<SpeciationEvent> events;
-  for (const EntityId candidate : unassigned_cells(*this)) {
-    const genome::Genome* candidate_genome = genomes.get(candidate);
-    if (candidate_genome == nullptr) invariant_failed("just iterated this id", __FILE__, __LINE__);
+  for (const std::size_t row : unassigned_rows(cells)) {
+    const genome::Genome& candidate_genome = cells.genome(row);
+    std::optional<std::uint64_t>& species = cells.cold()[row].species;
     const std::optional<Nearest> nearest =
-        nearest_representative(representatives, *candidate_genome);
+        nearest_representative(representatives, candidate_genome);
     if (nearest && nearest->distance < SPECIATION_THRESHOLD) {
-      species.insert(candidate, nearest->species);
+      species = nearest->species;
       continue;
     }
     const std::uint64_t founded = next_species_id++;
-    representatives.push_back({founded, *candidate_genome});
+    representatives.push_back({founded, candidate_genome});
     events.push_back({nearest ? std::optional<std::uint64_t>(nearest->species) : std::nullopt, tick,
-                      founded, candidate});
-    species.insert(candidate, founded);
+                      founded, cells.id(row)});
+    species = founded;
   }
   return events;
 }

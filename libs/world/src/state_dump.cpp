@@ -1,12 +1,14 @@
 // The state dump: one line of JSON with no spaces, keys in a fixed order,
-// integers in plain decimal, null for a missing store entry.
+// integers in plain decimal, null for a value a cell does not have yet.
 
 #include "tavimor/world/state_dump.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,12 +88,6 @@ class JsonLine {
     out_.put('"');
     return *this;
   }
-  template <typename T, typename Write>
-  JsonLine& optional(const T* value, Write&& write) {
-    if (value == nullptr) return null();
-    write(*value);
-    return *this;
-  }
 
  private:
   JsonLine& open(char bracket) {
@@ -168,34 +164,31 @@ void write_phenotype(Json& json, const genome::Phenotype& p) {
 }
 
 template <typename Json, typename Integer>
-void write_optional_number(Json& json, const Integer* value) {
-  json.optional(value, [&](Integer v) { json.number(v); });
-}
-
-// Both coordinates come from one store entry, so they are null together.
-template <typename Json>
-void write_pair(Json& json, std::string_view x, std::string_view y, const Vec2i* v) {
-  json.key(x).optional(v, [&](Vec2i p) { json.number(p.x); });
-  json.key(y).optional(v, [&](Vec2i p) { json.number(p.y); });
+void write_optional_number(Json& json, const std::optional<Integer>& value) {
+  if (value) {
+    json.number(*value);
+  } else {
+    json.null();
+  }
 }
 
 template <typename Json>
-void write_cell(Json& json, const CellWorld& world, EntityId id, std::int64_t energy) {
-  json.open_object().key("id").number(id).key("energy").number(energy);
+void write_cell(Json& json, const CellTable& cells, std::size_t row) {
+  const CellHot& hot = cells.hot()[row];
+  const CellCold& cold = cells.cold()[row];
+  json.open_object().key("id").number(cells.id(row)).key("energy").number(hot.energy);
   json.key("species");
-  write_optional_number(json, world.species.get(id));
-  write_pair(json, "x", "y", world.positions.get(id));
-  write_pair(json, "vx", "vy", world.velocities.get(id));
-  json.key("birth_tick");
-  write_optional_number(json, world.birth_ticks.get(id));
-  json.key("generation");
-  write_optional_number(json, world.generations.get(id));
+  write_optional_number(json, cold.species);
+  json.key("x").number(hot.position.x).key("y").number(hot.position.y);
+  json.key("vx").number(hot.velocity.x).key("vy").number(hot.velocity.y);
+  json.key("birth_tick").number(cold.birth_tick);
+  json.key("generation").number(cold.generation);
   json.key("surplus");
-  write_optional_number(json, world.surplus.get(id));
-  json.key("phenotype").optional(world.phenotypes.get(id),
-                                 [&](const genome::Phenotype& p) { write_phenotype(json, p); });
-  json.key("genome").optional(world.genomes.get(id),
-                              [&](const genome::Genome& g) { write_genome(json, g); });
+  write_optional_number(json, hot.surplus);
+  json.key("phenotype");
+  write_phenotype(json, hot.phenotype);
+  json.key("genome");
+  write_genome(json, cells.genome(row));
   json.close_object();
 }
 
@@ -253,8 +246,9 @@ void write_state(Out& out, const CellWorld& world) {
       .key("hazard").number(world.hazard)
       .key("pilot");
   write_pilot(json, world);
-  write_array(json, "cells", world.energy.iter(),
-              [&](const auto& entry) { write_cell(json, world, entry.first, entry.second); });
+  json.key("cells").open_array();
+  for (std::size_t row = 0; row < world.cells.size(); ++row) write_cell(json, world.cells, row);
+  json.close_array();
   write_array(json, "resource_points", world.resource_points,
               [&](const ResourcePoint& p) { write_resource_point(json, p); });
   write_array(json, "shelters", world.shelter_points, [&](Vec2i s) {
@@ -316,7 +310,7 @@ std::string state_digest(const CellWorld& world) {
 
 WideInt energy_total(const CellWorld& world) {
   WideInt total = 0;
-  for (const auto& entry : world.energy.iter()) total += entry.second;
+  for (const CellHot& cell : world.cells.hot()) total += cell.energy;
   return total;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -42,9 +43,8 @@ const TickValues::FoodByKind& TickValues::food_by_kind(
 TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
   TickValues values;
   values.tick = tick;
-  values.cells.reserve(world.genomes.len());
-  for (const auto& entry : world.genomes.iter()) values.cells.push_back(entry.first);
-  values.population = static_cast<std::uint32_t>(world.energy.len());
+  values.cells.assign(world.cells.ids().begin(), world.cells.ids().end());
+  values.population = static_cast<std::uint32_t>(world.cells.size());
   values.food_pool = food_pool(values.population);
   values.crowding_cost = values.population / 10;
   values.night = is_night(tick);
@@ -63,10 +63,9 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
                                                                                    : 0u);
     }
   }
-  values.crowd = DishGrid(values.cells.size(), [&](std::size_t i) {
-    const Vec2i* at = world.positions.get_near(values.cells[i], i);
-    return at != nullptr ? std::optional<Vec2i>(*at) : std::nullopt;
-  });
+  const std::span<const CellHot> hot = world.cells.hot();
+  values.crowd = DishGrid(hot.size(),
+                          [&](std::size_t row) { return std::optional<Vec2i>(hot[row].position); });
   return values;
 }
 
@@ -76,9 +75,9 @@ void dawn_check(CellWorld& world, const TickValues& values, const TickOutcome& o
   for (const EntityId id : values.cells) {
     if (std::binary_search(outcome.deaths.begin(), outcome.deaths.end(), id)) continue;
     if (world.sheltered.contains(id)) continue;
-    std::int64_t* e = world.energy.get_mut(id);
-    if (e == nullptr) continue;
-    *e = saturate_i64(WideInt{*e} - WideInt{*e} * 3 / 4);
+    CellHot* cell = world.cells.hot_of(id);
+    if (cell == nullptr) continue;
+    cell->energy = saturate_i64(WideInt{cell->energy} - WideInt{cell->energy} * 3 / 4);
   }
   world.sheltered.clear();
 }
@@ -102,11 +101,11 @@ void CellWorld::step() {
   create_newborns(*this, outcome, t);
   speciation_events = assign_species(t);
   record_births(*this, outcome, t);
-  const std::size_t before_cap = energy.len();
+  const std::size_t before_cap = cells.size();
   cap_population(*this);
   last_tick = {static_cast<std::uint32_t>(outcome.births.size()),
                static_cast<std::uint32_t>(outcome.deaths.size()),
-               static_cast<std::uint32_t>(before_cap - energy.len())};
+               static_cast<std::uint32_t>(before_cap - cells.size())};
   regrow_food(resource_points);
   pass_on_pilot(*this);
 #if TAVIMOR_INVARIANTS

@@ -91,8 +91,8 @@ TEST(WorldBudget, ACellWithNothingPaysTheFlatCost) {
   CellWorld w = empty_dish();
   const EntityId id = add_cell_at(w, {1000, 1000}, 1000);
   w.step();
-  EXPECT_EQ(stored(w.energy, id), 990);
-  EXPECT_EQ(stored(w.surplus, id), 0);
+  EXPECT_EQ(hot_row(w, id).energy, 990);
+  EXPECT_EQ(hot_row(w, id).surplus, 0);
 }
 
 TEST(WorldBudget, TheDawnTakesThreeQuartersFromCellsThatSpentTheNightExposed) {
@@ -104,11 +104,11 @@ TEST(WorldBudget, TheDawnTakesThreeQuartersFromCellsThatSpentTheNightExposed) {
   const EntityId parent = add_cell_at(w, {1000, 100}, 60010);
   w.sheltered.insert(sheltered);
   w.step();
-  EXPECT_EQ(stored(w.energy, exposed), 2501);
-  EXPECT_EQ(stored(w.energy, weak), 1);
-  EXPECT_EQ(stored(w.energy, sheltered), 10001);
-  EXPECT_EQ(stored(w.energy, parent), 7500);
-  EXPECT_EQ(stored(w.energy, parent + 1), 30000);  // born this tick: not checked
+  EXPECT_EQ(hot_row(w, exposed).energy, 2501);
+  EXPECT_EQ(hot_row(w, weak).energy, 1);
+  EXPECT_EQ(hot_row(w, sheltered).energy, 10001);
+  EXPECT_EQ(hot_row(w, parent).energy, 7500);
+  EXPECT_EQ(hot_row(w, parent + 1).energy, 30000);  // born this tick: not checked
   EXPECT_TRUE(w.sheltered.empty());
 }
 
@@ -118,13 +118,13 @@ TEST(WorldBudget, ExtremeHazardsNeitherOverflowNorBreakTheWorld) {
   CellWorld dying(TEST_SEED, 6);
   dying.hazard = I64_MAX;
   for (int i = 0; i < 200; ++i) dying.step();
-  EXPECT_TRUE(dying.energy.empty());
+  EXPECT_TRUE(dying.cells.empty());
 
   CellWorld thriving(TEST_SEED, 6);
   thriving.hazard = I64_MIN;
   for (int i = 0; i < 30; ++i) thriving.step();
-  EXPECT_EQ(thriving.energy.len(), 400u);
-  for (const auto& entry : thriving.energy.iter()) EXPECT_GT(entry.second, 0);
+  EXPECT_EQ(thriving.cells.size(), 400u);
+  for (const CellHot& cell : thriving.cells.hot()) EXPECT_GT(cell.energy, 0);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ EntityId add_donor(CellWorld& w, Vec2i at, std::uint64_t gene_id,
 }
 
 std::uint64_t first_gene_id(const CellWorld& w, EntityId id) {
-  return w.genomes.get(id)->chromosome_sets[0][0].genes[0].id;
+  return stored_genome(w, id).chromosome_sets[0][0].genes[0].id;
 }
 
 TEST(WorldGeneExchange, PartnersPairUpToOneHundredFortyUnitsApart) {
@@ -62,14 +62,14 @@ TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
   const std::uint64_t t = tick_where_roll(w, a, b, true);
   const TickValues values = capture_tick_values(w, t);
   for (const EntityId id : {a, b}) {
-    (void)perceive(w, values, values.listed_position(id), *w.genomes.get(id), *w.positions.get(id));
+    (void)perceive_row(w, values, values.listed_position(id), hot_row(w, id).position);
   }
   exchange_genes(w, capture_tick_values(w, t));
   ASSERT_EQ(first_gene_id(w, a), 2u);
   for (const EntityId id : {a, b}) {
-    const ExpressedGenome& kept = *w.expression_cache.get(id);
-    const std::vector<genome::Protein> fresh = genetics::express(*w.genomes.get(id));
-    EXPECT_EQ(kept.genome_revision, w.genomes.revision(id));
+    const ExpressedGenome& kept = *kept_expression(w, id);
+    const std::vector<genome::Protein> fresh = genetics::express(stored_genome(w, id));
+    EXPECT_EQ(kept.genome_revision, w.cells.genome_revision(*w.cells.row_of(id)));
     EXPECT_EQ(kept_proteins(kept), fresh);
     EXPECT_EQ(kept.phenotype, genetics::develop(fresh));
   }
@@ -98,19 +98,17 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
     t = tick_where_roll(w, cells[0], cells[1], true, t);
     const TickValues values = capture_tick_values(w, t);
     for (const EntityId id : cells) {
-      (void)perceive(w, values, values.listed_position(id), *w.genomes.get(id),
-                     *w.positions.get(id));
+      (void)perceive_row(w, values, values.listed_position(id), hot_row(w, id).position);
     }
     exchange_genes(w, capture_tick_values(w, t));
     for (const EntityId id : cells) {
       CellWorld fresh = w;
-      fresh.expression_cache.remove(id);
+      fresh.cells.expression(*fresh.cells.row_of(id)).reset();
       const TickValues again = capture_tick_values(fresh, t);
-      (void)perceive(fresh, again, again.listed_position(id), *fresh.genomes.get(id),
-                     *fresh.positions.get(id));
-      const ExpressedGenome& made = *fresh.expression_cache.get(id);
-      const ExpressedGenome& kept = *w.expression_cache.get(id);
-      ASSERT_EQ(kept.genome_revision, w.genomes.revision(id));
+      (void)perceive_row(fresh, again, again.listed_position(id), hot_row(fresh, id).position);
+      const ExpressedGenome& made = *kept_expression(fresh, id);
+      const ExpressedGenome& kept = *kept_expression(w, id);
+      ASSERT_EQ(kept.genome_revision, w.cells.genome_revision(*w.cells.row_of(id)));
       EXPECT_EQ(kept.readings, made.readings) << swap;
       EXPECT_EQ(kept.regulation, made.regulation) << swap;
       EXPECT_EQ(kept.development, made.development) << swap;
@@ -181,7 +179,7 @@ TEST(WorldGeneExchange, TheSwappedIndexLiesWithinTheShorterGenome) {
 
   const std::uint64_t t = tick_where_roll(w, short_one, long_one, true);
   exchange_genes(w, capture_tick_values(w, t));
-  const auto& long_genes = w.genomes.get(long_one)->chromosome_sets[0][0].genes;
+  const auto& long_genes = stored_genome(w, long_one).chromosome_sets[0][0].genes;
   EXPECT_EQ(first_gene_id(w, short_one), 2u);
   EXPECT_EQ(long_genes[0].id, 1u);
   EXPECT_EQ(long_genes[1].id, 3u);

@@ -15,28 +15,28 @@ namespace {
 
 using namespace tavimor;
 using namespace tavimor::world::cell_stage;
-using world::testing::stored;
+using world::testing::cold_row;
+using world::testing::hot_row;
+using world::testing::stored_genome;
 using world::testing::TEST_SEED;
 
 TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
   const CellWorld w(TEST_SEED, 6);
   EXPECT_EQ(w.world.tick, 0u);
   EXPECT_EQ(w.world.next_id, 6u);
-  ASSERT_EQ(w.energy.len(), 6u);
-  for (const auto& [id, energy] : w.energy.iter()) {
-    EXPECT_EQ(energy, 12000);
-    ASSERT_NE(w.positions.get(id), nullptr);
-    EXPECT_GE(w.positions.get(id)->x, 0);
-    EXPECT_LE(w.positions.get(id)->x, 1999);
-    EXPECT_LE(w.positions.get(id)->y, 1999);
-    EXPECT_EQ(stored(w.velocities, id), (Vec2i{0, 0}));
-    EXPECT_EQ(stored(w.birth_ticks, id), 0u);
-    EXPECT_EQ(stored(w.generations, id), 0u);
-    EXPECT_EQ(stored(w.phenotypes, id),
-              genetics::develop(genetics::express(stored(w.genomes, id))));
-    EXPECT_GE(stored(w.species, id), 1u);
+  ASSERT_EQ(w.cells.size(), 6u);
+  for (const EntityId id : w.cells.ids()) {
+    EXPECT_EQ(hot_row(w, id).energy, 12000);
+    EXPECT_GE(hot_row(w, id).position.x, 0);
+    EXPECT_LE(hot_row(w, id).position.x, 1999);
+    EXPECT_LE(hot_row(w, id).position.y, 1999);
+    EXPECT_EQ(hot_row(w, id).velocity, (Vec2i{0, 0}));
+    EXPECT_EQ(cold_row(w, id).birth_tick, 0u);
+    EXPECT_EQ(cold_row(w, id).generation, 0u);
+    EXPECT_EQ(hot_row(w, id).phenotype, genetics::develop(genetics::express(stored_genome(w, id))));
+    EXPECT_GE(cold_row(w, id).species, 1u);
   }
-  EXPECT_TRUE(w.surplus.empty());
+  for (const CellHot& cell : w.cells.hot()) EXPECT_EQ(cell.surplus, std::nullopt);
   ASSERT_EQ(w.resource_points.size(), 24u);
   for (const ResourcePoint& p : w.resource_points) {
     EXPECT_EQ(p.amount, 1000);
@@ -53,14 +53,14 @@ TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
   EXPECT_EQ(w.hazard, 0);
   ASSERT_EQ(w.ancestry.size(), 6u);
   for (EntityId id = 0; id < 6; ++id) {
-    EXPECT_EQ(w.ancestry[id], (AncestryRecord{std::nullopt, id, stored(w.species, id), 0}));
+    EXPECT_EQ(w.ancestry[id],
+              (AncestryRecord{std::nullopt, id, cold_row(w, id).species.value_or(0), 0}));
   }
 }
 
 TEST(WorldGenesis, ZeroFoundersGiveAnEmptyDishWithFoodAndShelters) {
   const CellWorld w(TEST_SEED, 0);
-  EXPECT_TRUE(w.energy.empty());
-  EXPECT_TRUE(w.genomes.empty());
+  EXPECT_TRUE(w.cells.empty());
   EXPECT_EQ(w.resource_points.size(), 24u);
   EXPECT_EQ(w.shelter_points.size(), 3u);
   EXPECT_TRUE(w.ancestry.empty());
@@ -79,11 +79,11 @@ TEST(WorldGenesis, EveryPlacementAndMutationComesFromItsOwnKey) {
   const CellWorld w(TEST_SEED, 4);
   const genome::Genome genesis = genesis_genome(TEST_SEED);
   for (std::uint64_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(stored(w.genomes, i), genetics::mutate(genesis, {TEST_SEED, 0, i, 0, 209}).genome);
+    EXPECT_EQ(stored_genome(w, i), genetics::mutate(genesis, {TEST_SEED, 0, i, 0, 209}).genome);
     rng::Pcg32 place = w.rng.split({TEST_SEED, 0, i, 0, 193});
     const auto x = static_cast<std::int32_t>(place.below(2000));
     const auto y = static_cast<std::int32_t>(place.below(2000));
-    EXPECT_EQ(stored(w.positions, i), (Vec2i{x, y}));
+    EXPECT_EQ(hot_row(w, i).position, (Vec2i{x, y}));
   }
   rng::Pcg32 point = w.rng.split({TEST_SEED, 0, 23, 0, 196});
   const auto px = static_cast<std::int32_t>(point.below(2000));

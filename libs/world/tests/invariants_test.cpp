@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,30 +51,33 @@ TEST_P(PlantedFault, IsNamedWithTheTickAndTheId) {
             "world invariant '" + fault.invariant + "' broken at tick 3, id " + std::to_string(id));
 }
 
-EntityId first(const CellWorld& w) { return w.energy.iter().front().first; }
+EntityId first(const CellWorld& w) { return w.cells.ids().front(); }
 
 INSTANTIATE_TEST_SUITE_P(
     World, PlantedFault,
-    ::testing::Values(Fault{"position_without_cell",
+    ::testing::Values(Fault{"row_without_living_id",
                             [](CellWorld& w) {
-                              w.positions.insert(w.world.next_id, Vec2i{});
+                              CellCold cold;
+                              cold.species = 1;
+                              w.cells.insert(w.world.next_id, {}, cold, {});
                               return w.world.next_id;
                             },
-                            "positions holds the ids of energy"},
-                      Fault{"cell_without_genome",
+                            "the table holds the living ids"},
+                      Fault{"living_id_without_row",
                             [](CellWorld& w) {
                               const EntityId id = first(w);
-                              (void)w.genomes.remove(id);
+                              const std::array<EntityId, 1> gone = {id};
+                              w.cells.erase(gone);
                               return id;
                             },
-                            "genomes holds the ids of energy"},
-                      Fault{"cell_without_energy",
+                            "the table holds the living ids"},
+                      Fault{"cell_without_species",
                             [](CellWorld& w) {
                               const EntityId id = first(w);
-                              (void)w.energy.remove(id);
+                              cold_row(w, id).species.reset();
                               return id;
                             },
-                            "genomes holds the ids of energy"},
+                            "every cell has a species"},
                       Fault{"ancestry_shrinks",
                             [](CellWorld& w) {
                               AncestryLog shorter;
@@ -100,14 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"outside_the_dish",
                             [](CellWorld& w) {
                               const EntityId id = first(w);
-                              stored_mut(w.positions, id) = Vec2i{DISH_SIZE + 1, 0};
+                              hot_row(w, id).position = Vec2i{DISH_SIZE + 1, 0};
                               return id;
                             },
                             "positions lie in the dish"},
                       Fault{"unissued_species",
                             [](CellWorld& w) {
                               const EntityId id = first(w);
-                              stored_mut(w.species, id) = w.next_species_id;
+                              cold_row(w, id).species = w.next_species_id;
                               return id;
                             },
                             "species ids are below next_species_id"},

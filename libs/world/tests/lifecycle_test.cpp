@@ -27,25 +27,25 @@ TEST(WorldLifecycle, ACellDividesAtSixtyThousandAndNotBelow) {
   const EntityId parent = add_cell_at(w, {500, 500}, 60000 + TICK_COST);
   const EntityId short_of_it = add_cell_at(w, {1500, 1500}, 59999 + TICK_COST);
   w.step();
-  EXPECT_EQ(stored(w.energy, parent), 30000);
-  EXPECT_EQ(stored(w.energy, short_of_it), 59999);
+  EXPECT_EQ(hot_row(w, parent).energy, 30000);
+  EXPECT_EQ(hot_row(w, short_of_it).energy, 59999);
   const EntityId child = 2;
-  ASSERT_TRUE(w.energy.contains(child));
-  EXPECT_EQ(stored(w.energy, child), 30000);
-  EXPECT_EQ(stored(w.generations, child), 1u);
-  EXPECT_EQ(stored(w.birth_ticks, child), 1u);
-  EXPECT_EQ(stored(w.velocities, child), (Vec2i{0, 0}));
-  EXPECT_FALSE(w.surplus.contains(child));
-  EXPECT_EQ(stored(w.genomes, child),
-            genetics::mutate(stored(w.genomes, parent), {TEST_SEED, 1, parent, 0, 165}).genome);
-  EXPECT_EQ(stored(w.species, child), 1u);
+  ASSERT_TRUE(w.cells.contains(child));
+  EXPECT_EQ(hot_row(w, child).energy, 30000);
+  EXPECT_EQ(cold_row(w, child).generation, 1u);
+  EXPECT_EQ(cold_row(w, child).birth_tick, 1u);
+  EXPECT_EQ(hot_row(w, child).velocity, (Vec2i{0, 0}));
+  EXPECT_EQ(hot_row(w, child).surplus, std::nullopt);
+  EXPECT_EQ(stored_genome(w, child),
+            genetics::mutate(stored_genome(w, parent), {TEST_SEED, 1, parent, 0, 165}).genome);
+  EXPECT_EQ(cold_row(w, child).species, 1u);
   EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
-  EXPECT_EQ(w.energy.len(), 3u);
+  EXPECT_EQ(w.cells.size(), 3u);
   // The newborn's expression is in place for its first tick.
-  const ExpressedGenome* expression = w.expression_cache.get(child);
+  const ExpressedGenome* expression = kept_expression(w, child);
   ASSERT_NE(expression, nullptr);
-  EXPECT_EQ(expression->genome_revision, w.genomes.revision(child));
-  EXPECT_EQ(expression->phenotype, *w.phenotypes.get(child));
+  EXPECT_EQ(expression->genome_revision, w.cells.genome_revision(*w.cells.row_of(child)));
+  EXPECT_EQ(expression->phenotype, hot_row(w, child).phenotype);
 }
 
 // A newborn keeps the readings of the genes it shares with its parent and
@@ -65,13 +65,14 @@ TEST(WorldLifecycle, NewbornsExpressTheirOwnGenomesWhatTheyInherit) {
   for (std::size_t i = 0; i < w.ancestry.size(); ++i) {
     const AncestryRecord birth = w.ancestry[i];
     ASSERT_TRUE(birth.parent.has_value());
-    const genome::Genome& child = *w.genomes.get(birth.id);
-    if (!(child == *w.genomes.get(*birth.parent))) ++mutated;
-    const ExpressedGenome& kept = *w.expression_cache.get(birth.id);
+    const genome::Genome& child = stored_genome(w, birth.id);
+    if (!(child == stored_genome(w, *birth.parent))) ++mutated;
+    const ExpressedGenome* kept = kept_expression(w, birth.id);
+    ASSERT_NE(kept, nullptr);
     const std::vector<genome::Protein> fresh = genetics::express(child);
-    EXPECT_EQ(kept_proteins(kept), fresh);
-    EXPECT_EQ(kept.phenotype, genetics::develop(fresh));
-    EXPECT_EQ(kept.readings.size(), genome::gene_count(child));
+    EXPECT_EQ(kept_proteins(*kept), fresh);
+    EXPECT_EQ(kept->phenotype, genetics::develop(fresh));
+    EXPECT_EQ(kept->readings.size(), genome::gene_count(child));
   }
   EXPECT_EQ(w.ancestry.size(), parents.size());
   EXPECT_GT(mutated, 0u);
@@ -100,19 +101,19 @@ TEST(WorldLifecycle, NewbornsArePlacedNearTheParentInsideTheDish) {
   create_newborns(w, outcome, 7);
   bool clamped = false;
   for (EntityId child = 0; child < 40; ++child) {
-    const Vec2i at = stored(w.positions, child);
+    const Vec2i at = hot_row(w, child).position;
     EXPECT_GE(at.x, 0);
     EXPECT_LE(at.x, 225);
     EXPECT_GE(at.y, 1775);
     EXPECT_LE(at.y, 2000);
     clamped = clamped || at.x == 0 || at.y == 2000;
-    EXPECT_EQ(stored(w.generations, child), 1u);  // the parent has no entry
+    EXPECT_EQ(cold_row(w, child).generation, 1u);  // the parent has no row
   }
   EXPECT_TRUE(clamped);
   rng::Pcg32 place = w.rng.split({TEST_SEED, 7, 5, 0, 195});
   const auto ox = static_cast<std::int32_t>(place.below(441));
   const auto oy = static_cast<std::int32_t>(place.below(441));
-  EXPECT_EQ(stored(w.positions, 5),
+  EXPECT_EQ(hot_row(w, 5).position,
             (Vec2i{std::max(5 + ox - 220, 0), std::min(1995 + oy - 220, 2000)}));
 }
 
@@ -120,12 +121,10 @@ TEST(WorldLifecycle, StarvedCellsLeaveACorpseAndNoEntryButTheirRecord) {
   CellWorld w = empty_dish();
   w.ancestry = {{std::nullopt, 0, 1, 0}};
   const EntityId id = add_cell_at(w, {300, 300}, TICK_COST);
-  w.surplus.insert(id, 5);
+  hot_row(w, id).surplus = 5;
   w.step();
   EXPECT_FALSE(w.world.alive.contains(id));
-  EXPECT_TRUE(w.genomes.empty() && w.energy.empty() && w.species.empty() && w.phenotypes.empty() &&
-              w.positions.empty() && w.velocities.empty() && w.birth_ticks.empty() &&
-              w.generations.empty() && w.surplus.empty());
+  EXPECT_TRUE(w.cells.empty());
   ASSERT_EQ(w.resource_points.size(), 1u);
   EXPECT_EQ(w.resource_points[0].amount, 390);
   EXPECT_FALSE(w.resource_points[0].renewable);
@@ -137,13 +136,13 @@ TEST(WorldLifecycle, StarvedCellsLeaveACorpseAndNoEntryButTheirRecord) {
 TEST(WorldLifecycle, TheCapRemovesTheWeakestWithStableTies) {
   CellWorld w = empty_dish();
   for (int i = 0; i < 405; ++i) add_cell_at(w, {(i % 20) * 100, (i / 20) * 100}, 9000);
-  stored_mut(w.energy, 404) = 4000;
-  for (const EntityId tied : {7u, 50u, 100u, 200u, 300u}) stored_mut(w.energy, tied) = 5000;
+  hot_row(w, 404).energy = 4000;
+  for (const EntityId tied : {7u, 50u, 100u, 200u, 300u}) hot_row(w, tied).energy = 5000;
   w.step();
-  EXPECT_EQ(w.energy.len(), 400u);
+  EXPECT_EQ(w.cells.size(), 400u);
   for (const EntityId gone : {404u, 7u, 50u, 100u, 200u})
-    EXPECT_FALSE(w.energy.contains(gone)) << gone;
-  EXPECT_TRUE(w.energy.contains(300));
+    EXPECT_FALSE(w.cells.contains(gone)) << gone;
+  EXPECT_TRUE(w.cells.contains(300));
   ASSERT_EQ(w.resource_points.size(), 5u);
   for (const ResourcePoint& p : w.resource_points) EXPECT_EQ(p.amount, 390);
 }
@@ -157,11 +156,9 @@ TEST(WorldLifecycle, ANewbornCulledAtBirthKeepsItsRecordAndNothingElse) {
   w.pilot_intent.kind = PilotIntent::Kind::Idle;
   w.step();
   const EntityId child = 401;
-  EXPECT_EQ(w.energy.len(), 400u);
-  EXPECT_FALSE(w.energy.contains(parent));
-  EXPECT_FALSE(w.energy.contains(child));
-  EXPECT_FALSE(w.genomes.contains(child) || w.positions.contains(child) ||
-               w.species.contains(child));
+  EXPECT_EQ(w.cells.size(), 400u);
+  EXPECT_FALSE(w.cells.contains(parent));
+  EXPECT_FALSE(w.cells.contains(child));
   EXPECT_EQ(w.ancestry.back(), (AncestryRecord{parent, child, 1, 1}));
   // Succession runs after the cap: the culled pilot has no living descendant.
   EXPECT_FALSE(w.has_pilot());

@@ -50,7 +50,7 @@ TEST(WorldLineage, GeneSummariesExpressTheCurrentGenomeOfALivingCell) {
   const std::optional<std::vector<GeneSummary>> summaries = w.gene_summaries(id);
   ASSERT_TRUE(summaries.has_value());
   ASSERT_EQ(summaries->size(), 2u);
-  const std::vector<genome::Protein> proteins = genetics::express(stored(w.genomes, id));
+  const std::vector<genome::Protein> proteins = genetics::express(stored_genome(w, id));
   for (std::size_t i = 0; i < 2; ++i) {
     const genome::Protein& p = proteins[i];
     EXPECT_EQ((*summaries)[i], (GeneSummary{p.targets, 11 + i, p.size, p.stability, p.expression,
@@ -73,7 +73,7 @@ TEST(WorldLineage, MaxGenerationIsTheDeepestLivingGeneration) {
   spec.generation = 3;
   add_cell(w, spec);
   EXPECT_EQ(w.max_generation(), 7u);
-  stored_mut(w.energy, deep) = 0;
+  hot_row(w, deep).energy = 0;
   w.step();
   EXPECT_EQ(w.max_generation(), 3u);
 }

@@ -32,8 +32,7 @@ struct Scene {
 
   Perception look() {
     const TickValues values = capture_tick_values(world, tick);
-    return perceive(world, values, values.listed_position(cell), stored(world.genomes, cell),
-                    stored(world.positions, cell));
+    return perceive_row(world, values, values.listed_position(cell), hot_row(world, cell).position);
   }
 
   // The heading rolls and the wander draw, from the cell's own streams.
@@ -91,7 +90,7 @@ TEST(WorldPerception, TheNearestFoodOfAnyEdibleKindWinsLowerIndicesFirst) {
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     Scene scene = eater_at({1000, 1000}, sugar_enzyme());
-    stored_mut(scene.world.genomes, scene.cell) = genome_of({sugar_enzyme(1), light_enzyme(2)});
+    changed_genome(scene.world, scene.cell) = genome_of({sugar_enzyme(1), light_enzyme(2)});
     scene.world.resource_points = cases[c].points;
     EXPECT_EQ(scene.look().food_target, cases[c].target) << c;
   }
@@ -124,7 +123,7 @@ TEST(WorldPerception, AGenomeChangedSinceTheLastLookIsExpressedAfresh) {
   Scene scene = eater_at({1000, 1000}, sugar_enzyme());
   scene.world.resource_points = {{1000, 1010, 500, ResourceType::Sugar, true}};
   ASSERT_EQ(scene.look().food_target, std::optional<std::size_t>(0));
-  stored_mut(scene.world.genomes, scene.cell) = genome_of({gene("AUG GCU GCU UAA", "GGCC")});
+  changed_genome(scene.world, scene.cell) = genome_of({gene("AUG GCU GCU UAA", "GGCC")});
   const Perception seen = scene.look();
   EXPECT_EQ(seen.food_target, std::nullopt);
   EXPECT_EQ(seen.uptake_sum, 0);
@@ -139,16 +138,23 @@ TEST(WorldPerception, LightPointsFeedOnlyByDay) {
   EXPECT_EQ(scene.look().food_target, std::nullopt);
 }
 
+// Perception tells; the update records the sheltered cell for the dawn.
 TEST(WorldPerception, AShelterWithinSeventyUnitsShieldsAndIsRecordedAtNight) {
-  Scene scene = eater_at({1000, 1000}, sugar_enzyme());
-  scene.world.shelter_points = {{1070, 1000}};
-  scene.tick = 10;  // night
-  EXPECT_TRUE(scene.look().sheltered_now);
-  EXPECT_TRUE(scene.world.sheltered.contains(scene.cell));
-  scene.world.sheltered.clear();
-  scene.world.shelter_points = {{1071, 1000}};
-  EXPECT_FALSE(scene.look().sheltered_now);
-  EXPECT_TRUE(scene.world.sheltered.empty());
+  struct Case {
+    std::int32_t shelter_x;
+    bool inside;
+  };
+  for (const Case c : {Case{1070, true}, Case{1071, false}}) {
+    Scene scene = eater_at({1000, 1000}, sugar_enzyme());
+    scene.world.shelter_points = {{c.shelter_x, 1000}};
+    scene.tick = 10;  // night
+    EXPECT_EQ(scene.look().sheltered_now, c.inside) << c.shelter_x;
+    EXPECT_TRUE(scene.world.sheltered.empty());
+    const TickValues values = capture_tick_values(scene.world, scene.tick);
+    TickOutcome outcome;
+    update_cell(scene.world, values, outcome, values.listed_position(scene.cell));
+    EXPECT_EQ(scene.world.sheltered.contains(scene.cell), c.inside) << c.shelter_x;
+  }
 }
 
 // Heading for the shelter depends on the cell's own shelter roll, 4 in 5.

@@ -43,7 +43,9 @@ CellWorld family(std::initializer_list<EntityId> living) {
       {std::nullopt, 0, 1, 0}, {0, 1, 1, 5}, {1, 2, 1, 9}, {0, 3, 1, 12}, {std::nullopt, 4, 1, 0}};
   w.world.next_id = 5;
   for (const EntityId id : living) {
-    w.energy.insert(id, 100);
+    CellHot hot;
+    hot.energy = 100;
+    w.cells.insert(id, hot, {}, {});
   }
   w.pilot_id = 0;
   w.pilot_intent = {PilotIntent::Kind::Move, 8, 0};

@@ -48,13 +48,13 @@ TEST(WorldSpecies, DistanceFourHundredFiftyFoundsAndFourHundredFortyNineJoins) {
     const std::vector<SpeciationEvent> events = w.assign_species(7);
     if (c.founds) {
       EXPECT_EQ(events, (std::vector<SpeciationEvent>{{1, 7, 2, id}}));
-      EXPECT_EQ(stored(w.species, id), 2u);
+      EXPECT_EQ(cold_row(w, id).species, 2u);
       ASSERT_EQ(w.representatives.size(), 2u);
       EXPECT_EQ(w.representatives[1], (Representative{2, variant(c.changed, c.length)}));
       EXPECT_EQ(w.next_species_id, 3u);
     } else {
       EXPECT_TRUE(events.empty());
-      EXPECT_EQ(stored(w.species, id), 1u);
+      EXPECT_EQ(cold_row(w, id).species, 1u);
       EXPECT_EQ(w.representatives.size(), 1u);
     }
   }
@@ -67,7 +67,7 @@ TEST(WorldSpecies, EqualDistancesGoToTheOlderSpecies) {
   const EntityId joins = add_unassigned(w, reference(20));
   const EntityId founds = add_unassigned(w, genome_of({run_of(9, 0, 20)}));
   EXPECT_EQ(w.assign_species(4), (std::vector<SpeciationEvent>{{1, 4, 3, founds}}));
-  EXPECT_EQ(stored(w.species, joins), 1u);
+  EXPECT_EQ(cold_row(w, joins).species, 1u);
 }
 
 TEST(WorldSpecies, ASpeciesFoundedInACallIsAlreadyARepresentativeForLaterCandidates) {
@@ -77,7 +77,7 @@ TEST(WorldSpecies, ASpeciesFoundedInACallIsAlreadyARepresentativeForLaterCandida
   const EntityId first = add_unassigned(w, genome_of({run_of(9, 0, 20)}));
   const EntityId second = add_unassigned(w, genome_of({run_of(9, 1, 20)}));
   EXPECT_EQ(w.assign_species(5), (std::vector<SpeciationEvent>{{1, 5, 2, first}}));
-  EXPECT_EQ(stored(w.species, second), 2u);
+  EXPECT_EQ(cold_row(w, second).species, 2u);
 }
 
 TEST(WorldSpecies, OnlyCellsWithoutSpeciesAreCandidates) {
@@ -89,7 +89,7 @@ TEST(WorldSpecies, OnlyCellsWithoutSpeciesAreCandidates) {
   const EntityId kept = add_cell(w, spec);
   const EntityId first = add_unassigned(w, reference(20));
   EXPECT_EQ(w.assign_species(0), (std::vector<SpeciationEvent>{{std::nullopt, 0, 1, first}}));
-  EXPECT_EQ(stored(w.species, kept), 42u);
+  EXPECT_EQ(cold_row(w, kept).species, 42u);
 }
 
 TEST(WorldSpecies, ATickKeepsOnlyItsOwnEvents) {

@@ -25,10 +25,15 @@ TEST(WorldStateDump, WritesEveryFieldInItsFixedOrder) {
   spec.position = {10, 20};
   spec.energy = -7;
   add_cell(w, spec);
-  w.velocities.insert(0, {-1, 2});
-  w.surplus.insert(0, 3);
-  const EntityId bare = w.world.spawn();
-  w.energy.insert(bare, 5);
+  hot_row(w, 0).velocity = {-1, 2};
+  hot_row(w, 0).surplus = 3;
+  // A newborn before its first update and species assignment.
+  CellSpec newborn;
+  newborn.genome = genome_of({});
+  newborn.position = {0, 0};
+  newborn.energy = 5;
+  newborn.species = std::nullopt;
+  add_cell(w, newborn);
   w.sheltered = {9, 0, 4};
   w.ancestry = {{std::nullopt, 0, 1, 0}, {0, 1, 0, 12}};
   w.representatives = {{1, genome_of({})}};
@@ -45,8 +50,11 @@ TEST(WorldStateDump, WritesEveryFieldInItsFixedOrder) {
       R"("pigment":0,"pattern_seed":0,"body":0,"organelles":0,"limbs":0,"symmetry":2,"vision":0,)"
       R"("hearing":0,"smell":0,"speed":0,"mode":255},"genome":{"seed":0,"ploidy":1,"sets":[[[)"
       R"({"id":18446744073709551615,"promoter":"GC","coding":"AUGU"}]]]}},)"
-      R"({"id":1,"energy":5,"species":null,"x":null,"y":null,"vx":null,"vy":null,)"
-      R"("birth_tick":null,"generation":null,"surplus":null,"phenotype":null,"genome":null}],)"
+      R"({"id":1,"energy":5,"species":null,"x":0,"y":0,"vx":0,"vy":0,"birth_tick":12,)"
+      R"("generation":0,"surplus":null,"phenotype":{"metabolic_shortfall":100,)"
+      R"("temperature_sense":0,"pigment":0,"pattern_seed":0,"body":0,"organelles":0,"limbs":0,)"
+      R"("symmetry":2,"vision":0,"hearing":0,"smell":0,"speed":0,"mode":255},)"
+      R"("genome":{"seed":0,"ploidy":1,"sets":[[[]]]}}],)"
       R"("resource_points":[{"x":1,"y":2,"amount":400,"kind":4,"renewable":false}],)"
       R"("shelters":[[5,6]],"sheltered":[0,4,9],)"
       R"("ancestry":[{"parent":null,"id":0,"species":1,"birth_tick":0},)"
@@ -85,9 +93,9 @@ TEST(WorldStateDump, EnergyTotalIsExactBeyondSixtyFourBits) {
   EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "0");
   for (int i = 0; i < 3; ++i) add_cell_at(w, {0, 0}, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "27670116110564327421");
-  stored_mut(w.energy, 0) = std::numeric_limits<std::int64_t>::min();
-  stored_mut(w.energy, 1) = std::numeric_limits<std::int64_t>::min();
-  stored_mut(w.energy, 2) = -1;
+  hot_row(w, 0).energy = std::numeric_limits<std::int64_t>::min();
+  hot_row(w, 1).energy = std::numeric_limits<std::int64_t>::min();
+  hot_row(w, 2).energy = -1;
   EXPECT_EQ(tavimor::world::to_decimal(energy_total(w)), "-18446744073709551617");
 }
 

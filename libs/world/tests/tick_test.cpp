@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -99,25 +100,27 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
   TickOutcome outcome;
   update_cell(w, values, outcome, values.listed_position(starving));
   EXPECT_EQ(outcome.deaths, std::vector<EntityId>{starving});
-  const Vec2i moved_to = stored(w.positions, starving);
-  EXPECT_EQ(perceive(w, values, values.listed_position(last), stored(w.genomes, last),
-                     stored(w.positions, last))
-                .crowd_count,
-            3u);
+  const Vec2i moved_to = hot_row(w, starving).position;
+  EXPECT_EQ(
+      perceive_row(w, values, values.listed_position(last), hot_row(w, last).position).crowd_count,
+      3u);
   remove_dead(w, outcome);
-  EXPECT_FALSE(w.energy.contains(starving));
-  EXPECT_FALSE(w.genomes.contains(starving));
+  EXPECT_FALSE(w.cells.contains(starving));
   EXPECT_FALSE(w.world.alive.contains(starving));
   ASSERT_EQ(w.resource_points.size(), 1u);
   EXPECT_EQ(w.resource_points[0], (ResourcePoint{moved_to.x, moved_to.y, 400,
                                                  tavimor::genome::ResourceType::Ammonia, false}));
 }
 
-TEST(WorldTickDeathTest, ACellWithAGenomeButNoEnergyStopsTheTick) {
+TEST(WorldTickDeathTest, AnUpdateOfARowThatIsNotTheListedCellStopsTheTick) {
   CellWorld w = empty_dish();
-  const EntityId id = add_cell_at(w, {10, 10});
-  w.energy.remove(id);
-  EXPECT_DEATH(w.step(), "id came from genomes.iter\\(\\)");
+  const EntityId first = add_cell_at(w, {10, 10});
+  add_cell_at(w, {20, 20});
+  const TickValues values = capture_tick_values(w, 1);
+  const std::array<EntityId, 1> gone = {first};
+  w.cells.erase(gone);
+  TickOutcome outcome;
+  EXPECT_DEATH(update_cell(w, values, outcome, 0), "rows are the listed cells");
 }
 
 // The second of two cells next to a small food point finds it already eaten.
@@ -131,7 +134,7 @@ TEST(WorldTick, LaterCellsFindTheFoodEarlierCellsAte) {
   spec.position = {1010, 1000};
   const EntityId second = add_cell(w, spec);
   w.step();
-  EXPECT_EQ(stored(w.energy, first) - stored(w.energy, second), 1);
+  EXPECT_EQ(hot_row(w, first).energy - hot_row(w, second).energy, 1);
   EXPECT_EQ(w.resource_points[0].amount, 20);
 }
 
@@ -145,12 +148,12 @@ TEST(WorldTick, LaterCellsLookPastAPointEarlierCellsAteUp) {
   spec.position = {1000, 1010};
   add_cell(w, spec);
   spec.position = {1010, 1000};
-  const EntityId second = add_cell(w, spec);
+  add_cell(w, spec);
   const TickValues values = capture_tick_values(w, 1);
   TickOutcome outcome;
   update_cell(w, values, outcome, 0);
   ASSERT_EQ(w.resource_points[0].amount, 0);
-  const Perception seen = perceive(w, values, 1, *w.genomes.get(second), spec.position);
+  const Perception seen = perceive_row(w, values, 1, spec.position);
   EXPECT_EQ(seen.food_target, std::optional<std::size_t>(1));
 }
 

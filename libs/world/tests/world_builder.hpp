@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/tick_phases.hpp"
 #include "test_support.hpp"
 
 namespace tavimor::world::testing {
@@ -33,25 +35,59 @@ inline genome::Gene light_enzyme(std::uint64_t id = 1) {
   return gene("AUG CGU UGG UAA", "GGCC", id);
 }
 
-// The entry of `id`, read so that a missing one fails the test with the id
-// (and gives a default value) instead of crashing the whole test binary. The
+// The row of `id`, read so that a missing one fails the test with the id (and
+// gives a default row) instead of crashing the whole test binary. The
 // builtins name the caller's line (clang 14 has no std::source_location).
-template <template <typename> class Store, typename T>
-T stored(const Store<T>& store, EntityId id, const char* file = __builtin_FILE(),
-         int line = __builtin_LINE()) {
-  if (const T* value = store.get(id)) return *value;
-  ADD_FAILURE_AT(file, line) << "no entry for id " << id;
-  return T{};
+template <typename Row>
+Row& missing_row(EntityId id, const char* file, int line) {
+  ADD_FAILURE_AT(file, line) << "no row for id " << id;
+  static Row none;
+  none = Row{};
+  return none;
 }
 
-// The same for writing; a missing entry is made so the test can go on.
-template <template <typename> class Store, typename T>
-T& stored_mut(Store<T>& store, EntityId id, const char* file = __builtin_FILE(),
+template <typename World>
+auto& hot_row(World& world, EntityId id, const char* file = __builtin_FILE(),
               int line = __builtin_LINE()) {
-  if (T* value = store.get_mut(id)) return *value;
-  ADD_FAILURE_AT(file, line) << "no entry for id " << id;
-  store.insert(id, T{});
-  return *store.get_mut(id);
+  auto* cell = world.cells.hot_of(id);
+  return cell != nullptr ? *cell : missing_row<cell_stage::CellHot>(id, file, line);
+}
+
+template <typename World>
+auto& cold_row(World& world, EntityId id, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE()) {
+  auto* cell = world.cells.cold_of(id);
+  return cell != nullptr ? *cell : missing_row<cell_stage::CellCold>(id, file, line);
+}
+
+inline const genome::Genome& stored_genome(const CellWorld& world, EntityId id,
+                                           const char* file = __builtin_FILE(),
+                                           int line = __builtin_LINE()) {
+  const genome::Genome* g = world.cells.genome_of(id);
+  return g != nullptr ? *g : missing_row<genome::Genome>(id, file, line);
+}
+
+// For a change to the genome of `id`, which gives it a fresh revision.
+inline genome::Genome& changed_genome(CellWorld& world, EntityId id,
+                                      const char* file = __builtin_FILE(),
+                                      int line = __builtin_LINE()) {
+  const std::optional<std::size_t> row = world.cells.row_of(id);
+  return row ? world.cells.changed_genome(*row) : missing_row<genome::Genome>(id, file, line);
+}
+
+// The expression kept for the cell `id`, or nullptr when none is.
+inline const cell_stage::ExpressedGenome* kept_expression(const CellWorld& world, EntityId id) {
+  const std::optional<std::size_t> row = world.cells.row_of(id);
+  if (!row || !world.cells.expression(*row)) return nullptr;
+  return &*world.cells.expression(*row);
+}
+
+// What the cell of `row` perceives from `position`, with its expression made
+// or kept as the update does.
+inline cell_stage::Perception perceive_row(CellWorld& world, const cell_stage::TickValues& values,
+                                           std::size_t row, Vec2i position) {
+  return cell_stage::perceive(world, values, row, position,
+                              cell_stage::current_or_new_expression(world, row));
 }
 
 // No cells, no food, no shelters.
@@ -70,17 +106,14 @@ struct CellSpec {
   std::uint32_t generation = 0;
 };
 
-// A living cell with every store filled, as genesis or a birth leaves it.
+// A living cell, as genesis or a birth leaves it but for the kept expression.
 inline EntityId add_cell(CellWorld& world, const CellSpec& spec) {
   const EntityId id = world.world.spawn();
-  world.genomes.insert(id, spec.genome);
-  world.energy.insert(id, spec.energy);
-  if (spec.species) world.species.insert(id, *spec.species);
-  world.phenotypes.insert(id, genetics::develop(genetics::express(spec.genome)));
-  world.positions.insert(id, spec.position);
-  world.velocities.insert(id, Vec2i{});
-  world.birth_ticks.insert(id, world.world.tick);
-  world.generations.insert(id, spec.generation);
+  cell_stage::CellHot hot;
+  hot.position = spec.position;
+  hot.energy = spec.energy;
+  hot.phenotype = genetics::develop(genetics::express(spec.genome));
+  world.cells.insert(id, hot, {spec.species, world.world.tick, spec.generation}, spec.genome);
   return id;
 }
 

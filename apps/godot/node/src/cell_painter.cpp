@@ -210,23 +210,23 @@ std::int32_t sense_reach(const genome::Phenotype& phenotype) {
   return std::max({phenotype.vision, phenotype.hearing, phenotype.smell});
 }
 
-CellLook look_of(const CellWorld& world, EntityId id, std::int64_t energy) {
+CellLook look_of(const world::cell_stage::CellTable& cells, std::size_t row) {
+  const world::cell_stage::CellHot& cell = cells.hot()[row];
+  const genome::Phenotype& phenotype = cell.phenotype;
   CellLook look;
-  look.id = id;
-  look.energy = energy;
-  if (const Vec2i* position = world.positions.get(id)) look.position = *position;
-  if (const std::uint64_t* species = world.species.get(id)) look.species = *species;
-  if (const genome::Phenotype* phenotype = world.phenotypes.get(id)) {
-    look.mode = phenotype->mode;
-    look.limbs = phenotype->limbs;
-    look.organelles = phenotype->organelles;
-    look.symmetry = phenotype->symmetry;
-    look.speed = phenotype->speed;
-    look.body = phenotype->body;
-    look.pigment = phenotype->pigment;
-    look.pattern_seed = static_cast<std::uint32_t>(phenotype->pattern_seed);
-    look.sense_reach = sense_reach(*phenotype);
-  }
+  look.id = cells.id(row);
+  look.energy = cell.energy;
+  look.position = cell.position;
+  look.species = cells.cold()[row].species.value_or(look.species);
+  look.mode = phenotype.mode;
+  look.limbs = phenotype.limbs;
+  look.organelles = phenotype.organelles;
+  look.symmetry = phenotype.symmetry;
+  look.speed = phenotype.speed;
+  look.body = phenotype.body;
+  look.pigment = phenotype.pigment;
+  look.pattern_seed = static_cast<std::uint32_t>(phenotype.pattern_seed);
+  look.sense_reach = sense_reach(phenotype);
   return look;
 }
 
@@ -244,8 +244,9 @@ auto entry_or(const Map& map, EntityId id, typename Map::mapped_type fallback) {
 
 std::vector<CellLook> gather_cell_looks(const CellWorld& world) {
   std::vector<CellLook> looks;
-  looks.reserve(world.energy.len());
-  for (const auto& [id, energy] : world.energy.iter()) looks.push_back(look_of(world, id, energy));
+  looks.reserve(world.cells.size());
+  for (std::size_t row = 0; row < world.cells.size(); ++row)
+    looks.push_back(look_of(world.cells, row));
   return looks;
 }
 

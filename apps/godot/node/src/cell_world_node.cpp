@@ -17,19 +17,23 @@ namespace {
 
 std::unordered_map<EntityId, Vec2i> positions_by_id(const CellWorld& world) {
   std::unordered_map<EntityId, Vec2i> positions;
-  positions.reserve(world.positions.len());
-  for (const auto& [id, position] : world.positions.iter()) positions.emplace(id, position);
+  positions.reserve(world.cells.size());
+  for (std::size_t row = 0; row < world.cells.size(); ++row) {
+    positions.emplace(world.cells.id(row), world.cells.hot()[row].position);
+  }
   return positions;
 }
 
 std::optional<EntityId> living_pilot(const CellWorld& world) {
-  if (!world.has_pilot() || !world.energy.contains(world.pilot_id)) return std::nullopt;
+  if (!world.has_pilot() || !world.cells.contains(world.pilot_id)) return std::nullopt;
   return world.pilot_id;
 }
 
 void update_headings(NodeState& state, const std::unordered_map<EntityId, Vec2i>& before) {
   const CellWorld& world = *state.world;
-  for (const auto& [id, position] : world.positions.iter()) {
+  for (std::size_t row = 0; row < world.cells.size(); ++row) {
+    const EntityId id = world.cells.id(row);
+    const Vec2i position = world.cells.hot()[row].position;
     const auto old = before.find(id);
     if (old == before.end() || old->second == position) continue;
     const auto dx = static_cast<float>(position.x - old->second.x);
@@ -37,26 +41,26 @@ void update_headings(NodeState& state, const std::unordered_map<EntityId, Vec2i>
     state.headings[id] = std::atan2(dy, dx);
   }
   std::erase_if(state.headings,
-                [&](const auto& entry) { return !world.positions.contains(entry.first); });
+                [&](const auto& entry) { return !world.cells.contains(entry.first); });
 }
 
 void mark_deaths(NodeState& state, const std::unordered_map<EntityId, Vec2i>& before,
                  std::uint64_t now_msec) {
   for (const auto& [id, position] : before) {
-    if (!state.world->energy.contains(id))
+    if (!state.world->cells.contains(id))
       state.death_markers.push_back({position.x, position.y, now_msec});
   }
 }
 
 void note_followed_age(NodeState& state) {
   const CellWorld& world = *state.world;
-  const std::uint64_t* birth = world.birth_ticks.get(*state.followed);
-  state.followed_age = birth ? age_seconds(world.world.tick, *birth) : 0;
+  const world::cell_stage::CellCold* cell = world.cells.cold_of(*state.followed);
+  state.followed_age = cell ? age_seconds(world.world.tick, cell->birth_tick) : 0;
 }
 
 void track_followed(NodeState& state) {
   if (!state.followed) return;
-  if (state.world->energy.contains(*state.followed)) {
+  if (state.world->cells.contains(*state.followed)) {
     note_followed_age(state);
     return;
   }
@@ -81,8 +85,7 @@ void announce_pilot(NodeState& state) {
 
 // A selected cell that died counts as none, though `selected` keeps its id.
 void announce_selection(NodeState& state) {
-  const bool living =
-      state.world && state.selected && state.world->energy.contains(*state.selected);
+  const bool living = state.world && state.selected && state.world->cells.contains(*state.selected);
   const std::optional<EntityId> now = living ? state.selected : std::nullopt;
   if (now == state.announced_selection) return;
   state.events.emplace_back(SelectionChanged{now});
@@ -100,30 +103,29 @@ Vec2f to_local(const EngineServices& engine, Vec2f viewport_point) {
 void steer_by_pointer(CellWorld& world, const EngineServices& engine, const ViewTransform& view) {
   const std::optional<Vec2f> pointer = engine.mouse_position();
   if (!pointer) return;
-  const Vec2i* at = world.positions.get(world.pilot_id);
-  if (!at) return;
+  const world::cell_stage::CellHot* pilot = world.cells.hot_of(world.pilot_id);
+  if (!pilot) return;
   if (engine.pointer_over_gui()) {
     world.set_pilot_intent(0, 0);
     return;
   }
   const Vec2i target = pilot_target(view, to_local(engine, *pointer));
-  world.set_pilot_intent(target.x - at->x, target.y - at->y);
+  world.set_pilot_intent(target.x - pilot->position.x, target.y - pilot->position.y);
 }
 
 // Applied each frame as the pointer is, so an heir takes the same steering.
 // A replay steers by its own inputs.
 void steer_by_script(NodeState& state) {
   if (state.pilot_input != PilotInput::Script || !state.world || state.playback) return;
-  if (!living_pilot(*state.world) || !state.world->positions.contains(state.world->pilot_id))
-    return;
+  if (!living_pilot(*state.world)) return;
   const Vec2i intent = script_intent(state.script_direction);
   state.world->set_pilot_intent(intent.x, intent.y);
 }
 
 std::optional<Vec2i> followed_position(const NodeState& state) {
   if (!state.world || !state.followed) return std::nullopt;
-  const Vec2i* at = state.world->positions.get(*state.followed);
-  return at ? std::optional(*at) : std::nullopt;
+  const world::cell_stage::CellHot* cell = state.world->cells.hot_of(*state.followed);
+  return cell ? std::optional(cell->position) : std::nullopt;
 }
 
 void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& view,
@@ -189,7 +191,7 @@ void CellWorldNode::process(double delta) {
 void CellWorldNode::advance() {
   if (!state_.world) return;
   const std::unordered_map<EntityId, Vec2i> before = positions_by_id(*state_.world);
-  const bool populated = state_.world->energy.len() > 0;
+  const bool populated = !state_.world->cells.empty();
   if (state_.recorder) state_.recorder->before_tick(*state_.world);
   state_.world->step();
   if (state_.recorder) state_.recorder->after_tick(*state_.world);
@@ -201,7 +203,7 @@ void CellWorldNode::advance() {
   track_followed(state_);
   announce_pilot(state_);
   announce_selection(state_);
-  if (populated && state_.world->energy.len() == 0) {
+  if (populated && state_.world->cells.empty()) {
     state_.events.emplace_back(Extinct{state_.world->world.tick});
   }
 }
@@ -219,7 +221,7 @@ void CellWorldNode::deselect() {
 }
 
 bool CellWorldNode::select_cell(std::int64_t id) {
-  if (!state_.world || id < 0 || !state_.world->energy.contains(static_cast<EntityId>(id)))
+  if (!state_.world || id < 0 || !state_.world->cells.contains(static_cast<EntityId>(id)))
     return false;
   state_.selected = static_cast<EntityId>(id);
   announce_selection(state_);

@@ -73,9 +73,9 @@ void handle_button(NodeState& state, Vec2f area, const MouseButton& button) {
 std::optional<EntityId> pick_cell(const CellWorld& world, const ViewTransform& view, Vec2f point) {
   std::optional<EntityId> nearest;
   float nearest_distance = 0.0f;
-  for (const auto& [id, energy] : world.energy.iter()) {
-    const Vec2i* position = world.positions.get(id);
-    const Vec2i at = position ? *position : Vec2i{};
+  for (std::size_t row = 0; row < world.cells.size(); ++row) {
+    const EntityId id = world.cells.id(row);
+    const Vec2i at = world.cells.hot()[row].position;
     const Vec2f screen = view.to_screen({static_cast<float>(at.x), static_cast<float>(at.y)});
     const float distance = length(minus(screen, point));
     if (distance <= PICK_RADIUS && (!nearest || distance < nearest_distance)) {

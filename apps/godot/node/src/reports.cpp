@@ -142,17 +142,18 @@ std::string ancestry_json(std::span<const AncestryRecord> chain) {
 }
 
 std::string traits_summary(std::size_t population,
-                           const sim::ComponentStore<genome::Phenotype>& phenotypes) {
+                           std::span<const world::cell_stage::CellHot> cells) {
   if (population == 0) return {};
   std::array<std::size_t, SUMMARY_MODE_NAMES.size()> votes{};
   std::int64_t vision_sum = 0;
   std::int64_t smell_sum = 0;
-  for (const auto& [id, phenotype] : phenotypes.iter()) {
+  for (const world::cell_stage::CellHot& cell : cells) {
+    const genome::Phenotype& phenotype = cell.phenotype;
     ++votes[summary_mode_index(phenotype.mode)];
     vision_sum += phenotype.vision;
     smell_sum += phenotype.smell;
   }
-  const auto walked = static_cast<std::int64_t>(phenotypes.len());
+  const auto walked = static_cast<std::int64_t>(cells.size());
   const std::int64_t n = walked < 1 ? 1 : walked;
   std::size_t mode = 0;
   for (std::size_t i = 1; i < votes.size(); ++i) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "tavimor/node/cell_world_node.hpp"
@@ -25,16 +27,31 @@ std::int64_t script_int(std::uint64_t value) { return static_cast<std::int64_t>(
 
 std::int64_t id_or_none(std::optional<EntityId> id) { return id ? script_int(*id) : NO_ID; }
 
-template <typename T>
-const T* entry(const std::optional<CellWorld>& world, std::optional<EntityId> id,
-               const sim::ComponentStore<T> CellWorld::*store) {
-  return world && id ? ((*world).*store).get(*id) : nullptr;
+using world::cell_stage::CellCold;
+using world::cell_stage::CellHot;
+
+// A field of a living cell's row; nullptr without a world, an id or such a cell.
+template <typename T, typename Row>
+const T* entry(const std::optional<CellWorld>& world, std::optional<EntityId> id, T Row::*field) {
+  const Row* row = nullptr;
+  if (world && id) {
+    if constexpr (std::is_same_v<Row, CellHot>) {
+      row = world->cells.hot_of(*id);
+    } else {
+      row = world->cells.cold_of(*id);
+    }
+  }
+  return row ? &(row->*field) : nullptr;
 }
 
-// Numbers of a cell's store entry, 0 when it has none.
+// Numbers of a cell's field, 0 when it has none.
 template <typename T>
 std::int64_t value_or_zero(const T* value) {
   return value ? static_cast<std::int64_t>(*value) : 0;
+}
+template <typename T>
+std::int64_t value_or_zero(const std::optional<T>* value) {
+  return value && *value ? static_cast<std::int64_t>(**value) : 0;
 }
 
 std::optional<EntityId> pilot_of(const std::optional<CellWorld>& world) {
@@ -42,7 +59,7 @@ std::optional<EntityId> pilot_of(const std::optional<CellWorld>& world) {
 }
 
 const genome::Phenotype* selected_phenotype(const NodeState& state) {
-  return entry(state.world, state.selected, &CellWorld::phenotypes);
+  return entry(state.world, state.selected, &CellHot::phenotype);
 }
 
 template <typename Field>
@@ -87,7 +104,7 @@ std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> signal_arguments(const NodeEvent
 std::int64_t CellWorldNode::tick() const { return script_int(world_tick(state_.world)); }
 
 std::int64_t CellWorldNode::population() const {
-  return state_.world ? script_int(state_.world->energy.len()) : 0;
+  return state_.world ? script_int(state_.world->cells.size()) : 0;
 }
 
 std::int64_t CellWorldNode::species_count() const {
@@ -99,19 +116,19 @@ std::int64_t CellWorldNode::max_generation() const {
 }
 
 bool CellWorldNode::pilot_alive() const {
-  return entry(state_.world, pilot_of(state_.world), &CellWorld::energy) != nullptr;
+  return entry(state_.world, pilot_of(state_.world), &CellHot::energy) != nullptr;
 }
 
 std::int64_t CellWorldNode::pilot_energy() const {
-  return value_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::energy));
+  return value_or_zero(entry(state_.world, pilot_of(state_.world), &CellHot::energy));
 }
 
 std::int64_t CellWorldNode::pilot_generation() const {
-  return value_or_zero(entry(state_.world, pilot_of(state_.world), &CellWorld::generations));
+  return value_or_zero(entry(state_.world, pilot_of(state_.world), &CellCold::generation));
 }
 
 std::int64_t CellWorldNode::pilot_speed() const {
-  return phenotype_field(entry(state_.world, pilot_of(state_.world), &CellWorld::phenotypes),
+  return phenotype_field(entry(state_.world, pilot_of(state_.world), &CellHot::phenotype),
                          &genome::Phenotype::speed);
 }
 
@@ -121,7 +138,7 @@ std::int64_t CellWorldNode::resource_pool() const {
 
 std::string CellWorldNode::dominant_traits_summary() const {
   if (!state_.world) return {};
-  return traits_summary(state_.world->energy.len(), state_.world->phenotypes);
+  return traits_summary(state_.world->cells.size(), state_.world->cells.hot());
 }
 
 std::int64_t CellWorldNode::speciation_event_count() const {
@@ -165,8 +182,8 @@ bool CellWorldNode::auto_step() const { return state_.auto_step; }
 void CellWorldNode::step_once() { state_.playback ? replay_tick() : advance(); }
 
 std::int64_t CellWorldNode::selected_id() const {
-  return entry(state_.world, state_.selected, &CellWorld::energy) ? script_int(*state_.selected)
-                                                                  : NO_ID;
+  return entry(state_.world, state_.selected, &CellHot::energy) ? script_int(*state_.selected)
+                                                                : NO_ID;
 }
 
 void CellWorldNode::follow_selected() {
@@ -189,16 +206,16 @@ std::int64_t CellWorldNode::followed_death_age() const {
 
 std::int64_t CellWorldNode::selected_species() const {
   if (!state_.world || !state_.selected) return NO_ID;
-  return value_or_zero(entry(state_.world, state_.selected, &CellWorld::species));
+  return value_or_zero(entry(state_.world, state_.selected, &CellCold::species));
 }
 
 std::int64_t CellWorldNode::selected_age_seconds() const {
-  const std::uint64_t* birth = entry(state_.world, state_.selected, &CellWorld::birth_ticks);
+  const std::uint64_t* birth = entry(state_.world, state_.selected, &CellCold::birth_tick);
   return birth ? script_int(age_seconds(world_tick(state_.world), *birth)) : 0;
 }
 
 std::int64_t CellWorldNode::selected_energy() const {
-  return value_or_zero(entry(state_.world, state_.selected, &CellWorld::energy));
+  return value_or_zero(entry(state_.world, state_.selected, &CellHot::energy));
 }
 
 std::int64_t CellWorldNode::selected_vision() const {
@@ -259,28 +276,28 @@ std::int64_t CellWorldNode::species_founded_total() const {
 std::vector<std::int64_t> CellWorldNode::cell_ids() const {
   std::vector<std::int64_t> ids;
   if (!state_.world) return ids;
-  ids.reserve(state_.world->energy.len());
-  for (const auto& [id, energy] : state_.world->energy.iter()) ids.push_back(script_int(id));
+  ids.reserve(state_.world->cells.size());
+  for (const EntityId id : state_.world->cells.ids()) ids.push_back(script_int(id));
   return ids;
 }
 
 ScriptDictionary CellWorldNode::cell_info(std::int64_t id) const {
-  if (!state_.world || id < 0 || !state_.world->energy.contains(static_cast<EntityId>(id)))
+  if (!state_.world || id < 0 || !state_.world->cells.contains(static_cast<EntityId>(id)))
     return {};
   const std::optional<EntityId> cell = static_cast<EntityId>(id);
-  const auto vector_of = [&](const sim::ComponentStore<Vec2i> CellWorld::*store) {
-    const Vec2i* v = entry(state_.world, cell, store);
+  const auto vector_of = [&](const Vec2i CellHot::*field) {
+    const Vec2i* v = entry(state_.world, cell, field);
     return v ? Vec2f{static_cast<float>(v->x), static_cast<float>(v->y)} : Vec2f{};
   };
-  const genome::Phenotype* phenotype = entry(state_.world, cell, &CellWorld::phenotypes);
-  const std::uint64_t* birth = entry(state_.world, cell, &CellWorld::birth_ticks);
+  const genome::Phenotype* phenotype = entry(state_.world, cell, &CellHot::phenotype);
+  const std::uint64_t* birth = entry(state_.world, cell, &CellCold::birth_tick);
   return {
       {"id", id},
-      {"position", vector_of(&CellWorld::positions)},
-      {"velocity", vector_of(&CellWorld::velocities)},
-      {"energy", value_or_zero(entry(state_.world, cell, &CellWorld::energy))},
-      {"species", value_or_zero(entry(state_.world, cell, &CellWorld::species))},
-      {"generation", value_or_zero(entry(state_.world, cell, &CellWorld::generations))},
+      {"position", vector_of(&CellHot::position)},
+      {"velocity", vector_of(&CellHot::velocity)},
+      {"energy", value_or_zero(entry(state_.world, cell, &CellHot::energy))},
+      {"species", value_or_zero(entry(state_.world, cell, &CellCold::species))},
+      {"generation", value_or_zero(entry(state_.world, cell, &CellCold::generation))},
       {"age_seconds", birth ? script_int(age_seconds(world_tick(state_.world), *birth)) : 0},
       {"mode", mode_name(phenotype)},
       {"speed", phenotype_field(phenotype, &genome::Phenotype::speed)},
@@ -307,7 +324,7 @@ Vec2f CellWorldNode::local_to_world(Vec2f local_position) const {
 
 std::int64_t CellWorldNode::pilot_id() const {
   const std::optional<EntityId> pilot = pilot_of(state_.world);
-  return entry(state_.world, pilot, &CellWorld::energy) ? script_int(*pilot) : NO_ID;
+  return entry(state_.world, pilot, &CellHot::energy) ? script_int(*pilot) : NO_ID;
 }
 
 // Any value but SCRIPT's is the pointer, the default.

@@ -48,9 +48,9 @@ Cast eventful_dish(CellWorldNode& node, const RecordingEngine& engine) {
   node.ready();
   (void)take_events(node);
   CellWorld& world = *node.state().world;
-  const auto cells = world.energy.iter();
-  const Cast cast{world.pilot_id, cells[0].first, cells[1].first, cells[2].first};
-  const Vec2i cell = *world.positions.get(cast.selected);
+  const auto cells = world.cells.ids();
+  const Cast cast{world.pilot_id, cells[0], cells[1], cells[2]};
+  const Vec2i cell = world.cells.hot_of(cast.selected)->position;
   const Vec2f at = node.state()
                        .view(engine.viewport)
                        .to_screen({static_cast<float>(cell.x), static_cast<float>(cell.y)});
@@ -58,11 +58,12 @@ Cast eventful_dish(CellWorldNode& node, const RecordingEngine& engine) {
   EXPECT_EQ(take_events(node), (Events{SelectionChanged{cast.selected}}));
   node.state().followed = cast.followed;
   world.pilot_intent.kind = world::cell_stage::PilotIntent::Kind::None;
-  *world.genomes.get_mut(cast.new_species) = world::cell_stage::genesis_genome(WORLD_SEED + 1);
-  world.species.remove(cast.new_species);
+  world.cells.changed_genome(*world.cells.row_of(cast.new_species)) =
+      world::cell_stage::genesis_genome(WORLD_SEED + 1);
+  world.cells.cold_of(cast.new_species)->species.reset();
   world.hazard = 1000;
-  for (const auto& [id, energy] : world.energy.iter()) {
-    *world.energy.get_mut(id) = id == cast.followed ? 2000 : id == cast.selected ? 5000 : 9000;
+  for (const EntityId id : world.cells.ids()) {
+    world.cells.hot_of(id)->energy = id == cast.followed ? 2000 : id == cast.selected ? 5000 : 9000;
   }
   return cast;
 }
@@ -75,7 +76,7 @@ TEST(NodeEvents, OneFrameOfManyTicksTellsEachEventOnceInTickOrder) {
   node.process(1.0);
   const CellWorld& world = *node.state().world;
   ASSERT_EQ(world.world.tick, 500U);
-  EXPECT_EQ(world.energy.len(), 0U);
+  EXPECT_EQ(world.cells.size(), 0U);
   const auto died = [&](EntityId id) { return *world.death_tick(id); };
   ASSERT_LT(died(cast.followed), died(cast.selected));
   std::uint64_t last_death = 0;
@@ -115,7 +116,7 @@ TEST(NodeEvents, AFrameTellsWhatItsTicksTellOneByOne) {
 bool has_living_child(const CellWorld& world, EntityId parent) {
   for (std::size_t i = 0; i < world.ancestry.size(); ++i) {
     const auto& record = world.ancestry[i];
-    if (record.parent == parent && world.energy.contains(record.id)) return true;
+    if (record.parent == parent && world.cells.contains(record.id)) return true;
   }
   return false;
 }
@@ -130,7 +131,7 @@ TEST(NodeEvents, ADeadPilotsHeirIsNamedWithIt) {
   for (int tick = 0; tick < 5000 && !has_living_child(world, pilot); ++tick) node.step_once();
   ASSERT_TRUE(has_living_child(world, pilot));
   (void)take_events(node);
-  *world.energy.get_mut(pilot) = -1'000'000'000;
+  world.cells.hot_of(pilot)->energy = -1'000'000'000;
   node.step_once();
   ASSERT_TRUE(node.pilot_alive());
   ASSERT_NE(world.pilot_id, pilot);
@@ -145,7 +146,7 @@ TEST(NodeEvents, DeselectTellsNoneOnceAndSignalsCarryMinusOneForNone) {
   (void)take_events(node);
   node.deselect();
   EXPECT_TRUE(take_events(node).empty());
-  const EntityId cell = node.state().world->energy.iter()[0].first;
+  const EntityId cell = node.state().world->cells.id(0);
   node.state().selected = cell;
   node.deselect();
   node.state().selected = cell;

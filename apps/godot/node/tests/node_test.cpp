@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "case_name.hpp"
 #include "ready_node.hpp"
@@ -15,6 +18,14 @@ namespace {
 using testing::Extent;
 using testing::RecordingEngine;
 using world::cell_stage::TICKS_PER_HOUR;
+
+std::vector<std::pair<EntityId, Vec2i>> positions_of(const CellWorld& world) {
+  std::vector<std::pair<EntityId, Vec2i>> positions;
+  for (std::size_t row = 0; row < world.cells.size(); ++row) {
+    positions.emplace_back(world.cells.id(row), world.cells.hot()[row].position);
+  }
+  return positions;
+}
 
 class NodeFrameLoop : public testing::ReadyNode {};
 
@@ -68,7 +79,7 @@ TEST_F(NodeFrameLoop, WithoutAutoStepOnlyTheCameraMoves) {
 
 TEST_F(NodeFrameLoop, TheCameraEasesTowardTheFollowedCell) {
   node.set_auto_step(false);
-  const Vec2i pilot = *world().positions.get(world().pilot_id);
+  const Vec2i pilot = world().cells.hot_of(world().pilot_id)->position;
   node.process(0.0);
   EXPECT_FLOAT_EQ(state().camera_center.x,
                   1000.0f + (static_cast<float>(pilot.x) - 1000.0f) * 0.08f);
@@ -77,7 +88,7 @@ TEST_F(NodeFrameLoop, TheCameraEasesTowardTheFollowedCell) {
 
 TEST_F(NodeFrameLoop, ThePointerFarOutsideSteersTowardTheDishEdge) {
   node.set_auto_step(false);
-  const Vec2i pilot = *world().positions.get(world().pilot_id);
+  const Vec2i pilot = world().cells.hot_of(world().pilot_id)->position;
   CellWorld expected = world();
   expected.set_pilot_intent(2000 - pilot.x, 0 - pilot.y);
   engine.mouse = Vec2f{1e7f, -1e7f};
@@ -107,7 +118,7 @@ TEST_F(NodeAdvance, TheFollowedCellsDeathIsReportedOnceWithAMarker) {
   for (int i = 0; i < 12; ++i) node.step_once();
   const EntityId followed = *state().followed;
   EXPECT_EQ(state().followed_age, 2U);
-  const Vec2i last = *world().positions.get(followed);
+  const Vec2i last = world().cells.hot_of(followed)->position;
   starve(followed);
   engine.clock_msec = 4242;
   node.step_once();
@@ -126,12 +137,15 @@ TEST_F(NodeAdvance, HeadingsFollowMovementAndStayWhileStill) {
   std::size_t still = 0;
   std::size_t moved = 0;
   for (int t = 0; t < 200; ++t) {
-    const auto before_positions = world().positions;
+    const world::cell_stage::CellTable before = world().cells;
     const auto before_headings = state().headings;
     node.step_once();
-    for (const auto& [id, at] : world().positions.iter()) {
-      const Vec2i* was = before_positions.get(id);
-      if (was == nullptr) continue;
+    for (std::size_t row = 0; row < world().cells.size(); ++row) {
+      const EntityId id = world().cells.id(row);
+      const Vec2i at = world().cells.hot()[row].position;
+      const world::cell_stage::CellHot* was_cell = before.hot_of(id);
+      if (was_cell == nullptr) continue;
+      const Vec2i* was = &was_cell->position;
       if (*was == at) {
         ++still;
         EXPECT_EQ(state().headings.count(id), before_headings.count(id));
@@ -144,7 +158,7 @@ TEST_F(NodeAdvance, HeadingsFollowMovementAndStayWhileStill) {
                   std::atan2(static_cast<float>(at.y - was->y), static_cast<float>(at.x - was->x)));
       }
     }
-    EXPECT_LE(state().headings.size(), world().positions.len());
+    EXPECT_LE(state().headings.size(), world().cells.size());
   }
   EXPECT_GT(still, 0U);
   EXPECT_GT(moved, 0U);
@@ -152,16 +166,16 @@ TEST_F(NodeAdvance, HeadingsFollowMovementAndStayWhileStill) {
 
 TEST_F(NodeAdvance, ANewbornHasNoHeadingAndTheDeadLoseTheirs) {
   node.step_once();
-  const EntityId parent = world().energy.iter()[0].first;
-  const EntityId doomed = world().energy.iter()[1].first;
-  *world().energy.get_mut(parent) = 200000;
+  const EntityId parent = world().cells.id(0);
+  const EntityId doomed = world().cells.id(1);
+  world().cells.hot_of(parent)->energy = 200000;
   starve(doomed);
   const EntityId newborn = world().world.next_id;
   node.step_once();
-  ASSERT_TRUE(world().positions.contains(newborn));
+  ASSERT_TRUE(world().cells.contains(newborn));
   EXPECT_EQ(state().headings.count(newborn), 0U);
   EXPECT_EQ(state().headings.count(doomed), 0U);
-  EXPECT_FALSE(world().positions.contains(doomed));
+  EXPECT_FALSE(world().cells.contains(doomed));
 }
 
 TEST_F(NodeAdvance, StepOnceKeepsTheSnapshotAndTheAccumulator) {
@@ -179,10 +193,10 @@ TEST_F(NodeAdvance, StepOnceKeepsTheSnapshotAndTheAccumulator) {
 TEST_F(NodeAdvance, ABatchIsDrawnFromTheSnapshotAtItsStart) {
   drop_pilot();
   node.set_speed_multiplier(100);
-  const auto start = world().positions;
+  const std::vector<std::pair<EntityId, Vec2i>> start = positions_of(world());
   node.process(0.105);
   EXPECT_EQ(world().world.tick, 10U);
-  for (const auto& [id, at] : start.iter()) EXPECT_EQ(state().previous_positions.at(id), at);
+  for (const auto& [id, at] : start) EXPECT_EQ(state().previous_positions.at(id), at);
 }
 
 // A hidden node is never drawn; its markers must still expire.
@@ -202,14 +216,14 @@ TEST_F(NodeFrameLoop, FadedDeathMarkersGoWithoutADraw) {
 TEST_F(NodeAdvance, AFrameWithoutATickKeepsTheSnapshot) {
   drop_pilot();
   node.set_speed_multiplier(1);
-  const auto start = world().positions;
+  const std::vector<std::pair<EntityId, Vec2i>> start = positions_of(world());
   node.process(1.0);
   ASSERT_EQ(world().world.tick, 1U);
-  ASSERT_NE(world().positions, start) << "no cell moved, so the snapshot shows nothing";
+  ASSERT_NE(positions_of(world()), start) << "no cell moved, so the snapshot shows nothing";
   const auto headings = state().previous_headings;
   node.process(0.3);
   ASSERT_EQ(world().world.tick, 1U);
-  for (const auto& [id, at] : start.iter()) EXPECT_EQ(state().previous_positions.at(id), at) << id;
+  for (const auto& [id, at] : start) EXPECT_EQ(state().previous_positions.at(id), at) << id;
   EXPECT_EQ(state().previous_headings, headings);
 }
 
@@ -247,7 +261,7 @@ TEST_F(NodeDrawing, PaintsTheFrameInOneCallInItsOrder) {
   EXPECT_EQ(frame.span_of(DAY_TINT), (std::pair<std::size_t, std::size_t>{0, 1}));
   EXPECT_EQ(frame.extent_of(DAY_TINT).size(), engine.viewport);
   const auto shelters = frame.span_of(SHELTER_RING);
-  const std::uint64_t species = *world().species.get(world().energy.iter()[0].first);
+  const std::uint64_t species = *world().cells.cold_of(world().cells.id(0))->species;
   const float hue = static_cast<float>((species * 0x9E3779B1ULL) % 360ULL) / 360.0f;
   const auto body = frame.span_of(hsv_colour(hue, 0.65f, 0.82f));
   const auto marker = frame.span_of(YOUNG_MARKER);
@@ -301,7 +315,7 @@ TEST_F(NodeDrawing, ASelectedIdWithoutACellDrawsNoSelectionRing) {
 class NodeMouseInput : public testing::ReadyNode {};
 
 TEST_F(NodeMouseInput, AClickSelectsTheNearestCellAndEmptySpaceClears) {
-  const EntityId target = world().energy.iter()[2].first;
+  const EntityId target = world().cells.id(2);
   const Vec2f at = screen_position(target);
   testing::feed(node, {testing::left_press(at), testing::left_release(at)});
   EXPECT_EQ(node.selected_id(), static_cast<std::int64_t>(target));
@@ -312,7 +326,7 @@ TEST_F(NodeMouseInput, AClickSelectsTheNearestCellAndEmptySpaceClears) {
 }
 
 TEST_F(NodeMouseInput, APressThatWanderedPansAndDoesNotSelect) {
-  const EntityId target = world().energy.iter()[0].first;
+  const EntityId target = world().cells.id(0);
   const Vec2f at = screen_position(target);
   state().selected = 4;
   const Vec2f camera = state().camera_center;
@@ -326,7 +340,7 @@ TEST_F(NodeMouseInput, APressThatWanderedPansAndDoesNotSelect) {
 }
 
 TEST_F(NodeMouseInput, SixPixelsOfTravelIsStillAClick) {
-  const EntityId target = world().energy.iter()[1].first;
+  const EntityId target = world().cells.id(1);
   const Vec2f at = screen_position(target);
   const Vec2f camera = state().camera_center;
   testing::feed(node, {testing::left_press({at.x - 6.0f, at.y}), testing::motion(at),
@@ -348,11 +362,11 @@ class NodePicking : public testing::ReadyNode, public ::testing::WithParamInterf
 
 TEST_P(NodePicking, ChoosesTheNearerAndTheLowerIdOnTies) {
   const PickCase& c = GetParam();
-  for (const auto& [id, energy] : world().energy.iter()) *world().positions.get_mut(id) = {0, 0};
-  const EntityId lower = world().energy.iter()[1].first;
-  const EntityId higher = world().energy.iter()[4].first;
-  *world().positions.get_mut(lower) = c.lower;
-  *world().positions.get_mut(higher) = c.higher;
+  for (world::cell_stage::CellHot& cell : world().cells.hot()) cell.position = {0, 0};
+  const EntityId lower = world().cells.id(1);
+  const EntityId higher = world().cells.id(4);
+  world().cells.hot_of(lower)->position = c.lower;
+  world().cells.hot_of(higher)->position = c.higher;
   state().zoom = c.zoom;
   const Vec2f centre{540.0f, 440.0f};
   testing::feed(node, {testing::left_press(centre), testing::left_release(centre)});
@@ -372,10 +386,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The pick radius includes its boundary: at zoom 1, 52 units across are
 // exactly 26 pixels.
 TEST_F(NodeMouseInput, ACellExactlyAtThePickRadiusIsSelected) {
-  const EntityId target = world().energy.iter()[2].first;
+  const EntityId target = world().cells.id(2);
   for (const int x : {1052, 1053}) {
-    for (const auto& [id, energy] : world().energy.iter()) *world().positions.get_mut(id) = {0, 0};
-    *world().positions.get_mut(target) = {x, 1000};
+    for (world::cell_stage::CellHot& cell : world().cells.hot()) cell.position = {0, 0};
+    world().cells.hot_of(target)->position = {x, 1000};
     state().zoom = 1.0f;
     state().selected.reset();
     const Vec2f click{540.0f, 440.0f};
@@ -385,9 +399,8 @@ TEST_F(NodeMouseInput, ACellExactlyAtThePickRadiusIsSelected) {
 }
 
 TEST_F(NodeMouseInput, NothingInReachAtHighZoomClearsTheSelection) {
-  state().selected = world().energy.iter()[0].first;
-  for (const auto& [id, energy] : world().energy.iter())
-    *world().positions.get_mut(id) = {1010, 1000};
+  state().selected = world().cells.id(0);
+  for (world::cell_stage::CellHot& cell : world().cells.hot()) cell.position = {1010, 1000};
   state().zoom = 10.0f;
   testing::feed(node,
                 {testing::left_press({540.0f, 440.0f}), testing::left_release({540.0f, 440.0f})});
@@ -428,7 +441,7 @@ TEST_F(NodeMouseInput, ADoubleClickResetsTheViewAndItsReleaseSelectsNothing) {
   state().zoom = 4.0f;
   state().manual_camera = true;
   state().selected = 3;
-  const Vec2f at = screen_position(world().energy.iter()[0].first);
+  const Vec2f at = screen_position(world().cells.id(0));
   testing::feed(node, {testing::left_press(at), testing::left_double_click(at)});
   EXPECT_EQ(state().camera_center, (Vec2f{1000.0f, 1000.0f}));
   EXPECT_EQ(state().zoom, 1.0f);

@@ -115,10 +115,13 @@ struct SummaryCase {
 class NodeTraitsSummary : public ::testing::TestWithParam<SummaryCase> {};
 
 TEST_P(NodeTraitsSummary, NamesTheModeAndBandsTheAverages) {
-  sim::ComponentStore<Phenotype> store;
-  EntityId id = 0;
-  for (const Phenotype& p : GetParam().phenotypes) store.insert(id++, p);
-  EXPECT_EQ(traits_summary(GetParam().population, store), GetParam().text);
+  std::vector<tavimor::world::cell_stage::CellHot> cells;
+  for (const Phenotype& p : GetParam().phenotypes) {
+    tavimor::world::cell_stage::CellHot cell;
+    cell.phenotype = p;
+    cells.push_back(cell);
+  }
+  EXPECT_EQ(traits_summary(GetParam().population, cells), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

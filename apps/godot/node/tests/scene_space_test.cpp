@@ -62,7 +62,7 @@ class NodePlaced : public testing::ReadyNode, public ::testing::WithParamInterfa
 };
 
 TEST_P(NodePlaced, AClickWhereTheCellShowsSelectsIt) {
-  const EntityId target = world().energy.iter()[2].first;
+  const EntityId target = world().cells.ids()[2];
   const Vec2f at = on_screen(target);
   // Read as the node's own pixels, that point is another cell's or none.
   ASSERT_NE(node.cell_at(at), static_cast<std::int64_t>(target));
@@ -92,7 +92,7 @@ class NodeInScene : public testing::ReadyNode {};
 // the size are five of its own, still a click.
 TEST_F(NodeInScene, DragTravelIsMeasuredInTheNodesPixels) {
   engine.transform = {{2.0f, 0.0f}, {0.0f, 2.0f}, {0.0f, 0.0f}};
-  const EntityId target = world().energy.iter()[1].first;
+  const EntityId target = world().cells.ids()[1];
   const Vec2f at = engine.transform.apply(screen_position(target));
   testing::feed(node, {testing::left_press({at.x - 10.0f, at.y}), testing::motion(at),
                        testing::left_release(at)});
@@ -137,8 +137,8 @@ TEST_P(NodeViewSize, TheViewFillsAndCentresInTheArea) {
   EXPECT_EQ(node.world_to_local({0.0f, 0.0f}), (Vec2f{40.0f, 40.0f}));
   EXPECT_EQ(node.world_to_local({2000.0f, 2000.0f}), (Vec2f{c.area.x - 40.0f, c.area.y - 40.0f}));
   EXPECT_EQ(node.local_to_world({c.area.x / 2.0f, c.area.y / 2.0f}), (Vec2f{1000.0f, 1000.0f}));
-  const EntityId target = world().energy.iter()[0].first;
-  const Vec2i cell = *world().positions.get(target);
+  const EntityId target = world().cells.ids()[0];
+  const Vec2i cell = world().cells.hot_of(target)->position;
   const Vec2f at = node.world_to_local({static_cast<float>(cell.x), static_cast<float>(cell.y)});
   EXPECT_EQ(node.cell_at(at), static_cast<std::int64_t>(target));
   testing::feed(node, {testing::left_press(at), testing::left_release(at)});

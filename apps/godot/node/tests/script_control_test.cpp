@@ -38,11 +38,10 @@ const ScriptField* field(const ScriptDictionary& info, std::string_view key) {
 class ScriptQueries : public ReadyNode {};
 
 TEST_F(ScriptQueries, CellIdsAreTheLivingInAscendingOrder) {
-  starve(world().energy.iter()[1].first);
+  starve(world().cells.id(1));
   node.step_once();
   std::vector<std::int64_t> expected;
-  for (const auto& [id, energy] : world().energy.iter())
-    expected.push_back(static_cast<std::int64_t>(id));
+  for (const EntityId id : world().cells.ids()) expected.push_back(static_cast<std::int64_t>(id));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(node.cell_ids(), expected);
   EXPECT_EQ(node.cell_ids().size(), 5U);
@@ -50,18 +49,18 @@ TEST_F(ScriptQueries, CellIdsAreTheLivingInAscendingOrder) {
 
 TEST_F(ScriptQueries, CellInfoReadsEveryStoreOfTheCell) {
   for (int i = 0; i < 12; ++i) node.step_once();
-  const EntityId id = world().energy.iter()[2].first;
+  const EntityId id = world().cells.id(2);
   const ScriptDictionary info = node.cell_info(static_cast<std::int64_t>(id));
-  const Vec2i at = *world().positions.get(id);
-  const Vec2i velocity = *world().velocities.get(id);
-  const genome::Phenotype& phenotype = *world().phenotypes.get(id);
+  const Vec2i at = world().cells.hot_of(id)->position;
+  const Vec2i velocity = world().cells.hot_of(id)->velocity;
+  const genome::Phenotype& phenotype = world().cells.hot_of(id)->phenotype;
   const std::pair<std::string_view, ScriptField> expected[] = {
       {"id", static_cast<std::int64_t>(id)},
       {"position", Vec2f{static_cast<float>(at.x), static_cast<float>(at.y)}},
       {"velocity", Vec2f{static_cast<float>(velocity.x), static_cast<float>(velocity.y)}},
-      {"energy", *world().energy.get(id)},
-      {"species", static_cast<std::int64_t>(*world().species.get(id))},
-      {"generation", std::int64_t{*world().generations.get(id)}},
+      {"energy", world().cells.hot_of(id)->energy},
+      {"species", static_cast<std::int64_t>(*world().cells.cold_of(id)->species)},
+      {"generation", std::int64_t{world().cells.cold_of(id)->generation}},
       {"age_seconds", std::int64_t{2}},
       {"mode", std::string(cell_mode_name(phenotype.mode))},
       {"speed", std::int64_t{phenotype.speed}},
@@ -80,8 +79,8 @@ TEST_F(ScriptQueries, CellInfoReadsEveryStoreOfTheCell) {
 }
 
 TEST_F(ScriptQueries, UnknownCellsHaveNoInfoAndCannotBeSelected) {
-  const EntityId dead = world().energy.iter()[0].first;
-  const EntityId selected = world().energy.iter()[3].first;
+  const EntityId dead = world().cells.id(0);
+  const EntityId selected = world().cells.id(3);
   ASSERT_TRUE(node.select_cell(static_cast<std::int64_t>(selected)));
   starve(dead);
   node.step_once();
@@ -95,7 +94,7 @@ TEST_F(ScriptQueries, UnknownCellsHaveNoInfoAndCannotBeSelected) {
 
 TEST_F(ScriptQueries, SelectCellIsAClickOnItAndIsTold) {
   take_events(node);
-  const EntityId id = world().energy.iter()[4].first;
+  const EntityId id = world().cells.id(4);
   EXPECT_TRUE(node.select_cell(static_cast<std::int64_t>(id)));
   EXPECT_EQ(node.selected_id(), static_cast<std::int64_t>(id));
   EXPECT_EQ(take_events(node), std::vector<NodeEvent>{SelectionChanged{id}});
@@ -105,7 +104,7 @@ TEST_F(ScriptQueries, SelectCellIsAClickOnItAndIsTold) {
 
 TEST_F(ScriptQueries, CellAtFollowsTheClickRule) {
   state().zoom = 3.0f;
-  const EntityId id = world().energy.iter()[1].first;
+  const EntityId id = world().cells.id(1);
   const Vec2f on_screen = screen_position(id);
   EXPECT_EQ(node.cell_at(on_screen), static_cast<std::int64_t>(id));
   const Vec2f beside{on_screen.x + PICK_RADIUS - 1.0f, on_screen.y};
@@ -129,7 +128,7 @@ TEST_F(ScriptQueries, WorldAndLocalAreTheViewBothWays) {
 
 TEST_F(ScriptQueries, PilotIdIsTheLivingPilot) {
   EXPECT_EQ(node.pilot_id(), static_cast<std::int64_t>(world().pilot_id));
-  world().energy.remove(world().pilot_id);
+  remove_cell(world().pilot_id);
   EXPECT_EQ(node.pilot_id(), -1);
 }
 
@@ -170,7 +169,8 @@ TEST(ScriptSteering, SteersAsThePointerAtTheSameOffsets) {
   for (int frame = 0; frame < 240; ++frame) {
     const CellWorld& world = *by_pointer.state().world;
     pointer_engine.mouse = pointers[static_cast<std::size_t>(frame / 8) % std::size(pointers)];
-    if (const Vec2i* at = world.positions.get(world.pilot_id)) {
+    if (const world::cell_stage::CellHot* pilot = world.cells.hot_of(world.pilot_id)) {
+      const Vec2i* at = &pilot->position;
       const Vec2i target =
           pilot_target(by_pointer.state().view(pointer_engine.viewport), *pointer_engine.mouse);
       by_script.steer_pilot(
@@ -222,7 +222,7 @@ TEST_F(ScriptQueries, NewWorldIsANodeBuiltWithThoseProperties) {
   node.set_pilot_input(static_cast<std::int64_t>(PilotInput::Script));
   node.set_view_size({480.0f, 360.0f});
   for (int i = 0; i < 30; ++i) node.step_once();
-  const EntityId selected = world().energy.iter()[0].first;
+  const EntityId selected = world().cells.id(0);
   node.select_cell(static_cast<std::int64_t>(selected));
   node.follow_selected();
   state().manual_camera = true;

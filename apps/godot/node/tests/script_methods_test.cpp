@@ -290,16 +290,16 @@ TEST_F(NodeReadyMethods, ReadTheWorld) {
   EXPECT_EQ(node.population(), 6);
   EXPECT_EQ(node.species_count(), static_cast<std::int64_t>(world().representatives.size()));
   EXPECT_TRUE(node.pilot_alive());
-  EXPECT_EQ(node.pilot_energy(), *world().energy.get(world().pilot_id));
-  EXPECT_EQ(node.pilot_speed(), world().phenotypes.get(world().pilot_id)->speed);
+  EXPECT_EQ(node.pilot_energy(), world().cells.hot_of(world().pilot_id)->energy);
+  EXPECT_EQ(node.pilot_speed(), world().cells.hot_of(world().pilot_id)->phenotype.speed);
   EXPECT_EQ(node.resource_pool(), world().resource_pool());
   EXPECT_EQ(node.followed_id(), static_cast<std::int64_t>(world().pilot_id));
   EXPECT_FALSE(node.is_daytime());
-  EXPECT_EQ(node.dominant_traits_summary(), traits_summary(6, world().phenotypes));
+  EXPECT_EQ(node.dominant_traits_summary(), traits_summary(6, world().cells.hot()));
 }
 
 TEST_F(NodeReadyMethods, APilotWithoutEnergyIsNotAlive) {
-  world().energy.remove(world().pilot_id);
+  remove_cell(world().pilot_id);
   EXPECT_FALSE(node.pilot_alive());
   EXPECT_EQ(node.pilot_energy(), 0);
   drop_pilot();
@@ -308,20 +308,21 @@ TEST_F(NodeReadyMethods, APilotWithoutEnergyIsNotAlive) {
 }
 
 TEST_F(NodeReadyMethods, AFoundersReportsAndTheirFateAfterDeath) {
-  const EntityId founder = world().energy.iter()[0].first;
-  const genome::Phenotype phenotype = *world().phenotypes.get(founder);
+  const EntityId founder = world().cells.id(0);
+  const genome::Phenotype phenotype = world().cells.hot_of(founder)->phenotype;
   state().selected = founder;
   for (int i = 0; i < 10; ++i) node.step_once();
   EXPECT_EQ(node.selected_id(), static_cast<std::int64_t>(founder));
   EXPECT_EQ(node.selected_age_seconds(), 2);
-  EXPECT_EQ(node.selected_species(), static_cast<std::int64_t>(*world().species.get(founder)));
-  EXPECT_EQ(node.selected_vision(), world().phenotypes.get(founder)->vision);
+  EXPECT_EQ(node.selected_species(),
+            static_cast<std::int64_t>(*world().cells.cold_of(founder)->species));
+  EXPECT_EQ(node.selected_vision(), world().cells.hot_of(founder)->phenotype.vision);
   EXPECT_EQ(node.selected_limbs(), phenotype.limbs);
   EXPECT_EQ(node.selected_mode(),
-            std::string(cell_mode_name(world().phenotypes.get(founder)->mode)));
+            std::string(cell_mode_name(world().cells.hot_of(founder)->phenotype.mode)));
   EXPECT_EQ(node.selected_genes_json(), genes_json(*world().gene_summaries(founder)));
-  const std::string ancestry = "[{\"id\":" + std::to_string(founder) +
-                               ",\"species\":" + std::to_string(*world().species.get(founder)) +
+  const std::string ancestry = "[{\"id\":" + std::to_string(founder) + ",\"species\":" +
+                               std::to_string(*world().cells.cold_of(founder)->species) +
                                ",\"birth_tick\":0}]";
   EXPECT_EQ(node.selected_ancestry_json(), ancestry);
 

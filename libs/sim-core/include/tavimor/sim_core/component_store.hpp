@@ -17,9 +17,6 @@ namespace tavimor::sim {
 
 using EntityId = std::uint64_t;
 
-// A hint for the *_near lookups that no entry sits at.
-inline constexpr std::size_t NO_HINT = static_cast<std::size_t>(-1);
-
 template <typename T>
 class ComponentStore {
  public:
@@ -46,18 +43,6 @@ class ComponentStore {
   [[nodiscard]] T* get_mut(EntityId id) {
     const auto it = lower_bound(id);
     return it != entries_.end() && it->first == id ? &it->second : nullptr;
-  }
-
-  // The same entries, trying position `hint` first: a caller walking several
-  // stores in id order passes each the position the id has in one of them,
-  // which in stores holding the same ids spares every search.
-  [[nodiscard]] const T* get_near(EntityId id, std::size_t hint) const {
-    if (hint < entries_.size() && entries_[hint].first == id) return &entries_[hint].second;
-    return get(id);
-  }
-  [[nodiscard]] T* get_mut_near(EntityId id, std::size_t hint) {
-    if (hint < entries_.size() && entries_[hint].first == id) return &entries_[hint].second;
-    return get_mut(id);
   }
 
   [[nodiscard]] bool contains(EntityId id) const { return get(id) != nullptr; }

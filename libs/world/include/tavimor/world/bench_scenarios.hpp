@@ -1,10 +1,8 @@
 #pragma once
 // The named worlds in which the world's speed is measured, one per figure,
-// shared by the benchmarks, the tests that pin their histories and the
-// comparison with older builds (scripts/bench-compare.sh compiles the current
-// benchmarks against an older tree, so this header uses only the oldest
-// public interface of CellWorld). Each has the runner command that builds
-// the same world.
+// shared by the benchmarks and the tests that pin their histories. Each has
+// the runner command that builds the same world, which is how an older build
+// is compared whole (scripts/bench-compare.sh --day).
 
 #include <cstdint>
 #include <limits>

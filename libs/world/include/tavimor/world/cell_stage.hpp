@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -16,14 +17,12 @@
 #include "tavimor/domain/rng.hpp"
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/sim_core/component_store.hpp"
-#include "tavimor/sim_core/revised_store.hpp"
 #include "tavimor/sim_core/world.hpp"
 #include "tavimor/world/ancestry_log.hpp"
 #include "tavimor/world/invariants.hpp"
 
 namespace tavimor::world::cell_stage {
 
-using sim::ComponentStore;
 using sim::EntityId;
 
 inline constexpr std::int32_t DISH_SIZE = 2000;
@@ -147,6 +146,94 @@ struct ExpressedGenome {
   std::int64_t pooled_uptake = 0;
 };
 
+// What every cell's update reads and writes, one row per cell: the tick walks
+// these rows in order and leaves the rest of the table alone.
+struct CellHot {
+  Vec2i position;
+  Vec2i velocity;
+  std::int64_t energy = 0;
+  // Left by the cell's last update; a newborn has not had one.
+  std::optional<std::int64_t> surplus;
+  genome::Phenotype phenotype;
+  friend constexpr bool operator==(const CellHot&, const CellHot&) = default;
+};
+
+// What the update does not touch: the species and the records.
+struct CellCold {
+  std::optional<std::uint64_t> species;  // none until species are next assigned
+  std::uint64_t birth_tick = 0;
+  std::uint32_t generation = 0;
+  friend constexpr bool operator==(const CellCold&, const CellCold&) = default;
+};
+
+// The living cells, one row each in ascending id order, every column filled:
+// hot and cold state, the genome with the revision of its last change, and
+// the expression made from it if one was.
+class CellTable {
+ public:
+  [[nodiscard]] std::size_t size() const { return ids_.size(); }
+  [[nodiscard]] bool empty() const { return ids_.empty(); }
+  [[nodiscard]] std::span<const EntityId> ids() const { return ids_; }
+  [[nodiscard]] EntityId id(std::size_t row) const { return ids_[row]; }
+  [[nodiscard]] std::optional<std::size_t> row_of(EntityId id) const;
+  [[nodiscard]] bool contains(EntityId id) const { return row_of(id).has_value(); }
+
+  // A new row, or the row of `id` refilled; ids mostly come in ascending
+  // order, so this mostly appends.
+  std::size_t insert(EntityId id, CellHot hot, CellCold cold, genome::Genome genome);
+  // Removes the rows of ascending `ids`; ids without a row are passed over.
+  void erase(std::span<const EntityId> ids);
+
+  [[nodiscard]] std::span<CellHot> hot() { return hot_; }
+  [[nodiscard]] std::span<const CellHot> hot() const { return hot_; }
+  [[nodiscard]] std::span<CellCold> cold() { return cold_; }
+  [[nodiscard]] std::span<const CellCold> cold() const { return cold_; }
+  // The row of `id` in one column, or nullptr for an id without a row.
+  [[nodiscard]] const CellHot* hot_of(EntityId id) const { return in_row_of(hot_, id); }
+  [[nodiscard]] CellHot* hot_of(EntityId id) { return in_row_of(hot_, id); }
+  [[nodiscard]] const CellCold* cold_of(EntityId id) const { return in_row_of(cold_, id); }
+  [[nodiscard]] CellCold* cold_of(EntityId id) { return in_row_of(cold_, id); }
+
+  [[nodiscard]] const genome::Genome& genome(std::size_t row) const { return genomes_[row]; }
+  [[nodiscard]] const genome::Genome* genome_of(EntityId id) const {
+    return in_row_of(genomes_, id);
+  }
+  // For a change to the genome: the row takes a fresh revision.
+  [[nodiscard]] genome::Genome& changed_genome(std::size_t row);
+  // Fresh from one counter for each change; equal revisions mean an
+  // unchanged genome.
+  [[nodiscard]] std::uint64_t genome_revision(std::size_t row) const { return revisions_[row]; }
+
+  // The expression kept for the row's genome, if one was made (it may be
+  // from an older revision).
+  [[nodiscard]] std::optional<ExpressedGenome>& expression(std::size_t row) {
+    return expressions_[row];
+  }
+  [[nodiscard]] const std::optional<ExpressedGenome>& expression(std::size_t row) const {
+    return expressions_[row];
+  }
+
+  // Revisions and expressions are derived: tables with the same cells are equal.
+  friend bool operator==(const CellTable& a, const CellTable& b) {
+    return a.ids_ == b.ids_ && a.hot_ == b.hot_ && a.cold_ == b.cold_ && a.genomes_ == b.genomes_;
+  }
+
+ private:
+  template <typename Column>
+  auto in_row_of(Column& column, EntityId id) const -> decltype(&column[0]) {
+    const std::optional<std::size_t> row = row_of(id);
+    return row ? &column[*row] : nullptr;
+  }
+
+  std::vector<EntityId> ids_;
+  std::vector<CellHot> hot_;
+  std::vector<CellCold> cold_;
+  std::vector<genome::Genome> genomes_;
+  std::vector<std::uint64_t> revisions_;
+  std::vector<std::optional<ExpressedGenome>> expressions_;
+  std::uint64_t last_revision_ = 0;
+};
+
 // What the last tick did, for observers that follow a run tick by tick. Not
 // part of the world's state: it is in neither the dump nor the digest.
 struct TickReport {
@@ -166,19 +253,10 @@ struct CellWorld {
   PilotIntent pilot_intent;
   std::unordered_set<EntityId> sheltered;
   sim::World world;
-  sim::RevisedStore<genome::Genome> genomes;
-  ComponentStore<std::int64_t> energy;
-  ComponentStore<std::uint64_t> species;
-  ComponentStore<genome::Phenotype> phenotypes;
-  ComponentStore<Vec2i> positions;
-  ComponentStore<Vec2i> velocities;
-  ComponentStore<std::uint64_t> birth_ticks;
-  ComponentStore<std::uint32_t> generations;
+  CellTable cells;
   std::int64_t hazard = 0;
   std::uint64_t next_species_id = 1;
   sim::SeededRng rng;
-  ComponentStore<std::int64_t> surplus;
-  ComponentStore<ExpressedGenome> expression_cache;
   // Observations beside the state, in neither the dump nor the digest: the
   // last tick's report and the tick each cell left the world, indexed by the
   // cell's position in the birth log, so they take memory by the record, not

@@ -30,7 +30,7 @@ namespace tavimor::world::cell_stage {
 // hold but genomes) and the first cell's move.
 struct TickValues {
   std::uint64_t tick = 0;
-  std::vector<EntityId> cells;  // the ids of genomes, ascending
+  std::vector<EntityId> cells;  // the table's ids, ascending: item i is row i
   std::uint32_t population = 0;
   std::int64_t food_pool = 0;
   std::int64_t crowding_cost = 0;
@@ -65,9 +65,7 @@ struct TickValues {
   // move, the one part that changes, hence mutable.
   mutable DishGrid crowd;
 
-  // The place of a cell in `cells`, or cells.size() for one not listed. The
-  // per-cell stores hold the same ids in the same order, so it is also where
-  // their lookups look first.
+  // The place of a cell in `cells`, or cells.size() for one not listed.
   [[nodiscard]] std::size_t listed_position(EntityId id) const {
     const auto it = std::lower_bound(cells.begin(), cells.end(), id);
     return it != cells.end() && *it == id ? static_cast<std::size_t>(it - cells.begin())
@@ -127,10 +125,16 @@ struct Perception {
   bool piloted = false;
 };
 
-// Expresses the genome, senses food, shelters and neighbours and chooses the
-// direction; records the cell in `sheltered` when it is inside a shelter at night.
-Perception perceive(CellWorld& world, const TickValues& values, std::size_t listed,
-                    const genome::Genome& genome, Vec2i position);
+// The kept expression of a row, made afresh from its genome unless it is
+// current.
+ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row);
+
+// What the cell of row `listed` senses from `position`, with `expression`
+// (the row's current one): food, shelters and neighbours, and the direction
+// it chooses. Changes nothing in the world; the expression keeps the uptake
+// it sums.
+Perception perceive(const CellWorld& world, const TickValues& values, std::size_t listed,
+                    Vec2i position, ExpressedGenome& expression);
 
 struct Motion {
   Vec2i velocity;

@@ -24,7 +24,7 @@ std::string ancestry_json(std::span<const AncestryRecord> chain);
 
 // Empty when nobody is alive.
 std::string traits_summary(std::size_t population,
-                           const sim::ComponentStore<genome::Phenotype>& phenotypes);
+                           std::span<const world::cell_stage::CellHot> cells);
 
 // The single-cell name of a locomotion mode, spelt "ameboid" for the third.
 std::string_view cell_mode_name(std::uint8_t mode);

@@ -1,0 +1,168 @@
+// The kept expression: made from a genome's readings, mended when one
+// reading changes, and summed at the food pool.
+
+#include "expression_cache.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "tavimor/domain/invariant.hpp"
+#include "tavimor/domain/q.hpp"
+#include "tavimor/genetics/expression.hpp"
+
+namespace tavimor::world::cell_stage {
+
+namespace {
+
+using genome::Protein;
+using genome::ProteinClass;
+using genome::TargetKind;
+
+bool is_feeding_class(ProteinClass c) {
+  return c == ProteinClass::Enzyme || c == ProteinClass::Transport;
+}
+
+// Adds a protein to the kept sums, or with `times` -1 takes it out.
+void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t coding_length,
+                   std::int64_t times) {
+  expressed.development.add(p, times);
+  if (p.truncated) return;
+  bool absorbs = false;
+  if (is_feeding_class(p.protein_class)) {
+    for (const genome::TargetTag& tag : p.targets) {
+      if (tag.kind != TargetKind::Metabolism) continue;
+      absorbs = true;
+      if (tag.parameter < expressed.edible_counts.size()) {
+        expressed.edible_counts[tag.parameter] += static_cast<std::int32_t>(times);
+      }
+    }
+  }
+  if (absorbs) {
+    const std::int32_t strength = q::mul_q(p.stability, p.expression);
+    std::vector<UptakeStrength>& strengths = expressed.uptake_strengths;
+    const auto at = std::lower_bound(
+        strengths.begin(), strengths.end(), strength,
+        [](const UptakeStrength& kept, std::int32_t s) { return kept.strength < s; });
+    const bool listed = at != strengths.end() && at->strength == strength;
+    if (times > 0 && !listed) {
+      strengths.insert(at, {strength, static_cast<std::int32_t>(times)});
+    } else if (!listed) {
+      invariant_failed("a protein taken out was added before", __FILE__, __LINE__);
+    } else if ((at->count += static_cast<std::int32_t>(times)) == 0) {
+      strengths.erase(at);
+    }
+  }
+  expressed.expression_load += times * p.expression * static_cast<std::int64_t>(coding_length);
+}
+
+void tally_reading(ExpressedGenome& expressed, const genetics::GeneReading& reading,
+                   std::int64_t times) {
+  tally_protein(expressed,
+                reading.protein(genetics::regulated_expression(reading, expressed.regulation)),
+                reading.coding_length, times);
+}
+
+// What the tick reads from the sums and the readings' pattern value.
+void settle(ExpressedGenome& expressed, std::uint64_t revision, std::uint32_t pattern) {
+  expressed.genome_revision = revision;
+  expressed.phenotype = expressed.development.phenotype(pattern);
+  expressed.edible_kinds = 0;
+  for (std::size_t kind = 0; kind < expressed.edible_counts.size(); ++kind) {
+    if (expressed.edible_counts[kind] > 0) {
+      expressed.edible_kinds |= kind_bit(static_cast<std::uint8_t>(kind));
+    }
+  }
+  expressed.summed_pool.reset();
+}
+
+}  // namespace
+
+std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
+  if (expressed.summed_pool == pool) return expressed.pooled_uptake;
+  std::int64_t sum = 0;
+  for (const UptakeStrength& kept : expressed.uptake_strengths) {
+    sum += static_cast<std::int64_t>(kept.count) *
+           q::mul_q(kept.strength, static_cast<std::int32_t>(pool));
+  }
+  expressed.summed_pool = pool;
+  expressed.pooled_uptake = sum;
+  return sum;
+}
+
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
+                                 std::vector<genetics::GeneReading> readings) {
+  ExpressedGenome expressed;
+  if (readings.size() == genome::gene_count(g)) {
+    expressed.readings = std::move(readings);
+  } else {
+    expressed.readings.reserve(genome::gene_count(g));
+    for (const genome::Gene& gene : genome::genome_genes(g)) {
+      expressed.readings.push_back(genetics::read_gene(gene));
+    }
+  }
+  regulate_again(expressed, revision);
+  return expressed;
+}
+
+std::vector<genetics::GeneReading> inherited_readings(
+    const genome::Genome& child, const genome::Genome& parent,
+    std::span<const genetics::GeneReading> parent_readings) {
+  std::vector<genetics::GeneReading> readings;
+  readings.reserve(genome::gene_count(child));
+  auto parent_gene = genome::genome_genes(parent).begin();
+  const auto parent_end = genome::genome_genes(parent).end();
+  for (const genome::Gene& gene : genome::genome_genes(child)) {
+    const std::size_t k = readings.size();
+    const bool same =
+        parent_gene != parent_end && k < parent_readings.size() && *parent_gene == gene;
+    readings.push_back(same ? parent_readings[k] : genetics::read_gene(gene));
+    if (parent_gene != parent_end) ++parent_gene;
+  }
+  return readings;
+}
+
+// Each protein is made from its reading and added to the sums, and not kept.
+void regulate_again(ExpressedGenome& expressed, std::uint64_t revision) {
+  expressed.regulation = genetics::regulation_of(expressed.readings);
+  expressed.development = {};
+  expressed.uptake_strengths.clear();
+  expressed.expression_load = 0;
+  expressed.edible_counts = {};
+  for (const genetics::GeneReading& reading : expressed.readings) {
+    tally_reading(expressed, reading, 1);
+  }
+  settle(expressed, revision, genetics::pattern_of(expressed.readings));
+}
+
+void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneReading incoming,
+                     std::uint64_t revision) {
+  genetics::GeneReading& slot = expressed.readings[k];
+  genetics::Regulation after = expressed.regulation;
+  after.add(slot, -1);
+  after.add(incoming);
+  if (!(after == expressed.regulation)) {
+    slot = incoming;
+    regulate_again(expressed, revision);
+    return;
+  }
+  // Then no other gene's expression changes.
+  tally_reading(expressed, slot, -1);
+  const bool same_pattern = genetics::fold_alike(slot, incoming);
+  slot = incoming;
+  tally_reading(expressed, slot, 1);
+  settle(expressed, revision,
+         same_pattern ? static_cast<std::uint32_t>(expressed.phenotype.pattern_seed)
+                      : genetics::pattern_of(expressed.readings));
+}
+
+ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row) {
+  if (ExpressedGenome* current = current_expression(world, row)) return *current;
+  return world.cells.expression(row).emplace(
+      expressed_genome(world.cells.genome(row), world.cells.genome_revision(row)));
+}
+
+}  // namespace tavimor::world::cell_stage
