@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavimor::fuzz::require(!error->message.empty(), "a refusal says what is wrong");
     return 0;
   }
-  const std::uint64_t end_tick = std::get<CellWorld>(probed).world.tick + TICKS_AFTER_LOADING;
+  const std::uint64_t end_tick = std::get<CellWorld>(probed).tick + TICKS_AFTER_LOADING;
   auto loaded = tavimor::world_io::load_dump(text, end_tick);
   if (const auto* error = std::get_if<LoadError>(&loaded)) {
     tavimor::fuzz::require(!error->message.empty(), "a refusal says what is wrong");
