@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Loaded once for its tick, then for the run that follows.
   auto probed = tavimor::world_io::read_save(text, 0);
   if (!accepted(probed)) return 0;
-  const std::uint64_t end_tick =
-      std::get<LoadedSave>(probed).world.world.tick + TICKS_AFTER_LOADING;
+  const std::uint64_t end_tick = std::get<LoadedSave>(probed).world.tick + TICKS_AFTER_LOADING;
   auto loaded = tavimor::world_io::read_save(text, end_tick);
   if (!accepted(loaded)) return 0;
   auto& [world, node] = std::get<LoadedSave>(loaded);

@@ -121,7 +121,7 @@ std::variant<std::string, Stopped> run(CellWorld& world, const RunOptions& optio
   const bool dumping = options.dump.has_value();
   const TraceStream trace = trace_stream(options);
   std::string dump;
-  const std::uint64_t first = world.world.tick;
+  const std::uint64_t first = world.tick;
   ProgressBar progress(options.ticks - first);
   for (std::uint64_t tick = first;; ++tick) {
     if (tick > first) world.step();
@@ -173,8 +173,7 @@ std::variant<CellWorld, LoadError> start_world(const RunOptions& options) {
   std::variant<CellWorld, LoadError> started = options.load
                                                    ? load_world(*options.load, options.ticks)
                                                    : CellWorld(options.seed, options.founders);
-  if (auto* world = std::get_if<CellWorld>(&started);
-      world && options.pilot && world->world.tick == 0) {
+  if (auto* world = std::get_if<CellWorld>(&started); world && options.pilot && world->tick == 0) {
     tavimor::world::cell_stage::designate_pilot(*world);
   }
   return started;
@@ -245,7 +244,7 @@ int replay_main(const RunOptions& options, ExperimentOutputs& outputs) {
   std::string dump;
   for (;;) {
     RunOptions segment = options;
-    first = world.world.tick;
+    first = world.tick;
     const std::uint64_t left = ticks_before_new_world(replay, cursor);
     constexpr std::uint64_t LAST_TICK = std::numeric_limits<std::uint64_t>::max();
     segment.ticks = left > LAST_TICK - first ? LAST_TICK : first + left;
@@ -290,7 +289,7 @@ int run_main(const RunOptions& options) {
     return BAD_ARGUMENTS;
   }
   CellWorld& world = std::get<CellWorld>(started);
-  const std::uint64_t first = world.world.tick;
+  const std::uint64_t first = world.tick;
   if (const auto problem = tavimor::sim_runner::check_against_start(options, first)) {
     std::fprintf(stderr, "tavimor-sim: %s\n", problem->c_str());
     return BAD_ARGUMENTS;

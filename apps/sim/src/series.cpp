@@ -107,7 +107,7 @@ std::string series_row(const CellWorld& world, const SeriesTally& since_last_row
     if (cell.species) species_alive.insert(*cell.species);
   }
 
-  const std::uint64_t tick = world.world.tick;
+  const std::uint64_t tick = world.tick;
   std::vector<std::string> fields = {std::to_string(tick),
                                      std::to_string(tick / TICKS_PER_DAY),
                                      std::to_string(world.cells.size()),

@@ -15,7 +15,7 @@ std::string trace_line(const world::cell_stage::CellWorld& world, std::string_vi
     line += '=';
     line += value;
   };
-  field("tick", std::to_string(world.world.tick));
+  field("tick", std::to_string(world.tick));
   field("population", std::to_string(world.cells.size()));
   field("species", std::to_string(world.representatives.size()));
   field("max_generation", std::to_string(world.max_generation()));

@@ -27,7 +27,7 @@ std::string row_tail(const std::string& row, int skip) {
 
 TEST(AnalysisFiles, SeriesRowsAreExactAndEmptyWhereNoCellLives) {
   CellWorld w(7, 3);
-  w.world.tick = 2 * TICKS_PER_DAY + 5;
+  w.tick = 2 * TICKS_PER_DAY + 5;
   const std::int32_t vision[] = {1, 2, 2};
   const std::uint8_t mode[] = {0, 2, 255};
   for (EntityId id = 0; id < 3; ++id) {

@@ -652,9 +652,8 @@ CellWorld build_world(const json& document, Parts parts, std::uint64_t end_tick)
   }
 
   CellWorld world(seed, 0);
-  world.world = sim::World(seed);
-  world.world.tick = tick;
-  world.world.next_id = next_id;
+  world.tick = tick;
+  world.next_id = next_id;
   world.rng = sim::SeededRng{seed};
   world.hazard = hazard;
   world.next_species_id = next_species_id;
@@ -672,7 +671,7 @@ CellWorld build_world(const json& document, Parts parts, std::uint64_t end_tick)
   world.representatives = std::move(parts.representatives);
   world.speciation_events = std::move(parts.speciation_events);
   for (LoadedCell& c : parts.cells) {
-    world.world.alive.insert(c.id, {});
+    world.alive.insert(c.id, {});
     world.cells.insert(c.id, c.hot, c.cold, std::move(c.genome));
   }
   // The expression cache is derived: it starts empty and fills on the first tick.

@@ -347,7 +347,7 @@ ReplayStep next_replay_step(const Replay& replay, ReplayCursor& cursor, CellWorl
     }
     if (const auto* check = std::get_if<replay_input::Check>(&event)) {
       const std::string digest = world::cell_stage::state_digest(world);
-      if (world.world.tick != check->tick || digest != check->digest) {
+      if (world.tick != check->tick || digest != check->digest) {
         return replay_step::Diverged{check->tick, check->digest, digest};
       }
       ++cursor.digests_equal;
@@ -382,7 +382,7 @@ std::string divergence_line(const replay_step::Diverged& diverged) {
 
 ReplayRecorder::ReplayRecorder(const CellWorld& world, ReplayGenesis genesis) {
   bool from_genesis = false;
-  if (world.world.tick == 0) {
+  if (world.tick == 0) {
     CellWorld fresh(genesis.seed, genesis.founders);
     fresh.hazard = world.hazard;
     if (world.has_pilot()) world::cell_stage::designate_pilot(fresh);
@@ -398,8 +398,8 @@ ReplayRecorder::ReplayRecorder(const CellWorld& world, ReplayGenesis genesis) {
   }
   hazard_ = world.hazard;
   intent_ = world.pilot_intent;
-  add(replay_input::Check{world.world.tick, world::cell_stage::state_digest(world)});
-  last_checked_ = world.world.tick;
+  add(replay_input::Check{world.tick, world::cell_stage::state_digest(world)});
+  last_checked_ = world.tick;
   checked_ = true;
 }
 
@@ -449,17 +449,17 @@ void ReplayRecorder::after_tick(const CellWorld& world) {
   // The tick itself moves the intent: an heir starts idle, and a pilot
   // without one ends it.
   intent_ = world.pilot_intent;
-  if (world.world.tick % replay_.digest_every != 0) return;
-  add(replay_input::Check{world.world.tick, world::cell_stage::state_digest(world)});
-  last_checked_ = world.world.tick;
+  if (world.tick % replay_.digest_every != 0) return;
+  add(replay_input::Check{world.tick, world::cell_stage::state_digest(world)});
+  last_checked_ = world.tick;
   checked_ = true;
 }
 
 Replay ReplayRecorder::finish(const CellWorld& world) const {
   Replay replay = replay_;
-  if (!checked_ || last_checked_ != world.world.tick) {
+  if (!checked_ || last_checked_ != world.tick) {
     replay.events.emplace_back(
-        replay_input::Check{world.world.tick, world::cell_stage::state_digest(world)});
+        replay_input::Check{world.tick, world::cell_stage::state_digest(world)});
   }
   return replay;
 }

@@ -149,8 +149,8 @@ SavedNode read_node(std::string_view line, const world::cell_stage::CellWorld& w
     refuse("node.pilot_input", "is not \"pointer\" or \"script\"");
   saved.script_pilot = input_name == SCRIPT_INPUT;
   saved.script_direction = node.member("script_direction").point();
-  saved.selected = node.member("selected").cell_id(world.world.next_id);
-  saved.followed = node.member("followed").cell_id(world.world.next_id);
+  saved.selected = node.member("selected").cell_id(world.next_id);
+  saved.followed = node.member("followed").cell_id(world.next_id);
   const Member camera = node.member("camera");
   camera.expect_members(CAMERA_MEMBERS);
   saved.camera_center = camera.member("center").point();

@@ -41,12 +41,12 @@ CellWorld loaded(const std::string& dump, std::uint64_t end_tick) {
 
 // Steps the world and its reloaded copy side by side, comparing every tick's dump.
 void expect_same_future(CellWorld& straight, std::uint64_t ticks) {
-  CellWorld resumed = loaded(state_dump(straight), straight.world.tick + ticks);
+  CellWorld resumed = loaded(state_dump(straight), straight.tick + ticks);
   ASSERT_EQ(state_dump(resumed), state_dump(straight));
   for (std::uint64_t i = 0; i < ticks; ++i) {
     straight.step();
     resumed.step();
-    ASSERT_EQ(state_dump(resumed), state_dump(straight)) << "tick " << straight.world.tick;
+    ASSERT_EQ(state_dump(resumed), state_dump(straight)) << "tick " << straight.tick;
   }
 }
 
@@ -67,7 +67,7 @@ TEST(DumpLoader, AGenesisWorldAndAPilotedOneGoOnAsBefore) {
 TEST(DumpLoader, ResumesAcrossADawnAndAtThePopulationCap) {
   CellWorld world(SEED, tavimor::world::cell_stage::POPULATION_CAP);
   world.hazard = -400;
-  world.world.tick = 108000 - 60;
+  world.tick = 108000 - 60;
   for (int i = 0; i < 50; ++i) world.step();
   EXPECT_FALSE(world.sheltered.empty());
   EXPECT_EQ(world.cells.size(), tavimor::world::cell_stage::POPULATION_CAP);
@@ -88,7 +88,7 @@ TEST(DumpLoader, ResumesOnATickOfSpeciation) {
   CellWorld world(SEED, tavimor::world::cell_stage::POPULATION_CAP);
   world.hazard = -400;
   world.representatives.front().genome.chromosome_sets.front().front().genes.clear();
-  while (world.speciation_events.empty() && world.world.tick < 300) world.step();
+  while (world.speciation_events.empty() && world.tick < 300) world.step();
   ASSERT_FALSE(world.speciation_events.empty());
   expect_same_future(world, 10);
   EXPECT_GE(world.representatives.size(), 2u);
@@ -269,7 +269,7 @@ TEST(DumpLoader, RefusesWhatTheRunCouldNotCarryToItsEndTick) {
     CellWorld resumed = loaded(inside.dump(), end_tick);
     std::uint32_t births = 0;
     std::uint32_t deaths = 0;
-    while (resumed.world.tick < end_tick) {
+    while (resumed.tick < end_tick) {
       resumed.step();
       births += resumed.last_tick.births;
       deaths += resumed.last_tick.deaths + resumed.last_tick.culls;

@@ -133,7 +133,7 @@ void run_accepted(CellWorld& world, std::uint64_t end_tick, Tally& tally) {
   bool death = false;
   bool dawn = false;
   bool full = false;
-  while (world.world.tick < end_tick && !(birth && death && dawn && full)) {
+  while (world.tick < end_tick && !(birth && death && dawn && full)) {
     const bool night = !world.is_daytime();
     world.step();
     birth = birth || world.last_tick.births > 0;
@@ -194,7 +194,7 @@ json near_dawn() {
   constexpr std::uint64_t DAWN = 6 * tavimor::world::cell_stage::TICKS_PER_HOUR;
   CellWorld world(0xC0FFEE5EED, tavimor::world::cell_stage::POPULATION_CAP);
   world.hazard = -4000;
-  world.world.tick = DAWN - 40;
+  world.tick = DAWN - 40;
   for (int i = 0; i < 22; ++i) world.step();
   return json::parse(state_dump(world));
 }

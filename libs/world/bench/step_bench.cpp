@@ -92,7 +92,7 @@ void BM_AncestorsAfterTenMillionBirths(benchmark::State& state) {
     constexpr std::uint64_t BIRTHS = 10'000'000;
     for (std::uint64_t id = grown.ancestry.size(); id < BIRTHS; ++id) {
       // A parent born about one population earlier, as at the cap.
-      grown.ancestry.push_back({id - 200 - id % 400, id, 1 + id % 3, grown.world.tick + id / 2});
+      grown.ancestry.push_back({id - 200 - id % 400, id, 1 + id % 3, grown.tick + id / 2});
     }
     return grown;
   }();

@@ -35,7 +35,7 @@ void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, st
       parent_expression != nullptr
           ? inherited_readings(child_genome, parent_genome, parent_expression->readings)
           : std::vector<genetics::GeneReading>{};
-  const EntityId child = world.world.spawn();
+  const EntityId child = world.spawn();
   outcome.births.push_back(
       {child, std::move(child_genome), parent_position, parent, std::move(readings)});
 }

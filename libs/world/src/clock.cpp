@@ -28,7 +28,7 @@ std::int64_t food_pool(std::uint32_t population) {
   return used < 1000 ? static_cast<std::int64_t>(1000 - used) : 0;
 }
 
-bool CellWorld::is_daytime() const { return !is_night(world.tick); }
+bool CellWorld::is_daytime() const { return !is_night(tick); }
 
 std::int64_t CellWorld::resource_pool() const {
   return food_pool(static_cast<std::uint32_t>(cells.size()));

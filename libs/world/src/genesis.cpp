@@ -41,13 +41,12 @@ Vec2i random_point(rng::Pcg32& stream) {
 }
 
 void found_cell(CellWorld& world, const genome::Genome& genesis, std::uint32_t index) {
-  const EntityId id = world.world.spawn();
+  const EntityId id = world.spawn();
   genome::Genome founder_genome =
-      genetics::mutate(genesis,
-                       streams::genesis_key(world.world.seed, index, streams::FOUNDER_MUTATION))
+      genetics::mutate(genesis, streams::genesis_key(world.seed, index, streams::FOUNDER_MUTATION))
           .genome;
   rng::Pcg32 place =
-      world.rng.split(streams::genesis_key(world.world.seed, index, streams::FOUNDER_POSITION));
+      world.rng.split(streams::genesis_key(world.seed, index, streams::FOUNDER_POSITION));
   CellHot hot;
   hot.position = random_point(place);
   hot.energy = FOUNDER_ENERGY;
@@ -100,15 +99,16 @@ std::vector<Vec2i> genesis_shelter_points(const sim::SeededRng& rng, std::uint64
   return shelters;
 }
 
-CellWorld::CellWorld(std::uint64_t seed, std::uint32_t founders) : world(seed), rng{seed} {
+CellWorld::CellWorld(std::uint64_t world_seed, std::uint32_t founders)
+    : sim::World(world_seed), rng{world_seed} {
   if (founders > 0) {
     // Every founder starts from the same genesis genome; building it once is
     // the same as rebuilding it from the same stream.
-    const genome::Genome genesis = genesis_genome(seed);
+    const genome::Genome genesis = genesis_genome(world_seed);
     for (std::uint32_t i = 0; i < founders; ++i) found_cell(*this, genesis, i);
   }
-  resource_points = genesis_resource_points(rng, seed);
-  shelter_points = genesis_shelter_points(rng, seed);
+  resource_points = genesis_resource_points(rng, world_seed);
+  shelter_points = genesis_shelter_points(rng, world_seed);
   assign_species(0);
   for (std::size_t row = 0; row < cells.size(); ++row) {
     ancestry.push_back({std::nullopt, cells.id(row), cells.cold()[row].species.value_or(0), 0});

@@ -25,7 +25,7 @@ using Check = std::optional<Broken>;
 // The table's rows are the living ids, and species are assigned within the tick.
 Check rows_match_alive(const CellWorld& w) {
   const std::span<const EntityId> rows = w.cells.ids();
-  const auto alive = w.world.alive.iter();
+  const auto alive = w.alive.iter();
   for (std::size_t i = 0; i < rows.size() || i < alive.size(); ++i) {
     if (i >= rows.size()) return Broken{"the table holds the living ids", alive[i].first};
     if (i >= alive.size()) return Broken{"the table holds the living ids", rows[i]};
@@ -49,8 +49,7 @@ Check ancestry_appended(const CellWorld& w, const InvariantMark& mark) {
   }
   for (std::size_t i = mark.ancestry_size == 0 ? 1 : mark.ancestry_size; i < log.size(); ++i) {
     if (log[i].id <= log[i - 1].id) return Broken{"the ancestry log is sorted by id", log[i].id};
-    if (log[i].id >= w.world.next_id)
-      return Broken{"the ancestry log holds only issued ids", log[i].id};
+    if (log[i].id >= w.next_id) return Broken{"the ancestry log holds only issued ids", log[i].id};
   }
   return std::nullopt;
 }
@@ -58,10 +57,10 @@ Check ancestry_appended(const CellWorld& w, const InvariantMark& mark) {
 // Dead cells keep their id in `sheltered` until dawn, so the set holds only
 // issued ids, and is empty by day.
 Check sheltered_this_night(const CellWorld& w) {
-  const bool night = is_night(w.world.tick);
+  const bool night = is_night(w.tick);
   for (const EntityId id : w.sheltered) {
     if (!night) return Broken{"sheltered is empty by day", id};
-    if (id >= w.world.next_id) return Broken{"sheltered holds only issued ids", id};
+    if (id >= w.next_id) return Broken{"sheltered holds only issued ids", id};
   }
   return std::nullopt;
 }
@@ -134,7 +133,7 @@ std::optional<std::string> broken_invariant(const CellWorld& world, InvariantMar
         species_issued(world), representatives_kept(world, mark)}) {
     if (c) {
       return "world invariant '" + std::string(c->invariant) + "' broken at tick " +
-             std::to_string(world.world.tick) + ", id " + std::to_string(c->id);
+             std::to_string(world.tick) + ", id " + std::to_string(c->id);
     }
   }
   move_mark(world, mark);

@@ -45,13 +45,13 @@ void remove_cells(CellWorld& world, std::span<const EntityId> ids) {
     }
     if (const std::optional<std::size_t> at = world.ancestry.position_of(id)) {
       if (world.death_ticks.size() <= *at) world.death_ticks.resize(*at + 1, 0);
-      world.death_ticks[*at] = world.world.tick;
+      world.death_ticks[*at] = world.tick;
     }
   }
   std::vector<EntityId> ascending(ids.begin(), ids.end());
   std::sort(ascending.begin(), ascending.end());
   world.cells.erase(ascending);
-  world.world.despawn_all(ascending);
+  world.despawn_all(ascending);
 }
 
 void remove_dead(CellWorld& world, const TickOutcome& outcome) {

@@ -43,7 +43,7 @@ std::vector<std::size_t> unassigned_rows(const CellTable& cells) {
 
 }  // namespace
 
-std::vector<SpeciationEvent> CellWorld::assign_species(std::uint64_t tick) {
+std::vector<SpeciationEvent> CellWorld::assign_species(std::uint64_t now) {
   std::vector<SpeciationEvent> events;
   for (const std::size_t row : unassigned_rows(cells)) {
     const genome::Genome& candidate_genome = cells.genome(row);
@@ -56,7 +56,7 @@ std::vector<SpeciationEvent> CellWorld::assign_species(std::uint64_t tick) {
     }
     const std::uint64_t founded = next_species_id++;
     representatives.push_back({founded, candidate_genome});
-    events.push_back({nearest ? std::optional<std::uint64_t>(nearest->species) : std::nullopt, tick,
+    events.push_back({nearest ? std::optional<std::uint64_t>(nearest->species) : std::nullopt, now,
                       founded, cells.id(row)});
     species = founded;
   }

@@ -239,9 +239,9 @@ template <typename Out>
 void write_state(Out& out, const CellWorld& world) {
   JsonLine<Out> json(out);
   json.open_object()
-      .key("tick").number(world.world.tick)
-      .key("seed").number(world.world.seed)
-      .key("next_id").number(world.world.next_id)
+      .key("tick").number(world.tick)
+      .key("seed").number(world.seed)
+      .key("next_id").number(world.next_id)
       .key("next_species_id").number(world.next_species_id)
       .key("hazard").number(world.hazard)
       .key("pilot");

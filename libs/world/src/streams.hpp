@@ -26,7 +26,7 @@ enum Purpose : std::uint32_t {
 
 inline rng::StreamKey tick_key(const CellWorld& world, std::uint64_t tick, std::uint64_t subject,
                                std::uint64_t second, Purpose purpose) {
-  return {world.world.seed, tick, subject, second, purpose};
+  return {world.seed, tick, subject, second, purpose};
 }
 
 inline rng::Pcg32 tick_stream(const CellWorld& world, std::uint64_t tick, std::uint64_t subject,

@@ -91,7 +91,7 @@ void regrow_food(std::vector<ResourcePoint>& points) {
 }
 
 void CellWorld::step() {
-  const std::uint64_t t = ++world.tick;
+  const std::uint64_t t = ++tick;
   const TickValues values = capture_tick_values(*this, t);
   exchange_genes(*this, values);
   TickOutcome outcome;

@@ -97,7 +97,7 @@ TEST(WorldBudget, ACellWithNothingPaysTheFlatCost) {
 
 TEST(WorldBudget, TheDawnTakesThreeQuartersFromCellsThatSpentTheNightExposed) {
   CellWorld w = empty_dish();
-  w.world.tick = 107999;
+  w.tick = 107999;
   const EntityId exposed = add_cell_at(w, {100, 100}, 10011);
   const EntityId weak = add_cell_at(w, {400, 100}, 11);
   const EntityId sheltered = add_cell_at(w, {700, 100}, 10011);

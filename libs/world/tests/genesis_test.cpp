@@ -22,8 +22,8 @@ using world::testing::TEST_SEED;
 
 TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
   const CellWorld w(TEST_SEED, 6);
-  EXPECT_EQ(w.world.tick, 0u);
-  EXPECT_EQ(w.world.next_id, 6u);
+  EXPECT_EQ(w.tick, 0u);
+  EXPECT_EQ(w.next_id, 6u);
   ASSERT_EQ(w.cells.size(), 6u);
   for (const EntityId id : w.cells.ids()) {
     EXPECT_EQ(hot_row(w, id).energy, 12000);

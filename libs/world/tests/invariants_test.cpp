@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                             [](CellWorld& w) {
                               CellCold cold;
                               cold.species = 1;
-                              w.cells.insert(w.world.next_id, {}, cold, {});
-                              return w.world.next_id;
+                              w.cells.insert(w.next_id, {}, cold, {});
+                              return w.next_id;
                             },
                             "the table holds the living ids"},
                       Fault{"living_id_without_row",
@@ -90,15 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
                             "the ancestry log only grows"},
                       Fault{"sheltered_unissued_id",
                             [](CellWorld& w) {
-                              w.sheltered.insert(w.world.next_id + 5);
-                              return w.world.next_id + 5;
+                              w.sheltered.insert(w.next_id + 5);
+                              return w.next_id + 5;
                             },
                             "sheltered holds only issued ids"},
                       Fault{"dead_pilot",
                             [](CellWorld& w) {
                               w.pilot_intent.kind = PilotIntent::Kind::Idle;
-                              w.pilot_id = w.world.next_id;
-                              return w.world.next_id;
+                              w.pilot_id = w.next_id;
+                              return w.next_id;
                             },
                             "the pilot is alive or absent"},
                       Fault{"outside_the_dish",
@@ -145,9 +145,9 @@ TEST(Invariants, TooManyCellsNameTheYoungest) {
 TEST(InvariantsDeathTest, ABrokenCheckStopsWithItsLine) {
   CheckedWorld checked;
   checked.world.pilot_intent.kind = PilotIntent::Kind::Idle;
-  checked.world.pilot_id = checked.world.world.next_id;
+  checked.world.pilot_id = checked.world.next_id;
   const std::string line = "world invariant 'the pilot is alive or absent' broken at tick 3, id " +
-                           std::to_string(checked.world.world.next_id);
+                           std::to_string(checked.world.next_id);
   EXPECT_DEATH(check_invariants(checked.world, checked.mark), line);
 }
 
@@ -155,7 +155,7 @@ TEST(InvariantsDeathTest, ABrokenCheckStopsWithItsLine) {
 TEST(InvariantsDeathTest, EveryTickIsChecked) {
   CellWorld world(DEFAULT_SEED, 6);
   world.step();
-  world.sheltered.insert(world.world.next_id + 9);
+  world.sheltered.insert(world.next_id + 9);
   EXPECT_DEATH(world.step(), "world invariant 'sheltered holds only issued ids' broken at tick 2");
 }
 #endif

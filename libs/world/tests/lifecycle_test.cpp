@@ -95,7 +95,7 @@ TEST(WorldLifecycle, NewbornsArePlacedNearTheParentInsideTheDish) {
   CellWorld w = empty_dish();
   TickOutcome outcome;
   for (EntityId child = 0; child < 40; ++child) {
-    w.world.spawn();
+    w.spawn();
     outcome.births.push_back({child, genome_of({}), {5, 1995}, 99, {}});
   }
   create_newborns(w, outcome, 7);
@@ -123,7 +123,7 @@ TEST(WorldLifecycle, StarvedCellsLeaveACorpseAndNoEntryButTheirRecord) {
   const EntityId id = add_cell_at(w, {300, 300}, TICK_COST);
   hot_row(w, id).surplus = 5;
   w.step();
-  EXPECT_FALSE(w.world.alive.contains(id));
+  EXPECT_FALSE(w.alive.contains(id));
   EXPECT_TRUE(w.cells.empty());
   ASSERT_EQ(w.resource_points.size(), 1u);
   EXPECT_EQ(w.resource_points[0].amount, 390);
@@ -172,12 +172,12 @@ TEST(WorldLifecycle, ANewbornCulledAtBirthKeepsItsRecordAndNothingElse) {
 TEST(WorldLifecycle, TheTickReportsWhatLeftAndWhenWithoutTouchingTheState) {
   CellWorld w = empty_dish();
   const EntityId first = EntityId{1} << 27;
-  w.world.next_id = first;
+  w.next_id = first;
   // 402 cells with their birth records; the cost per tick is 10 + 402 / 10.
   const EntityId parent = add_cell_at(w, {0, 0}, 60000 + 50);
   const EntityId starving = add_cell_at(w, {1990, 1990}, 1);
   for (int i = 0; i < 400; ++i) add_cell_at(w, {(i % 20) * 100 + 50, (i / 20) * 100 + 50}, 40000);
-  for (EntityId id = first; id < w.world.next_id; ++id) w.ancestry.push_back({{}, id, 1, 0});
+  for (EntityId id = first; id < w.next_id; ++id) w.ancestry.push_back({{}, id, 1, 0});
   w.step();
   const EntityId child = first + 402;
   EXPECT_EQ(w.last_tick, (TickReport{1, 1, 2}));

@@ -41,7 +41,7 @@ CellWorld family(std::initializer_list<EntityId> living) {
   CellWorld w = empty_dish();
   w.ancestry = {
       {std::nullopt, 0, 1, 0}, {0, 1, 1, 5}, {1, 2, 1, 9}, {0, 3, 1, 12}, {std::nullopt, 4, 1, 0}};
-  w.world.next_id = 5;
+  w.next_id = 5;
   for (const EntityId id : living) {
     CellHot hot;
     hot.energy = 100;

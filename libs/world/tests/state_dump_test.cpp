@@ -16,7 +16,7 @@ using namespace tavimor::world::testing;
 
 TEST(WorldStateDump, WritesEveryFieldInItsFixedOrder) {
   CellWorld w = empty_dish();
-  w.world.tick = 12;
+  w.tick = 12;
   w.hazard = -3;
   w.resource_points = {{1, 2, 400, genome::ResourceType::Ammonia, false}};
   w.shelter_points = {{5, 6}};

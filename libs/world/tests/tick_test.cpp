@@ -27,7 +27,7 @@ TEST(WorldClock, DaytimeRunsFromHourSixToSeventeen) {
   }
   CellWorld w = empty_dish();
   EXPECT_FALSE(w.is_daytime());
-  w.world.tick = 108000;
+  w.tick = 108000;
   EXPECT_TRUE(w.is_daytime());
 }
 
@@ -60,7 +60,7 @@ TEST(WorldTick, AnEmptyWorldStillKeepsTimeRegrowsFoodAndDropsAMissingPilot) {
   w.pilot_id = 3;
   w.pilot_intent.kind = PilotIntent::Kind::Idle;
   w.step();
-  EXPECT_EQ(w.world.tick, 1u);
+  EXPECT_EQ(w.tick, 1u);
   EXPECT_FALSE(w.has_pilot());
   ASSERT_EQ(w.resource_points.size(), 3u);
   EXPECT_EQ(w.resource_points[0].amount, 520);
@@ -106,7 +106,7 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
       3u);
   remove_dead(w, outcome);
   EXPECT_FALSE(w.cells.contains(starving));
-  EXPECT_FALSE(w.world.alive.contains(starving));
+  EXPECT_FALSE(w.alive.contains(starving));
   ASSERT_EQ(w.resource_points.size(), 1u);
   EXPECT_EQ(w.resource_points[0], (ResourcePoint{moved_to.x, moved_to.y, 400,
                                                  tavimor::genome::ResourceType::Ammonia, false}));

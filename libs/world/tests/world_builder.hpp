@@ -108,12 +108,12 @@ struct CellSpec {
 
 // A living cell, as genesis or a birth leaves it but for the kept expression.
 inline EntityId add_cell(CellWorld& world, const CellSpec& spec) {
-  const EntityId id = world.world.spawn();
+  const EntityId id = world.spawn();
   cell_stage::CellHot hot;
   hot.position = spec.position;
   hot.energy = spec.energy;
   hot.phenotype = genetics::develop(genetics::express(spec.genome));
-  world.cells.insert(id, hot, {spec.species, world.world.tick, spec.generation}, spec.genome);
+  world.cells.insert(id, hot, {spec.species, world.tick, spec.generation}, spec.genome);
   return id;
 }
 

@@ -55,7 +55,7 @@ void mark_deaths(NodeState& state, const std::unordered_map<EntityId, Vec2i>& be
 void note_followed_age(NodeState& state) {
   const CellWorld& world = *state.world;
   const world::cell_stage::CellCold* cell = world.cells.cold_of(*state.followed);
-  state.followed_age = cell ? age_seconds(world.world.tick, cell->birth_tick) : 0;
+  state.followed_age = cell ? age_seconds(world.tick, cell->birth_tick) : 0;
 }
 
 void track_followed(NodeState& state) {
@@ -132,7 +132,7 @@ void draw_cells(Canvas& canvas, const NodeState& state, const ViewTransform& vie
                 const std::vector<CellLook>& looks) {
   const CellWorld& world = *state.world;
   const float fraction = interpolation_fraction(state.tick_accumulator, state.speed_multiplier);
-  const auto clock = static_cast<float>(world.world.tick);
+  const auto clock = static_cast<float>(world.tick);
   for (const CellLook& look : looks) {
     const CellMarks marks{world.has_pilot() && world.pilot_id == look.id,
                           state.selected == look.id};
@@ -204,7 +204,7 @@ void CellWorldNode::advance() {
   announce_pilot(state_);
   announce_selection(state_);
   if (populated && state_.world->cells.empty()) {
-    state_.events.emplace_back(Extinct{state_.world->world.tick});
+    state_.events.emplace_back(Extinct{state_.world->tick});
   }
 }
 

@@ -71,9 +71,7 @@ std::string mode_name(const genome::Phenotype* phenotype) {
   return std::string(cell_mode_name(phenotype ? phenotype->mode : genome::NO_LOCOMOTION_MODE));
 }
 
-std::uint64_t world_tick(const std::optional<CellWorld>& world) {
-  return world ? world->world.tick : 0;
-}
+std::uint64_t world_tick(const std::optional<CellWorld>& world) { return world ? world->tick : 0; }
 
 std::array<std::int64_t, MAX_SIGNAL_PARAMETERS> signal_arguments(const NodeEvent& event) {
   struct Arguments {

@@ -75,7 +75,7 @@ TEST(NodeEvents, OneFrameOfManyTicksTellsEachEventOnceInTickOrder) {
   node.set_speed_multiplier(500);
   node.process(1.0);
   const CellWorld& world = *node.state().world;
-  ASSERT_EQ(world.world.tick, 500U);
+  ASSERT_EQ(world.tick, 500U);
   EXPECT_EQ(world.cells.size(), 0U);
   const auto died = [&](EntityId id) { return *world.death_tick(id); };
   ASSERT_LT(died(cast.followed), died(cast.selected));

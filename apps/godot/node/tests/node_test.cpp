@@ -48,7 +48,7 @@ TEST_P(NodeFrameLoopCases, RunsTheDueTicks) {
   node.set_speed_multiplier(c.multiplier);
   state().tick_accumulator = c.accumulator;
   for (double frame : c.frames) node.process(frame);
-  EXPECT_EQ(world().world.tick, c.ticks);
+  EXPECT_EQ(world().tick, c.ticks);
   EXPECT_NEAR(state().tick_accumulator, c.left, 1e-12);
   EXPECT_EQ(engine.redraws, static_cast<int>(c.frames.size()));
 }
@@ -70,7 +70,7 @@ TEST_F(NodeFrameLoop, WithoutAutoStepOnlyTheCameraMoves) {
   const Vec2f camera = state().camera_center;
   node.process(5.0);
   node.process(5.0);
-  EXPECT_EQ(world().world.tick, 0U);
+  EXPECT_EQ(world().tick, 0U);
   EXPECT_EQ(state().tick_accumulator, 0.0);
   EXPECT_NE(state().camera_center, camera);
   EXPECT_GT(state().zoom, 1.0f);
@@ -170,7 +170,7 @@ TEST_F(NodeAdvance, ANewbornHasNoHeadingAndTheDeadLoseTheirs) {
   const EntityId doomed = world().cells.id(1);
   world().cells.hot_of(parent)->energy = 200000;
   starve(doomed);
-  const EntityId newborn = world().world.next_id;
+  const EntityId newborn = world().next_id;
   node.step_once();
   ASSERT_TRUE(world().cells.contains(newborn));
   EXPECT_EQ(state().headings.count(newborn), 0U);
@@ -185,7 +185,7 @@ TEST_F(NodeAdvance, StepOnceKeepsTheSnapshotAndTheAccumulator) {
   const auto snapshot = state().previous_positions;
   node.step_once();
   node.step_once();
-  EXPECT_EQ(world().world.tick, 2U);
+  EXPECT_EQ(world().tick, 2U);
   EXPECT_EQ(state().previous_positions, snapshot);
   EXPECT_EQ(state().tick_accumulator, 0.3);
 }
@@ -195,7 +195,7 @@ TEST_F(NodeAdvance, ABatchIsDrawnFromTheSnapshotAtItsStart) {
   node.set_speed_multiplier(100);
   const std::vector<std::pair<EntityId, Vec2i>> start = positions_of(world());
   node.process(0.105);
-  EXPECT_EQ(world().world.tick, 10U);
+  EXPECT_EQ(world().tick, 10U);
   for (const auto& [id, at] : start) EXPECT_EQ(state().previous_positions.at(id), at);
 }
 
@@ -218,11 +218,11 @@ TEST_F(NodeAdvance, AFrameWithoutATickKeepsTheSnapshot) {
   node.set_speed_multiplier(1);
   const std::vector<std::pair<EntityId, Vec2i>> start = positions_of(world());
   node.process(1.0);
-  ASSERT_EQ(world().world.tick, 1U);
+  ASSERT_EQ(world().tick, 1U);
   ASSERT_NE(positions_of(world()), start) << "no cell moved, so the snapshot shows nothing";
   const auto headings = state().previous_headings;
   node.process(0.3);
-  ASSERT_EQ(world().world.tick, 1U);
+  ASSERT_EQ(world().tick, 1U);
   for (const auto& [id, at] : start) EXPECT_EQ(state().previous_positions.at(id), at) << id;
   EXPECT_EQ(state().previous_headings, headings);
 }
@@ -249,7 +249,7 @@ constexpr Colour YOUNG_MARKER{0.91f, 0.4f, 0.48f, 0.5f * (1.0f - 10.0f / 650.0f)
 
 // The whole frame reaches the engine at once, each layer over the one before.
 TEST_F(NodeDrawing, PaintsTheFrameInOneCallInItsOrder) {
-  world().world.tick = 12 * TICKS_PER_HOUR;
+  world().tick = 12 * TICKS_PER_HOUR;
   engine.clock_msec = 10000;
   state().death_markers = {{500, 500, 9990}, {600, 600, 9000}};
   node.draw();

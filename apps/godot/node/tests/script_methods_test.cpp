@@ -275,7 +275,7 @@ TEST_F(NodeClock, CountsGameTimeFromTheTick) {
       {432000, 1, 0, 0, 0}, {432000 * 3 + 18000 * 7 + 300 * 8 + 5 * 9, 3, 7, 8, 9},
   };
   for (const ClockCase& c : cases) {
-    world().world.tick = c.tick;
+    world().tick = c.tick;
     EXPECT_EQ(node.tick(), static_cast<std::int64_t>(c.tick));
     EXPECT_EQ(node.day(), c.day) << c.tick;
     EXPECT_EQ(node.hour(), c.hour) << c.tick;

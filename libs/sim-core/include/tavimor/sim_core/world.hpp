@@ -32,8 +32,6 @@ struct World {
   bool despawn(EntityId id) { return alive.remove(id).has_value(); }
   // Ascending ids, in one pass; ids not alive are passed over.
   void despawn_all(std::span<const EntityId> ids) { alive.remove_all(ids); }
-
-  friend bool operator==(const World&, const World&) = default;
 };
 
 // Holds the world seed and only derives streams from it.

@@ -33,7 +33,7 @@ inline constexpr std::uint64_t LATE_DAY_TICK =
     cell_stage::TICKS_PER_DAY - cell_stage::TICKS_PER_HOUR;
 
 inline void run_to(CellWorld& world, std::uint64_t tick) {
-  while (world.world.tick < tick) world.step();
+  while (world.tick < tick) world.step();
 }
 
 // tavimor-sim --ticks N

@@ -243,7 +243,9 @@ struct TickReport {
   friend constexpr bool operator==(const TickReport&, const TickReport&) = default;
 };
 
-struct CellWorld {
+// The entity store (the tick, the seed, the next id and the living ids) with
+// the cell stage around it.
+struct CellWorld : sim::World {
   std::vector<ResourcePoint> resource_points;
   std::vector<Vec2i> shelter_points;
   std::vector<SpeciationEvent> speciation_events;
@@ -252,7 +254,6 @@ struct CellWorld {
   EntityId pilot_id = 0;
   PilotIntent pilot_intent;
   std::unordered_set<EntityId> sheltered;
-  sim::World world;
   CellTable cells;
   std::int64_t hazard = 0;
   std::uint64_t next_species_id = 1;
@@ -270,11 +271,11 @@ struct CellWorld {
 
   // Genesis: founders with mutated copies of one genesis genome, 24 food
   // sources and 3 shelters, species assigned and the founders recorded.
-  CellWorld(std::uint64_t seed, std::uint32_t founders);
+  CellWorld(std::uint64_t world_seed, std::uint32_t founders);
 
   void step();
   void set_pilot_intent(std::int32_t dx, std::int32_t dy);
-  std::vector<SpeciationEvent> assign_species(std::uint64_t tick);
+  std::vector<SpeciationEvent> assign_species(std::uint64_t now);
 
   [[nodiscard]] std::vector<AncestryRecord> ancestors_of(EntityId id) const;
   [[nodiscard]] std::optional<std::vector<GeneSummary>> gene_summaries(EntityId id) const;
