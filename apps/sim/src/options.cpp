@@ -8,12 +8,15 @@
 #include <string>
 #include <system_error>
 
+#include "tavimor/world_io/refusal_text.hpp"
+
 namespace tavimor::sim_runner {
 
 namespace {
 
 // What went wrong with a value, or nothing.
 using Problem = std::optional<std::string>;
+using world_io::quoted;
 
 template <typename Integer>
 Problem parse_integer(std::string_view text, int base, Integer& out) {
@@ -60,23 +63,6 @@ Problem parse_hazard_at(std::string_view text, std::map<std::uint64_t, std::int6
   if (Problem p = parse_signed(text.substr(colon + 1), hazard)) return p;
   changes[tick] = hazard;
   return std::nullopt;
-}
-
-// A hostile value can be megabytes long: the error line shows its start only,
-// cut before a UTF-8 continuation byte so the line stays valid text.
-std::string quoted(std::string_view text) {
-  constexpr std::size_t SHOWN = 40;
-  std::string out(1, '\'');
-  if (text.size() <= SHOWN) {
-    out += text;
-  } else {
-    std::size_t cut = SHOWN;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
-    out += text.substr(0, cut);
-    out += "...";
-  }
-  out += '\'';
-  return out;
 }
 
 // "-" alone is standard output where allowed; any other leading dash is most

@@ -256,6 +256,9 @@ TEST(SimRunnerOptions, ALongValueIsCutInTheErrorLine) {
   EXPECT_NE(std::get<ArgumentError>(parse({std::string_view(huge)}))
                 .message.find(std::string(40, '7') + "...'"),
             std::string::npos);
+  // A control character would break the one line.
+  EXPECT_EQ(std::get<ArgumentError>(parse({"--ticks", "1\n2\x7f"})).message,
+            "--ticks: '1?2?' is not a number");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tavimor/genetics/expression.hpp"
+#include "tavimor/world_io/refusal_text.hpp"
 
 namespace tavimor::world_io {
 
@@ -120,7 +121,7 @@ class Field {
     if (!value_.is_object()) refuse("is not an object");
     for (const auto& [name, member] : value_.items()) {
       if (std::find(names.begin(), names.end(), name) == names.end()) {
-        refuse("has an unknown member '" + name.substr(0, 40) + "'");
+        refuse("has an unknown member " + world_io::quoted(name));
       }
     }
   }
@@ -388,7 +389,7 @@ class DumpReader {
         static_cast<std::ptrdiff_t>(frames_.size() == 1 ? ROOT_MEMBERS.size() : DUMP_NAMES.size());
     const auto place = std::find(DUMP_NAMES.begin(), known, name);
     if (place == known) {
-      refuse(container_path(), "has an unknown member '" + name.substr(0, 40) + "'");
+      refuse(container_path(), "has an unknown member " + world_io::quoted(name));
     }
     const std::uint64_t bit = std::uint64_t{1} << (place - DUMP_NAMES.begin());
     if ((object.seen & bit) != 0) refuse(container_path(), "has the member '" + name + "' twice");

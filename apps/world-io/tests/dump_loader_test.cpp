@@ -350,6 +350,7 @@ TEST(DumpLoader, RefusesTextThatIsNoDumpWithoutBuildingIt) {
       {R"({"tick":1E400})", "the dump holds a number beyond the range of a double"},
       // A name no dump has is refused where it stands, before the text ends.
       {R"({"tick":1,"mood":)", "the dump: has an unknown member 'mood'"},
+      {R"({"tick":1,"mo\nod":)", "the dump: has an unknown member 'mo?od'"},
       {R"({"cells":[{"genome":{"mood":)", "cells[0].genome: has an unknown member 'mood'"},
       // A name twice in any object; the parser alone would keep the last.
       {R"({"tick":1,"tick":)", "the dump: has the member 'tick' twice"},
