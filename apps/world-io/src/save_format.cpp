@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tavimor/world/state_dump.hpp"
+#include "tavimor/world_io/refusal_text.hpp"
 
 namespace tavimor::world_io {
 namespace {
@@ -128,7 +129,7 @@ void expect_version(std::string_view header) {
   std::string_view version = header.substr(SAVE_MAGIC.size());
   if (version.starts_with(' ')) version.remove_prefix(1);
   if (version == std::to_string(SAVE_VERSION)) return;
-  refuse("version", "'" + std::string(version) + "' is not " + std::to_string(SAVE_VERSION) +
+  refuse("version", quoted(version) + " is not " + std::to_string(SAVE_VERSION) +
                         ", the version this build reads");
 }
 

@@ -342,7 +342,7 @@ TEST(DumpLoader, RefusesTextThatIsNoDumpWithoutBuildingIt) {
       {dump + "x", "the dump is not valid JSON"},
       // Texts of millions of bytes are the point of these two.
       // NOLINTBEGIN(bugprone-string-constructor)
-      {"[" + std::string(10000000, '0') + "]", "the dump: is not an object"},
+      {std::string("[").append(10000000, '0').append("]"), "the dump: is not an object"},
       {R"({"cells":)" + std::string(5000000, '['), "the dump nests deeper than a dump does"},
       // NOLINTEND(bugprone-string-constructor)
       {R"({"cells":)" + std::string(11, '[') + std::string(11, ']') + "}", "the dump nests deeper"},

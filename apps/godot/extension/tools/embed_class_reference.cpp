@@ -80,8 +80,11 @@ bool blank(std::string_view text) {
 // The <tag name="..."> entry of one member of the class, up to its closing tag.
 std::optional<std::string_view> entry_of(std::string_view xml, std::string_view tag,
                                          std::string_view name) {
-  return between(xml, "<" + std::string(tag) + " name=\"" + std::string(name) + "\"",
-                 "</" + std::string(tag) + ">");
+  std::string opening = "<";
+  opening.append(tag).append(" name=\"").append(name).append("\"");
+  std::string closing = "</";
+  closing.append(tag).append(">");
+  return between(xml, opening, closing);
 }
 
 std::string parameter_line(std::size_t index, std::string_view name, ValueType type) {
