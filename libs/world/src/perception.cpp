@@ -25,6 +25,11 @@ constexpr std::uint32_t ROLL_SIDES = 5;
 constexpr std::uint32_t ROLL_SUCCESSES = 4;
 constexpr auto LIGHT = static_cast<std::uint8_t>(ResourceType::Light);
 
+// The few-food scan checks no key: the longest distance on the dish fits
+// beside the number of any of the few points.
+static_assert(dish_scans::keys_fit(dish_scans::key_radius(dish_scans::MAX_SQUARED_DISTANCE_ON_DISH),
+                                   dish_scans::item_bits(DishGrid::SCAN_ALL_UP_TO)));
+
 // The nearest point with food left of a kind the cell eats (light only by
 // day), the lowest index among equally near ones: the nearest of each
 // edible kind, then the nearest of those.
@@ -33,7 +38,7 @@ std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& po
                                             std::int64_t radius) {
   constexpr std::size_t NO_POINT = DishGrid::NO_ITEM;
   const TickIndexes::FewFood& few = indexes.few_food;
-  if (!few.xs.empty() && on_dish(position)) {
+  if (dish_scans::scans_apply(position, few.all_on_dish)) {
     // Few points: one pass finds the nearest of an edible kind with food
     // left (the amount is checked again, and the search by kind below
     // answers if it does not hold).
@@ -114,7 +119,7 @@ void add_neighbours(Crowd& crowd, Vec2i origin, std::int64_t limit, const std::i
 Crowd sense_crowd(const DishGrid& grid, std::size_t self, Vec2i position, std::int64_t radius) {
   Crowd crowd;
   const std::int64_t limit = square(radius);
-  const bool narrow = grid.all_on_dish() && on_dish(position) && radius <= DISH_SIZE;
+  const bool narrow = dish_scans::scans_apply(position, grid.all_on_dish()) && radius <= DISH_SIZE;
   grid.for_each_run_near(
       position, radius, [&](const std::int32_t* xs, const std::int32_t* ys, std::size_t count) {
         if (narrow && count <= dish_scans::MAX_RUN) {

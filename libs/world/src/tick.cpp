@@ -59,6 +59,7 @@ TickIndexes build_tick_indexes(const CellWorld& world) {
                            });
   if (few_on_dish) {
     TickIndexes::FewFood& few = indexes.few_food;
+    few.all_on_dish = true;
     for (const ResourcePoint& p : points) {
       const auto kind = static_cast<std::size_t>(p.kind);
       few.xs.push_back(p.x);

@@ -54,10 +54,11 @@ struct TickIndexes {
     std::array<std::vector<std::uint32_t>, genome::RESOURCE_NAMES.size()> points;
     std::array<DishGrid, genome::RESOURCE_NAMES.size()> grids;
   };
-  // When the points are few and all on the dish, all of them in their
-  // order, each with its kind as a bit while it has food left, so that one
-  // pass finds the nearest point of any kinds; empty otherwise.
+  // When the points are few and all on the dish (all_on_dish), all of them
+  // in their order, each with its kind as a bit while it has food left, so
+  // that one pass finds the nearest point of any kinds; empty otherwise.
   struct FewFood {
+    bool all_on_dish = false;
     std::vector<std::int32_t> xs;
     std::vector<std::int32_t> ys;
     std::vector<std::uint32_t> kind_bits;
