@@ -60,10 +60,13 @@ endfunction()
 
 # tavimor_avx2_check(LIBRARY target FORMS name ...) registers a test that the
 # named AVX2 forms in the library run on 256-bit registers
-# (cmake/CheckAvx2Forms.cmake). Only x86-64 builds have the forms.
+# (cmake/CheckAvx2Forms.cmake). Only x86-64 builds have the forms, and only
+# Release builds vectorise them: at -O2 (RelWithDebInfo, the sanitizer
+# builds) gcc leaves these loops scalar in every form.
 function(tavimor_avx2_check)
   cmake_parse_arguments(C "" "LIBRARY" "FORMS" ${ARGN})
-  if(NOT TAVIMOR_BUILD_TESTS OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  if(NOT TAVIMOR_BUILD_TESTS OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$"
+     OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
     return()
   endif()
   add_test(NAME ${C_LIBRARY}_avx2_forms
