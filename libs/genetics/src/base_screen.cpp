@@ -48,10 +48,8 @@ bool flag_candidates_portable(std::uint64_t k3, std::size_t start, std::size_t c
 
 bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count, const DrawMixes& mixes,
                      Flags& flags) {
-#ifdef TAVIMOR_AVX2_FORMS
-  if (cpu::avx2_available()) return flag_candidates_avx2(k3, start, count, mixes, flags);
-#endif
-  return flag_candidates_portable(k3, start, count, mixes, flags);
+  return TAVIMOR_CHOSEN_FORM(flag_candidates_portable, flag_candidates_avx2)(k3, start, count,
+                                                                             mixes, flags);
 }
 
 }  // namespace tavimor::genetics::screen

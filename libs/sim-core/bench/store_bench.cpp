@@ -39,12 +39,12 @@ void BM_SortedStoreTick(benchmark::State& state) {
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (int pass = 0; pass < 4; ++pass) {
-      for (const auto& [id, cell] : store.iter()) sum += cell.energy + cell.x;
+      for (const auto& [id, cell] : store.entries()) sum += cell.energy + cell.x;
     }
-    for (const auto& [id, cell] : store.iter()) {
-      if (const Cell* c = store.get(id ^ 1)) sum += c->y;
+    for (const auto& [id, cell] : store.entries()) {
+      if (const Cell* c = store.find(id ^ 1)) sum += c->y;
     }
-    const EntityId victim = store.iter()[static_cast<std::size_t>(sum & 255)].first;
+    const EntityId victim = store.entries()[static_cast<std::size_t>(sum & 255)].first;
     store.remove(victim);
     store.insert(next++, Cell{1000, 1, 1});
     benchmark::DoNotOptimize(sum);

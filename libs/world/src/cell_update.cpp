@@ -42,8 +42,8 @@ void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, st
 
 }  // namespace
 
-void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome,
-                 std::size_t listed) {
+void update_cell(CellWorld& world, const TickValues& values, TickIndexes& indexes,
+                 TickOutcome& outcome, std::size_t listed) {
   // Births wait until every cell has moved, so the table keeps its rows and
   // the rows are the listed cells through every update.
   const EntityId id = values.cells[listed];
@@ -54,14 +54,14 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   const std::int64_t surplus = cell.surplus.value_or(0);
 
   const Perception seen =
-      perceive(world, values, listed, position, current_or_new_expression(world, listed));
+      perceive(world, values, indexes, listed, position, current_or_new_expression(world, listed));
   if (seen.sheltered_now && values.night) world.sheltered.insert(id);
 
   const Motion motion = locomote(position, cell.velocity, seen.direction, seen.phenotype.speed,
                                  surplus, seen.crowd_count >= CROWD_THRESHOLD && !seen.piloted);
   cell.velocity = motion.velocity;
   cell.position = motion.position;
-  values.crowd.move(listed, motion.position);
+  indexes.crowd.move(listed, motion.position);
 
   BudgetTerms terms;
   terms.uptake_sum = seen.uptake_sum;
@@ -69,7 +69,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcom
   if (seen.food_target) {
     ResourcePoint& food = world.resource_points[*seen.food_target];
     terms.bite_gain = bite(food, position);
-    if (food.amount <= 0) values.note_eaten_up(*seen.food_target);
+    if (food.amount <= 0) indexes.note_eaten_up(*seen.food_target);
   }
   terms.crowding_cost = values.crowding_cost;
   terms.hazard = world.hazard;

@@ -129,12 +129,7 @@ std::uint32_t least_key_of_kinds_portable(Vec2i origin, std::uint32_t squared_ra
 }
 #endif
 
-const Forms& chosen() {
-#ifdef TAVIMOR_AVX2_FORMS
-  if (cpu::avx2_available()) return AVX2;
-#endif
-  return PORTABLE;
-}
+const Forms& chosen() { return TAVIMOR_CHOSEN_FORM(PORTABLE, AVX2); }
 
 }  // namespace
 

@@ -68,7 +68,7 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, std::size_t first, st
 // the order that breaks ties between equally near partners. A candidate
 // pairs with the nearest unpaired candidate of its pairing group: its
 // species, or no species for those without one.
-void exchange_genes(CellWorld& world, const TickValues& values) {
+void exchange_genes(CellWorld& world, const TickValues& values, const TickIndexes& indexes) {
   constexpr std::uint32_t UNAVAILABLE = 0xFFFFFFFFu;  // not a candidate, or paired
   constexpr std::uint32_t NO_SPECIES = 0xFFFFFFFEu;
   const std::size_t n = values.cells.size();
@@ -92,13 +92,13 @@ void exchange_genes(CellWorld& world, const TickValues& values) {
   }
   for (std::size_t c = 0; c < n; ++c) {
     if (group[c] == UNAVAILABLE) continue;
-    const std::optional<Vec2i> at = values.crowd.position(c);
+    const std::optional<Vec2i> at = indexes.crowd.position(c);
     if (!at) continue;
     const std::size_t partner =
-        !wide ? values.crowd.nearest_in_group(
+        !wide ? indexes.crowd.nearest_in_group(
                     *at, PAIRING_RANGE,
                     dish_scans::Group{group.data(), group[c], static_cast<std::uint32_t>(c)})
-              : values.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
+              : indexes.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
                   return o != c && group[o] != UNAVAILABLE && wide_species[o] == wide_species[c];
                 });
     if (partner == DishGrid::NO_ITEM) continue;

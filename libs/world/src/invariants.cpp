@@ -25,7 +25,7 @@ using Check = std::optional<Broken>;
 // The table's rows are the living ids, and species are assigned within the tick.
 Check rows_match_alive(const CellWorld& w) {
   const std::span<const EntityId> rows = w.cells.ids();
-  const auto alive = w.alive.iter();
+  const auto alive = w.alive.entries();
   for (std::size_t i = 0; i < rows.size() || i < alive.size(); ++i) {
     if (i >= rows.size()) return Broken{"the table holds the living ids", alive[i].first};
     if (i >= alive.size()) return Broken{"the table holds the living ids", rows[i]};

@@ -25,19 +25,24 @@ constexpr std::uint32_t ROLL_SIDES = 5;
 constexpr std::uint32_t ROLL_SUCCESSES = 4;
 constexpr auto LIGHT = static_cast<std::uint8_t>(ResourceType::Light);
 
+// The few-food scan checks no key: the longest distance on the dish fits
+// beside the number of any of the few points.
+static_assert(dish_scans::keys_fit(dish_scans::key_radius(dish_scans::MAX_SQUARED_DISTANCE_ON_DISH),
+                                   dish_scans::item_bits(DishGrid::SCAN_ALL_UP_TO)));
+
 // The nearest point with food left of a kind the cell eats (light only by
 // day), the lowest index among equally near ones: the nearest of each
 // edible kind, then the nearest of those.
-std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points,
-                                            const TickValues& values, KindSet edible,
-                                            Vec2i position, std::int64_t radius) {
+std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& points, bool night,
+                                            TickIndexes& indexes, KindSet edible, Vec2i position,
+                                            std::int64_t radius) {
   constexpr std::size_t NO_POINT = DishGrid::NO_ITEM;
-  const TickValues::FewFood& few = values.few_food;
-  if (!few.xs.empty() && on_dish(position)) {
+  const TickIndexes::FewFood& few = indexes.few_food;
+  if (dish_scans::scans_apply(position, few.all_on_dish)) {
     // Few points: one pass finds the nearest of an edible kind with food
     // left (the amount is checked again, and the search by kind below
     // answers if it does not hold).
-    const std::uint32_t kinds = values.night ? edible & ~std::uint32_t{kind_bit(LIGHT)} : edible;
+    const std::uint32_t kinds = night ? edible & ~std::uint32_t{kind_bit(LIGHT)} : edible;
     const std::uint32_t bits = dish_scans::item_bits(few.xs.size());
     const std::size_t index = dish_scans::item_of(
         dish_scans::least_distance_key_of_kinds(position, dish_scans::key_radius(square(radius)),
@@ -49,10 +54,10 @@ std::optional<std::size_t> find_food_target(const std::vector<ResourcePoint>& po
   }
   std::size_t best = NO_POINT;  // no optional in the loop: see DishGrid::NO_ITEM
   std::int64_t best_distance = 0;
-  const TickValues::FoodByKind& food = values.food_by_kind(points);
+  const TickIndexes::FoodByKind& food = indexes.food_by_kind(points);
   for (std::size_t kind = 0; kind < food.grids.size(); ++kind) {
     if ((edible & kind_bit(static_cast<std::uint8_t>(kind))) == 0) continue;
-    if (values.night && kind == LIGHT) continue;
+    if (night && kind == LIGHT) continue;
     const std::vector<std::uint32_t>& filed = food.points[kind];
     const std::size_t item = food.grids[kind].nearest(
         position, radius, [&](std::size_t i) { return points[filed[i]].amount > 0; });
@@ -106,16 +111,16 @@ void add_neighbours(Crowd& crowd, Vec2i origin, std::int64_t limit, const std::i
   }
 }
 
-// Neighbours are read where they stand now: cells updated earlier in this
-// tick have already moved, and the crowd grid follows them.
-// `self`: the cell's place in values.cells. The cell's own position is
+// Neighbours are read where they stand now in the tick's crowd grid: cells
+// updated earlier in this tick have already moved, and the grid follows them.
+// `self`: the cell's place in TickValues::cells. The cell's own position is
 // counted with the others and its share taken out after (the sums do not
 // depend on order).
-Crowd sense_crowd(const TickValues& values, std::size_t self, Vec2i position, std::int64_t radius) {
+Crowd sense_crowd(const DishGrid& grid, std::size_t self, Vec2i position, std::int64_t radius) {
   Crowd crowd;
   const std::int64_t limit = square(radius);
-  const bool narrow = values.crowd.all_on_dish() && on_dish(position) && radius <= DISH_SIZE;
-  values.crowd.for_each_run_near(
+  const bool narrow = dish_scans::scans_apply(position, grid.all_on_dish()) && radius <= DISH_SIZE;
+  grid.for_each_run_near(
       position, radius, [&](const std::int32_t* xs, const std::int32_t* ys, std::size_t count) {
         if (narrow && count <= dish_scans::MAX_RUN) {
           const dish_scans::Neighbours found =
@@ -127,7 +132,7 @@ Crowd sense_crowd(const TickValues& values, std::size_t self, Vec2i position, st
           add_neighbours(crowd, position, limit, xs, ys, count);
         }
       });
-  if (const std::optional<Vec2i> own = values.crowd.position(self)) {
+  if (const std::optional<Vec2i> own = grid.position(self)) {
     if (squared_distance(position, *own) <= limit) {
       crowd.count -= 1;
       crowd.repulsion_x -= static_cast<std::int64_t>(position.x) - own->x;
@@ -173,8 +178,8 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
 // Built whole at the end, field by field: zeroing it first, as a
 // default-constructed Perception filled in place would be, costs more than
 // any of its fields.
-Perception perceive(const CellWorld& world, const TickValues& values, std::size_t listed,
-                    Vec2i position, ExpressedGenome& expression) {
+Perception perceive(const CellWorld& world, const TickValues& values, TickIndexes& indexes,
+                    std::size_t listed, Vec2i position, ExpressedGenome& expression) {
   const EntityId id = values.cells[listed];
   const genome::Phenotype& phenotype = expression.phenotype;
 
@@ -183,7 +188,7 @@ Perception perceive(const CellWorld& world, const TickValues& values, std::size_
   const std::int64_t crowd_radius = BASE_CROWD_RADIUS + phenotype.hearing / 4;
 
   const std::optional<std::size_t> food_target = find_food_target(
-      world.resource_points, values, expression.edible_kinds, position, food_radius);
+      world.resource_points, values.night, indexes, expression.edible_kinds, position, food_radius);
 
   const std::optional<NearestShelter> shelter = nearest_shelter(world.shelter_points, position);
   const bool sheltered_now = shelter && shelter->within(SHELTER_RADIUS);
@@ -192,7 +197,7 @@ Perception perceive(const CellWorld& world, const TickValues& values, std::size_
   const bool seeks_shelter =
       !sheltered_now && (values.night || world.hazard > 0) && shelter_target.has_value();
 
-  const Crowd crowd = sense_crowd(values, listed, position, crowd_radius);
+  const Crowd crowd = sense_crowd(indexes.crowd, listed, position, crowd_radius);
 
   const bool piloted = world.has_pilot() && world.pilot_id == id;
   Vec2i direction;

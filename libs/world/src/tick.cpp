@@ -22,8 +22,7 @@ constexpr std::int32_t FULL_AMOUNT = 1000;
 
 }  // namespace
 
-const TickValues::FoodByKind& TickValues::food_by_kind(
-    const std::vector<ResourcePoint>& points) const {
+const TickIndexes::FoodByKind& TickIndexes::food_by_kind(const std::vector<ResourcePoint>& points) {
   if (filed_food) return *filed_food;
   FoodByKind& food = filed_food.emplace();
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -48,13 +47,19 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
   values.food_pool = food_pool(values.population);
   values.crowding_cost = values.population / 10;
   values.night = is_night(tick);
+  return values;
+}
+
+TickIndexes build_tick_indexes(const CellWorld& world) {
+  TickIndexes indexes;
   const std::vector<ResourcePoint>& points = world.resource_points;
   const bool few_on_dish = points.size() <= DishGrid::SCAN_ALL_UP_TO &&
                            std::all_of(points.begin(), points.end(), [](const ResourcePoint& p) {
                              return on_dish({p.x, p.y});
                            });
   if (few_on_dish) {
-    TickValues::FewFood& few = values.few_food;
+    TickIndexes::FewFood& few = indexes.few_food;
+    few.all_on_dish = true;
     for (const ResourcePoint& p : points) {
       const auto kind = static_cast<std::size_t>(p.kind);
       few.xs.push_back(p.x);
@@ -64,9 +69,9 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
     }
   }
   const std::span<const CellHot> hot = world.cells.hot();
-  values.crowd = DishGrid(hot.size(),
-                          [&](std::size_t row) { return std::optional<Vec2i>(hot[row].position); });
-  return values;
+  indexes.crowd = DishGrid(
+      hot.size(), [&](std::size_t row) { return std::optional<Vec2i>(hot[row].position); });
+  return indexes;
 }
 
 // Cells that spent the night outside every shelter lose three quarters of
@@ -93,9 +98,12 @@ void regrow_food(std::vector<ResourcePoint>& points) {
 void CellWorld::step() {
   const std::uint64_t t = ++tick;
   const TickValues values = capture_tick_values(*this, t);
-  exchange_genes(*this, values);
+  TickIndexes indexes = build_tick_indexes(*this);
+  exchange_genes(*this, values, indexes);
   TickOutcome outcome;
-  for (std::size_t i = 0; i < values.cells.size(); ++i) update_cell(*this, values, outcome, i);
+  for (std::size_t i = 0; i < values.cells.size(); ++i) {
+    update_cell(*this, values, indexes, outcome, i);
+  }
   if (is_dawn(t)) dawn_check(*this, values, outcome);
   remove_dead(*this, outcome);
   create_newborns(*this, outcome, t);

@@ -151,6 +151,26 @@ TEST(WorldDishGrid, KnowsWhetherEveryItemStandsOnTheDish) {
                }).all_on_dish());
 }
 
+TEST(WorldDishScans, ApplyOnlyWhereTheOriginAndThePositionsStandOnTheDish) {
+  struct Case {
+    Vec2i origin;
+    bool positions_on_dish;
+    bool apply;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0}, true, true},
+      {{DISH_SIZE, DISH_SIZE}, true, true},
+      {{-1, 0}, true, false},
+      {{0, DISH_SIZE + 1}, true, false},
+      {{DISH_SIZE + 1, 5}, true, false},
+      {{1000, 1000}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dish_scans::scans_apply(c.origin, c.positions_on_dish), c.apply)
+        << c.origin.x << " " << c.origin.y << " " << c.positions_on_dish;
+  }
+}
+
 }  // namespace
 
 namespace {

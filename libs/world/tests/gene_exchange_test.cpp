@@ -38,6 +38,11 @@ EntityId add_donor(CellWorld& w, Vec2i at, std::uint64_t gene_id,
   return add_cell(w, spec);
 }
 
+// Gene exchange as the tick at `tick` runs it.
+void exchange_at(CellWorld& w, std::uint64_t tick) {
+  exchange_genes(w, capture_tick_values(w, tick), build_tick_indexes(w));
+}
+
 std::uint64_t first_gene_id(const CellWorld& w, EntityId id) {
   return stored_genome(w, id).chromosome_sets[0][0].genes[0].id;
 }
@@ -47,7 +52,7 @@ TEST(WorldGeneExchange, PartnersPairUpToOneHundredFortyUnitsApart) {
     CellWorld w = empty_dish();
     const EntityId a = add_donor(w, {500, 500}, 1);
     const EntityId b = add_donor(w, {500 + gap, 500}, 2);
-    exchange_genes(w, capture_tick_values(w, tick_where_roll(w, a, b, true)));
+    exchange_at(w, tick_where_roll(w, a, b, true));
     EXPECT_EQ(first_gene_id(w, a), gap == 140 ? 2u : 1u) << gap;
     EXPECT_EQ(first_gene_id(w, b), gap == 140 ? 1u : 2u) << gap;
   }
@@ -61,10 +66,11 @@ TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
   const EntityId b = add_donor(w, {600, 500}, 2);
   const std::uint64_t t = tick_where_roll(w, a, b, true);
   const TickValues values = capture_tick_values(w, t);
+  TickIndexes indexes = build_tick_indexes(w);
   for (const EntityId id : {a, b}) {
-    (void)perceive_row(w, values, values.listed_position(id), hot_row(w, id).position);
+    (void)perceive_row(w, values, indexes, values.listed_position(id), hot_row(w, id).position);
   }
-  exchange_genes(w, capture_tick_values(w, t));
+  exchange_at(w, t);
   ASSERT_EQ(first_gene_id(w, a), 2u);
   for (const EntityId id : {a, b}) {
     const ExpressedGenome& kept = *kept_expression(w, id);
@@ -97,15 +103,18 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
   for (int swap = 0; swap < 60; ++swap) {
     t = tick_where_roll(w, cells[0], cells[1], true, t);
     const TickValues values = capture_tick_values(w, t);
+    TickIndexes indexes = build_tick_indexes(w);
     for (const EntityId id : cells) {
-      (void)perceive_row(w, values, values.listed_position(id), hot_row(w, id).position);
+      (void)perceive_row(w, values, indexes, values.listed_position(id), hot_row(w, id).position);
     }
-    exchange_genes(w, capture_tick_values(w, t));
+    exchange_at(w, t);
     for (const EntityId id : cells) {
       CellWorld fresh = w;
       fresh.cells.expression(*fresh.cells.row_of(id)).reset();
       const TickValues again = capture_tick_values(fresh, t);
-      (void)perceive_row(fresh, again, again.listed_position(id), hot_row(fresh, id).position);
+      TickIndexes again_indexes = build_tick_indexes(fresh);
+      (void)perceive_row(fresh, again, again_indexes, again.listed_position(id),
+                         hot_row(fresh, id).position);
       const ExpressedGenome& made = *kept_expression(fresh, id);
       const ExpressedGenome& kept = *kept_expression(w, id);
       ASSERT_EQ(kept.genome_revision, w.cells.genome_revision(*w.cells.row_of(id)));
@@ -132,7 +141,7 @@ TEST(WorldGeneExchange, APairedCellTakesPartInNoOtherPairThatTick) {
     const bool first_pair_swaps = w.rng.split({TEST_SEED, t, a, b, GENE_EXCHANGE}).below(40) == 0;
     const bool third_would_swap = w.rng.split({TEST_SEED, t, c, b, GENE_EXCHANGE}).below(40) == 0;
     if (first_pair_swaps || !third_would_swap) continue;
-    exchange_genes(w, capture_tick_values(w, t));
+    exchange_at(w, t);
     break;
   }
   EXPECT_EQ(first_gene_id(w, a), 1u);
@@ -155,7 +164,7 @@ TEST(WorldGeneExchange, OnlyWellFedCellsOfOneSpeciesExchange) {
     CellWorld w = empty_dish();
     const EntityId a = add_donor(w, {500, 500}, 1, c.species_a);
     const EntityId b = add_donor(w, {510, 500}, 2, c.species_b, c.energy_b);
-    exchange_genes(w, capture_tick_values(w, tick_where_roll(w, a, b, true)));
+    exchange_at(w, tick_where_roll(w, a, b, true));
     EXPECT_EQ(first_gene_id(w, a), c.swaps ? 2u : 1u);
   }
 }
@@ -178,7 +187,7 @@ TEST(WorldGeneExchange, TheSwappedIndexLiesWithinTheShorterGenome) {
   const EntityId lone = add_cell(w, spec);
 
   const std::uint64_t t = tick_where_roll(w, short_one, long_one, true);
-  exchange_genes(w, capture_tick_values(w, t));
+  exchange_at(w, t);
   const auto& long_genes = stored_genome(w, long_one).chromosome_sets[0][0].genes;
   EXPECT_EQ(first_gene_id(w, short_one), 2u);
   EXPECT_EQ(long_genes[0].id, 1u);
@@ -186,7 +195,7 @@ TEST(WorldGeneExchange, TheSwappedIndexLiesWithinTheShorterGenome) {
   EXPECT_EQ(long_genes[2].id, 4u);
   // The empty genome pairs but has nothing to give.
   CellWorld again = w;
-  exchange_genes(again, capture_tick_values(again, tick_where_roll(again, empty, lone, true)));
+  exchange_at(again, tick_where_roll(again, empty, lone, true));
   EXPECT_EQ(first_gene_id(again, lone), 5u);
 }
 

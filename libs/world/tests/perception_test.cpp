@@ -32,7 +32,9 @@ struct Scene {
 
   Perception look() {
     const TickValues values = capture_tick_values(world, tick);
-    return perceive_row(world, values, values.listed_position(cell), hot_row(world, cell).position);
+    TickIndexes indexes = build_tick_indexes(world);
+    return perceive_row(world, values, indexes, values.listed_position(cell),
+                        hot_row(world, cell).position);
   }
 
   // The heading rolls and the wander draw, from the cell's own streams.
@@ -151,8 +153,9 @@ TEST(WorldPerception, AShelterWithinSeventyUnitsShieldsAndIsRecordedAtNight) {
     EXPECT_EQ(scene.look().sheltered_now, c.inside) << c.shelter_x;
     EXPECT_TRUE(scene.world.sheltered.empty());
     const TickValues values = capture_tick_values(scene.world, scene.tick);
+    TickIndexes indexes = build_tick_indexes(scene.world);
     TickOutcome outcome;
-    update_cell(scene.world, values, outcome, values.listed_position(scene.cell));
+    update_cell(scene.world, values, indexes, outcome, values.listed_position(scene.cell));
     EXPECT_EQ(scene.world.sheltered.contains(scene.cell), c.inside) << c.shelter_x;
   }
 }

@@ -97,12 +97,14 @@ TEST(WorldTick, CellsDyingInTheirUpdateStayVisibleUntilTheDeathsPhase) {
   add_cell_at(w, {500, 500});
   const EntityId last = add_cell_at(w, {500, 500});
   const TickValues values = capture_tick_values(w, 1);
+  TickIndexes indexes = build_tick_indexes(w);
   TickOutcome outcome;
-  update_cell(w, values, outcome, values.listed_position(starving));
+  update_cell(w, values, indexes, outcome, values.listed_position(starving));
   EXPECT_EQ(outcome.deaths, std::vector<EntityId>{starving});
   const Vec2i moved_to = hot_row(w, starving).position;
   EXPECT_EQ(
-      perceive_row(w, values, values.listed_position(last), hot_row(w, last).position).crowd_count,
+      perceive_row(w, values, indexes, values.listed_position(last), hot_row(w, last).position)
+          .crowd_count,
       3u);
   remove_dead(w, outcome);
   EXPECT_FALSE(w.cells.contains(starving));
@@ -117,10 +119,11 @@ TEST(WorldTickDeathTest, AnUpdateOfARowThatIsNotTheListedCellStopsTheTick) {
   const EntityId first = add_cell_at(w, {10, 10});
   add_cell_at(w, {20, 20});
   const TickValues values = capture_tick_values(w, 1);
+  TickIndexes indexes = build_tick_indexes(w);
   const std::array<EntityId, 1> gone = {first};
   w.cells.erase(gone);
   TickOutcome outcome;
-  EXPECT_DEATH(update_cell(w, values, outcome, 0), "rows are the listed cells");
+  EXPECT_DEATH(update_cell(w, values, indexes, outcome, 0), "rows are the listed cells");
 }
 
 // The second of two cells next to a small food point finds it already eaten.
@@ -150,10 +153,11 @@ TEST(WorldTick, LaterCellsLookPastAPointEarlierCellsAteUp) {
   spec.position = {1010, 1000};
   add_cell(w, spec);
   const TickValues values = capture_tick_values(w, 1);
+  TickIndexes indexes = build_tick_indexes(w);
   TickOutcome outcome;
-  update_cell(w, values, outcome, 0);
+  update_cell(w, values, indexes, outcome, 0);
   ASSERT_EQ(w.resource_points[0].amount, 0);
-  const Perception seen = perceive_row(w, values, 1, spec.position);
+  const Perception seen = perceive_row(w, values, indexes, 1, spec.position);
   EXPECT_EQ(seen.food_target, std::optional<std::size_t>(1));
 }
 

@@ -85,8 +85,9 @@ inline const cell_stage::ExpressedGenome* kept_expression(const CellWorld& world
 // What the cell of `row` perceives from `position`, with its expression made
 // or kept as the update does.
 inline cell_stage::Perception perceive_row(CellWorld& world, const cell_stage::TickValues& values,
-                                           std::size_t row, Vec2i position) {
-  return cell_stage::perceive(world, values, row, position,
+                                           cell_stage::TickIndexes& indexes, std::size_t row,
+                                           Vec2i position) {
+  return cell_stage::perceive(world, values, indexes, row, position,
                               cell_stage::current_or_new_expression(world, row));
 }
 

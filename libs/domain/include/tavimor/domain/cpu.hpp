@@ -13,4 +13,14 @@ namespace tavimor::cpu {
 // initialisation).
 bool avx2_available();
 
+// The form of such a loop to run: `avx2` where this build has the AVX2 forms
+// and the processor runs them, else `portable`; both of one type (a function
+// or a table of them). A macro so that builds without the forms never name
+// them.
+#ifdef TAVIMOR_AVX2_FORMS
+#define TAVIMOR_CHOSEN_FORM(portable, avx2) (::tavimor::cpu::avx2_available() ? (avx2) : (portable))
+#else
+#define TAVIMOR_CHOSEN_FORM(portable, avx2) (portable)
+#endif
+
 }  // namespace tavimor::cpu

@@ -35,17 +35,14 @@ class ComponentStore {
     }
   }
 
-  [[nodiscard]] const T* get(EntityId id) const {
+  // The value of the entity, or nullptr when it has none.
+  [[nodiscard]] const T* find(EntityId id) const {
     const auto it = lower_bound(id);
     return it != entries_.end() && it->first == id ? &it->second : nullptr;
   }
+  [[nodiscard]] T* find(EntityId id) { return const_cast<T*>(std::as_const(*this).find(id)); }
 
-  [[nodiscard]] T* get_mut(EntityId id) {
-    const auto it = lower_bound(id);
-    return it != entries_.end() && it->first == id ? &it->second : nullptr;
-  }
-
-  [[nodiscard]] bool contains(EntityId id) const { return get(id) != nullptr; }
+  [[nodiscard]] bool contains(EntityId id) const { return find(id) != nullptr; }
 
   std::optional<T> remove(EntityId id) {
     const auto it = lower_bound(id);
@@ -73,12 +70,11 @@ class ComponentStore {
     if (removed_any) entries_.erase(std::move(read, entries_.end(), write), entries_.end());
   }
 
-  [[nodiscard]] std::size_t len() const { return entries_.size(); }
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
 
   // (id, value) pairs in ascending id order.
-  [[nodiscard]] std::span<const Entry> iter() const { return entries_; }
-  [[nodiscard]] std::span<Entry> iter_mut() { return entries_; }
+  [[nodiscard]] std::span<const Entry> entries() const { return entries_; }
 
   friend bool operator==(const ComponentStore&, const ComponentStore&) = default;
 

@@ -136,7 +136,7 @@ class DishGrid {
       best = item;
       best_distance = d;
     };
-    if (items_.size() <= SCAN_ALL_UP_TO && scans_apply(origin) &&
+    if (items_.size() <= SCAN_ALL_UP_TO && dish_scans::scans_apply(origin, all_on_dish_) &&
         dish_scans::keys_fit(dish_scans::key_radius(max_squared_distance), item_bits())) {
       const std::size_t item = nearest_by_scan(origin, max_squared_distance);
       if (item == NO_ITEM || eligible(item)) return item;
@@ -166,7 +166,8 @@ class DishGrid {
     const std::uint32_t bits = item_bits();
     const std::uint32_t squared_radius = dish_scans::key_radius(square(radius));
     const bool few = items_.size() <= SCAN_ALL_UP_TO;
-    if (scans_apply(origin) && dish_scans::keys_fit(squared_radius, bits) &&
+    if (dish_scans::scans_apply(origin, all_on_dish_) &&
+        dish_scans::keys_fit(squared_radius, bits) &&
         (few || squared_radius < NEAR_SQUARED_RADIUS)) {
       std::uint32_t least = dish_scans::NO_KEY;
       const auto scan = [&](std::uint32_t from, std::uint32_t to) {
@@ -213,10 +214,6 @@ class DishGrid {
   }
 
   [[nodiscard]] std::uint32_t item_bits() const { return dish_scans::item_bits(slot_of_.size()); }
-  // Whether the origin and every item stand on the dish, as the scans need.
-  [[nodiscard]] bool scans_apply(Vec2i origin) const {
-    return all_on_dish_ && bucket_of(origin) != OUTSIDE;
-  }
 
   // Calls visit(from, to) for the runs of slots for_each_run_near visits.
   template <typename VisitSlots>

@@ -10,8 +10,15 @@
 
 #include "tavimor/domain/cpu.hpp"
 #include "tavimor/world/cell_stage.hpp"
+#include "tavimor/world/geometry.hpp"
 
 namespace tavimor::world::cell_stage::dish_scans {
+
+// Whether the scans may run for an origin among positions: both on the
+// dish, as each scan asks (its own limits on radius and run aside).
+constexpr bool scans_apply(Vec2i origin, bool positions_on_dish) {
+  return positions_on_dish && on_dish(origin);
+}
 
 // Longest run whose sums of differences still fit in 32 bits.
 inline constexpr std::size_t MAX_RUN = 1 << 16;

@@ -35,35 +35,6 @@ struct TickValues {
   std::int64_t food_pool = 0;
   std::int64_t crowding_cost = 0;
   bool night = false;
-  // Search indexes over the same data the tick reads. Resource points keep
-  // their places while cells move, and are filed by kind, since a cell eats
-  // only some kinds: item i of grids[k] is resource point points[k][i]
-  // (ascending).
-  struct FoodByKind {
-    std::array<std::vector<std::uint32_t>, genome::RESOURCE_NAMES.size()> points;
-    std::array<DishGrid, genome::RESOURCE_NAMES.size()> grids;
-  };
-  // When the points are few and all on the dish, all of them in their
-  // order, each with its kind as a bit while it has food left, so that one
-  // pass finds the nearest point of any kinds; empty otherwise. Bites empty
-  // points as cells update, hence mutable.
-  struct FewFood {
-    std::vector<std::int32_t> xs;
-    std::vector<std::int32_t> ys;
-    std::vector<std::uint32_t> kind_bits;
-  };
-  mutable FewFood few_food;
-  void note_eaten_up(std::size_t point) const {
-    if (point < few_food.kind_bits.size()) few_food.kind_bits[point] = 0;
-  }
-  // Filed by the first search that the few-food scan does not answer, if
-  // any: the points do not move while cells update, so the grids are the
-  // same whenever they are built.
-  [[nodiscard]] const FoodByKind& food_by_kind(const std::vector<ResourcePoint>& points) const;
-  mutable std::optional<FoodByKind> filed_food;
-  // Cells (items: indices into `cells`) are re-filed by their update as they
-  // move, the one part that changes, hence mutable.
-  mutable DishGrid crowd;
 
   // The place of a cell in `cells`, or cells.size() for one not listed.
   [[nodiscard]] std::size_t listed_position(EntityId id) const {
@@ -71,6 +42,39 @@ struct TickValues {
     return it != cells.end() && *it == id ? static_cast<std::size_t>(it - cells.begin())
                                           : cells.size();
   }
+};
+
+// Search indexes over the same data the tick reads, built at its start and
+// kept true by the per-cell updates as cells move and eat.
+struct TickIndexes {
+  // Resource points keep their places while cells move, and are filed by
+  // kind, since a cell eats only some kinds: item i of grids[k] is resource
+  // point points[k][i] (ascending).
+  struct FoodByKind {
+    std::array<std::vector<std::uint32_t>, genome::RESOURCE_NAMES.size()> points;
+    std::array<DishGrid, genome::RESOURCE_NAMES.size()> grids;
+  };
+  // When the points are few and all on the dish (all_on_dish), all of them
+  // in their order, each with its kind as a bit while it has food left, so
+  // that one pass finds the nearest point of any kinds; empty otherwise.
+  struct FewFood {
+    bool all_on_dish = false;
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+    std::vector<std::uint32_t> kind_bits;
+  };
+  FewFood few_food;
+  void note_eaten_up(std::size_t point) {
+    if (point < few_food.kind_bits.size()) few_food.kind_bits[point] = 0;
+  }
+  // Filed by the first search that the few-food scan does not answer, if
+  // any: the points do not move while cells update, so the grids are the
+  // same whenever they are built.
+  [[nodiscard]] const FoodByKind& food_by_kind(const std::vector<ResourcePoint>& points);
+  std::optional<FoodByKind> filed_food;
+  // Cells (items: indices into TickValues::cells), re-filed by their update
+  // as they move.
+  DishGrid crowd;
 };
 
 struct Birth {
@@ -92,10 +96,11 @@ struct TickOutcome {
 // Phases of step, in the order step runs them (species assignment, between
 // create_newborns and record_births, is CellWorld::assign_species).
 [[nodiscard]] TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick);
-void exchange_genes(CellWorld& world, const TickValues& values);
+[[nodiscard]] TickIndexes build_tick_indexes(const CellWorld& world);
+void exchange_genes(CellWorld& world, const TickValues& values, const TickIndexes& indexes);
 // `listed`: the cell's place in values.cells.
-void update_cell(CellWorld& world, const TickValues& values, TickOutcome& outcome,
-                 std::size_t listed);
+void update_cell(CellWorld& world, const TickValues& values, TickIndexes& indexes,
+                 TickOutcome& outcome, std::size_t listed);
 void dawn_check(CellWorld& world, const TickValues& values, const TickOutcome& outcome);
 void remove_dead(CellWorld& world, const TickOutcome& outcome);
 // Moves each birth's genome and readings into the world.
@@ -132,9 +137,9 @@ ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row);
 // What the cell of row `listed` senses from `position`, with `expression`
 // (the row's current one): food, shelters and neighbours, and the direction
 // it chooses. Changes nothing in the world; the expression keeps the uptake
-// it sums.
-Perception perceive(const CellWorld& world, const TickValues& values, std::size_t listed,
-                    Vec2i position, ExpressedGenome& expression);
+// it sums, and the indexes the food grids a search may file.
+Perception perceive(const CellWorld& world, const TickValues& values, TickIndexes& indexes,
+                    std::size_t listed, Vec2i position, ExpressedGenome& expression);
 
 struct Motion {
   Vec2i velocity;
