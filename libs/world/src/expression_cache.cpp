@@ -151,12 +151,12 @@ void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneRe
   }
   // Then no other gene's expression changes.
   tally_reading(expressed, slot, -1);
-  const bool same_pattern = genetics::fold_alike(slot, incoming);
+  const std::uint32_t pattern =
+      genetics::pattern_after_replace(expressed.readings, k, incoming,
+                                      static_cast<std::uint32_t>(expressed.phenotype.pattern_seed));
   slot = incoming;
   tally_reading(expressed, slot, 1);
-  settle(expressed, revision,
-         same_pattern ? static_cast<std::uint32_t>(expressed.phenotype.pattern_seed)
-                      : genetics::pattern_of(expressed.readings));
+  settle(expressed, revision, pattern);
 }
 
 ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row) {
