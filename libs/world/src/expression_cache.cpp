@@ -48,6 +48,12 @@ void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t c
         strengths.begin(), strengths.end(), strength,
         [](const UptakeStrength& kept, std::int32_t s) { return kept.strength < s; });
     const bool listed = at != strengths.end() && at->strength == strength;
+    // The sum at the pool last asked for is mended, not dropped: a gene
+    // exchange changes a protein or two and the pool mostly holds.
+    if (expressed.summed_pool) {
+      expressed.pooled_uptake +=
+          times * q::mul_q(strength, static_cast<std::int32_t>(*expressed.summed_pool));
+    }
     if (times > 0 && !listed) {
       strengths.insert(at, {strength, static_cast<std::int32_t>(times)});
     } else if (!listed) {
@@ -76,7 +82,6 @@ void settle(ExpressedGenome& expressed, std::uint64_t revision, std::uint32_t pa
       expressed.edible_kinds |= kind_bit(static_cast<std::uint8_t>(kind));
     }
   }
-  expressed.summed_pool.reset();
 }
 
 }  // namespace
@@ -130,6 +135,7 @@ void regulate_again(ExpressedGenome& expressed, std::uint64_t revision) {
   expressed.regulation = genetics::regulation_of(expressed.readings);
   expressed.development = {};
   expressed.uptake_strengths.clear();
+  expressed.summed_pool.reset();
   expressed.expression_load = 0;
   expressed.edible_counts = {};
   for (const genetics::GeneReading& reading : expressed.readings) {
