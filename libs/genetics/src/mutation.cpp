@@ -202,6 +202,9 @@ GenomeMutation mutate(const genome::Genome& genome, const StreamKey& key) {
       }
 
       // 6. Duplicates follow the chromosome's original genes, in order made.
+      // Reserved to the exact count: a genome lives as long as its cell, and
+      // growth by push_back would leave up to half of it unused.
+      out.reserve(out.size() + duplicates.size());
       for (Gene& d : duplicates) out.push_back(std::move(d));
     }
   }

@@ -537,6 +537,8 @@ TEST(Mutate, DuplicateFollowsTheOriginalGenesAndIsNotMutated) {
   const auto& genes = m.genome.chromosome_sets[0][0].genes;
   const MutationEvent& e = m.events[0];
   EXPECT_EQ(genes[3].id, duplicate_gene_id(5, key));
+  // A genome lives as long as its cell: no room is left over for genes.
+  EXPECT_EQ(genes.capacity(), genes.size());
   EXPECT_EQ(genes[3].coding, g.chromosome_sets[0][0].genes[0].coding);
   EXPECT_EQ(genes[3].promoter, g.chromosome_sets[0][0].genes[0].promoter);
   EXPECT_EQ(e.gene_id, genes[3].id);
