@@ -7,10 +7,12 @@
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -140,15 +142,6 @@ class Field {
     return {value_.at(i), path_ + "[" + std::to_string(i) + "]"};
   }
 
-  template <typename Read>
-  auto elements(Read&& read) const {
-    std::vector<decltype(read(std::declval<const Field&>()))> out;
-    const std::size_t n = size();
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out.push_back(read(element(i)));
-    return out;
-  }
-
   [[nodiscard]] bool is_null() const { return value_.is_null(); }
 
   template <typename Integer>
@@ -187,20 +180,47 @@ class Field {
   std::string path_;
 };
 
-genome::Sequence read_bases(const Field& f) {
-  genome::Sequence bases;
-  bases.reserve(f.string().size());
-  for (const char letter : f.string()) {
-    const std::optional<genome::Base> base = genome::base_of_letter(letter);
-    if (!base) f.refuse("holds a letter other than A, C, G and U");
-    bases.push_back(*base);
+// The letters of a sequence, each one of the four bases.
+const std::string& base_letters(const Field& f) {
+  const std::string& letters = f.string();
+  for (const char letter : letters) {
+    if (!genome::base_of_letter(letter)) f.refuse("holds a letter other than A, C, G and U");
   }
+  return letters;
+}
+
+genome::Sequence bases_of(const std::string& letters) {
+  genome::Sequence bases;
+  bases.reserve(letters.size());
+  for (const char letter : letters) bases.push_back(*genome::base_of_letter(letter));
   return bases;
 }
 
+// The genes read so far, each made once: the world shares a gene between the
+// genomes that carry it (see GeneList), and a dump spells it out in each, so
+// equal genes are found by their text and shared as they are read.
+class GenePool {
+ public:
+  genome::GeneList::Shared gene(const Field& f) {
+    f.expect_members(GENE_MEMBERS);
+    const std::string& promoter = base_letters(f.member("promoter"));
+    const std::string& coding = base_letters(f.member("coding"));
+    const auto id = f.member("id").integer<std::uint64_t>();
+    auto [at, fresh] = genes_.try_emplace(std::to_string(id) + ':' + promoter + ':' + coding);
+    if (fresh) {
+      at->second =
+          std::make_shared<const genome::Gene>(genome::Gene{bases_of(promoter), bases_of(coding), id});
+    }
+    return at->second;
+  }
+
+ private:
+  std::unordered_map<std::string, genome::GeneList::Shared> genes_;
+};
+
 // The tick relies on one chromosome set of one chromosome, the only shape
 // that genesis, mutation and gene exchange make.
-genome::Genome read_genome(const Field& f) {
+genome::Genome read_genome(const Field& f, GenePool& pool) {
   f.expect_members(GENOME_MEMBERS);
   genome::Genome g;
   g.seed = f.member("seed").integer<std::uint64_t>();
@@ -209,12 +229,10 @@ genome::Genome read_genome(const Field& f) {
   if (sets.size() != 1) sets.refuse("does not hold exactly one chromosome set");
   const Field set = sets.element(0);
   if (set.size() != 1) set.refuse("does not hold exactly one chromosome");
+  const Field genes = set.element(0);
   genome::Chromosome chromosome;
-  chromosome.genes = set.element(0).elements([](const Field& gene) {
-    gene.expect_members(GENE_MEMBERS);
-    return genome::Gene{read_bases(gene.member("promoter")), read_bases(gene.member("coding")),
-                        gene.member("id").integer<std::uint64_t>()};
-  });
+  chromosome.genes.reserve(genes.size());
+  for (std::size_t i = 0; i < genes.size(); ++i) chromosome.genes.push_back(pool.gene(genes.element(i)));
   g.chromosome_sets = {{std::move(chromosome)}};
   return g;
 }
@@ -256,7 +274,7 @@ struct LoadedCell {
 
 // A dump is written between ticks, when every cell has a species, so only
 // surplus may be null.
-LoadedCell read_cell(const Field& f) {
+LoadedCell read_cell(const Field& f, GenePool& pool) {
   f.expect_members(CELL_MEMBERS);
   LoadedCell c;
   c.id = f.member("id").integer<EntityId>();
@@ -267,7 +285,7 @@ LoadedCell read_cell(const Field& f) {
   c.cold.birth_tick = f.member("birth_tick").integer<std::uint64_t>();
   c.cold.generation = f.member("generation").integer<std::uint32_t>();
   c.hot.surplus = f.member("surplus").optional_integer<std::int64_t>();
-  c.genome = read_genome(f.member("genome"));
+  c.genome = read_genome(f.member("genome"), pool);
   // The tick refreshes it from the genome; anything else is no state the world can reach.
   c.hot.phenotype = read_phenotype(f.member("phenotype"));
   if (!(c.hot.phenotype == genetics::develop(genetics::express(c.genome)))) {
@@ -336,10 +354,11 @@ world::cell_stage::AncestryRecord read_ancestry_record(const Field& f) {
 }
 
 // Species ids are 1, 2, 3, ... in founding order, one representative each.
-world::cell_stage::Representative read_representative(const Field& f, std::size_t index) {
+world::cell_stage::Representative read_representative(const Field& f, std::size_t index,
+                                                       GenePool& pool) {
   f.expect_members(REPRESENTATIVE_MEMBERS);
   const auto species = f.member("species").integer<std::uint64_t>(index + 1, index + 1);
-  return {species, read_genome(f.member("genome"))};
+  return {species, read_genome(f.member("genome"), pool)};
 }
 
 world::cell_stage::SpeciationEvent read_speciation_event(const Field& f) {
@@ -490,7 +509,7 @@ class DumpReader {
     const std::string_view member = frames_.front().key;
     const std::size_t index = frames_.back().index;
     if (member == "cells") {
-      parts_.cells.push_back(read_cell(f));
+      parts_.cells.push_back(read_cell(f, genes_));
     } else if (member == "resource_points") {
       parts_.resource_points.push_back(read_resource_point(f));
     } else if (member == "shelters") {
@@ -500,13 +519,14 @@ class DumpReader {
     } else if (member == "ancestry") {
       parts_.ancestry.push_back(read_ancestry_record(f));
     } else if (member == "representatives") {
-      parts_.representatives.push_back(read_representative(f, index));
+      parts_.representatives.push_back(read_representative(f, index, genes_));
     } else if (member == "speciation_events") {
       parts_.speciation_events.push_back(read_speciation_event(f));
     }
   }
 
   Parts& parts_;
+  GenePool genes_;
   json document_;
   json element_;  // the element of a top-level array being read
   std::vector<Frame> frames_;

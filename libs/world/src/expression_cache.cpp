@@ -122,8 +122,9 @@ std::vector<genetics::GeneReading> inherited_readings(
   const auto parent_end = genome::genome_genes(parent).end();
   for (const genome::Gene& gene : genome::genome_genes(child)) {
     const std::size_t k = readings.size();
-    const bool same =
-        parent_gene != parent_end && k < parent_readings.size() && *parent_gene == gene;
+    // A gene mutation left alone is the parent's own, shared: equal at once.
+    const bool same = parent_gene != parent_end && k < parent_readings.size() &&
+                      (&*parent_gene == &gene || *parent_gene == gene);
     readings.push_back(same ? parent_readings[k] : genetics::read_gene(gene));
     if (parent_gene != parent_end) ++parent_gene;
   }
