@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -208,8 +208,8 @@ class GenePool {
     const auto id = f.member("id").integer<std::uint64_t>();
     auto [at, fresh] = genes_.try_emplace(std::to_string(id) + ':' + promoter + ':' + coding);
     if (fresh) {
-      at->second =
-          std::make_shared<const genome::Gene>(genome::Gene{bases_of(promoter), bases_of(coding), id});
+      at->second = std::make_shared<const genome::Gene>(
+          genome::Gene{bases_of(promoter), bases_of(coding), id});
     }
     return at->second;
   }
@@ -232,7 +232,8 @@ genome::Genome read_genome(const Field& f, GenePool& pool) {
   const Field genes = set.element(0);
   genome::Chromosome chromosome;
   chromosome.genes.reserve(genes.size());
-  for (std::size_t i = 0; i < genes.size(); ++i) chromosome.genes.push_back(pool.gene(genes.element(i)));
+  for (std::size_t i = 0; i < genes.size(); ++i)
+    chromosome.genes.push_back(pool.gene(genes.element(i)));
   g.chromosome_sets = {{std::move(chromosome)}};
   return g;
 }
@@ -355,7 +356,7 @@ world::cell_stage::AncestryRecord read_ancestry_record(const Field& f) {
 
 // Species ids are 1, 2, 3, ... in founding order, one representative each.
 world::cell_stage::Representative read_representative(const Field& f, std::size_t index,
-                                                       GenePool& pool) {
+                                                      GenePool& pool) {
   f.expect_members(REPRESENTATIVE_MEMBERS);
   const auto species = f.member("species").integer<std::uint64_t>(index + 1, index + 1);
   return {species, read_genome(f.member("genome"), pool)};
