@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <istream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -699,6 +701,37 @@ CellWorld build_world(const json& document, Parts parts, std::uint64_t end_tick)
   return world;
 }
 
+// The parser's input from a TextSource: one buffer of the text at a time.
+class SourceBuffer : public std::streambuf {
+ public:
+  explicit SourceBuffer(const TextSource& source) : source_(source) {}
+
+ protected:
+  int_type underflow() override {
+    const std::size_t n = source_(buffer_.data(), buffer_.size());
+    if (n == 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    return traits_type::to_int_type(buffer_.front());
+  }
+
+ private:
+  const TextSource& source_;
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 16);
+};
+
+// Parses the text into the parts with `parse`, then builds the world.
+template <typename Parse>
+std::variant<CellWorld, LoadError> load_parsed(const Parse& parse, std::uint64_t end_tick) {
+  try {
+    Parts parts;
+    DumpReader reader(parts);
+    parse(reader);
+    return build_world(reader.take_document(), std::move(parts), end_tick);
+  } catch (const Refusal& refusal) {
+    return LoadError{refusal.message};
+  }
+}
+
 }  // namespace
 
 LoadError oversized_dump() {
@@ -707,14 +740,13 @@ LoadError oversized_dump() {
 
 std::variant<CellWorld, LoadError> load_dump(std::string_view text, std::uint64_t end_tick) {
   if (text.size() > MAX_DUMP_BYTES) return oversized_dump();
-  try {
-    Parts parts;
-    DumpReader reader(parts);
-    json::sax_parse(text, &reader);
-    return build_world(reader.take_document(), std::move(parts), end_tick);
-  } catch (const Refusal& refusal) {
-    return LoadError{refusal.message};
-  }
+  return load_parsed([text](DumpReader& reader) { json::sax_parse(text, &reader); }, end_tick);
+}
+
+std::variant<CellWorld, LoadError> load_dump(const TextSource& source, std::uint64_t end_tick) {
+  SourceBuffer buffer(source);
+  std::istream text(&buffer);
+  return load_parsed([&text](DumpReader& reader) { json::sax_parse(text, &reader); }, end_tick);
 }
 
 }  // namespace tavimor::world_io

@@ -77,7 +77,9 @@ TEST(DumpLoader, EqualGenesLoadAsOneGene) {
   std::size_t distinct = 0;
   for (std::size_t i = 0; i < genes.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (*genes[j] == *genes[i]) EXPECT_EQ(genes[j], genes[i]) << i << " " << j;
+      if (*genes[j] == *genes[i]) {
+        EXPECT_EQ(genes[j], genes[i]) << i << " " << j;
+      }
     }
     distinct += std::none_of(genes.begin(), genes.begin() + static_cast<std::ptrdiff_t>(i),
                              [&](const auto& g) { return g == genes[i]; });

@@ -142,8 +142,8 @@ Reference reference_mutate(const Genome& input, const StreamKey& key) {
   Reference r{input, {}};
   for (std::size_t s = 0; s < input.chromosome_sets.size(); ++s) {
     for (std::size_t c = 0; c < input.chromosome_sets[s].size(); ++c) {
-      GeneList& list = r.genome.chromosome_sets[s][c].genes;
-      std::vector<Gene> genes(list.begin(), list.end());
+      GeneList& chromosome_genes = r.genome.chromosome_sets[s][c].genes;
+      std::vector<Gene> genes(chromosome_genes.begin(), chromosome_genes.end());
       const std::size_t original = genes.size();
       std::vector<Gene> queued;
       for (std::size_t g = 0; g < original; ++g) {
@@ -212,7 +212,7 @@ Reference reference_mutate(const Genome& input, const StreamKey& key) {
         }
       }
       for (const Gene& q : queued) genes.push_back(q);
-      list = GeneList(std::move(genes));
+      chromosome_genes = GeneList(std::move(genes));
     }
   }
   return r;
