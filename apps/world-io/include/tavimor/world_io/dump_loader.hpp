@@ -19,9 +19,9 @@ struct LoadError {
   std::string message;
 };
 
-// The text is held whole while it is parsed, and the long arrays are turned
-// into the world's records element by element, so loading takes about the
-// text's size and the world's. A dump of this size holds about two million
+// The long arrays are turned into the world's records element by element as
+// the text is parsed, so loading takes about the world's size, and the
+// text's where the text is held whole. A dump of this size holds about two million
 // ancestry records (one per birth); a larger text is refused unread.
 inline constexpr std::size_t MAX_DUMP_BYTES = std::size_t{128} << 20;
 

@@ -76,6 +76,7 @@ class GeneList {
       ++at_;
       return *this;
     }
+    Iterator operator++(int) { return Iterator(at_++); }
     friend bool operator==(const Iterator&, const Iterator&) = default;
 
    private:
