@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.hpp"
@@ -38,8 +39,8 @@ genome::Genome read_genome(FuzzInput& in) {
   for (auto& set : g.chromosome_sets) {
     set.resize(in.below(3));
     for (auto& chromosome : set) {
-      chromosome.genes.resize(in.below(6));
-      for (auto& gene : chromosome.genes) {
+      for (std::uint32_t n = in.below(6); n > 0; --n) {
+        genome::Gene gene;
         gene.id = in.take<std::uint8_t>() < 32 ? in.take<std::uint64_t>() : in.below(8);
         gene.promoter = read_sequence(in, 24);
         // Mostly a start codon first, so translation gets past its first rule.
@@ -49,6 +50,7 @@ genome::Genome read_genome(FuzzInput& in) {
           gene.coding[1] = Base::U;
           gene.coding[2] = Base::G;
         }
+        chromosome.genes.push_back(std::move(gene));
       }
     }
   }

@@ -22,7 +22,6 @@
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/state_dump.hpp"
 #include "tavimor/world_io/replay.hpp"
-#include "tavimor/world_io/save_format.hpp"
 #include "trace.hpp"
 
 namespace {
@@ -158,21 +157,12 @@ std::variant<std::string, Stopped> run(CellWorld& world, const RunOptions& optio
   return dump;
 }
 
-std::variant<CellWorld, LoadError> load_world(const std::string& path, std::uint64_t end_tick) {
-  auto text = tavimor::sim_runner::read_dump_file(path);
-  if (auto* error = std::get_if<LoadError>(&text)) return std::move(*error);
-  auto loaded = tavimor::world_io::read_save(std::get<std::string>(text), end_tick);
-  if (auto* error = std::get_if<tavimor::world_io::SaveError>(&loaded))
-    return LoadError{std::move(error->message)};
-  return std::move(std::get<tavimor::world_io::LoadedSave>(loaded).world);
-}
-
 // Genesis, or the loaded dump. A pilot is designated at tick 0, as in a run
 // from genesis; a later dump already holds the pilot of its run.
 std::variant<CellWorld, LoadError> start_world(const RunOptions& options) {
-  std::variant<CellWorld, LoadError> started = options.load
-                                                   ? load_world(*options.load, options.ticks)
-                                                   : CellWorld(options.seed, options.founders);
+  std::variant<CellWorld, LoadError> started =
+      options.load ? tavimor::sim_runner::load_world_file(*options.load, options.ticks)
+                   : CellWorld(options.seed, options.founders);
   if (auto* world = std::get_if<CellWorld>(&started); world && options.pilot && world->tick == 0) {
     tavimor::world::cell_stage::designate_pilot(*world);
   }

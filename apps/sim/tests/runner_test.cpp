@@ -438,14 +438,15 @@ TEST(SimRunner, ADumpThatCannotBeLoadedIsNamedOnOneLine) {
   EXPECT_NE(run_sim("--load " + path).err.find("cannot read it: No such file"), std::string::npos);
 }
 
-// Reading a large dump under a limit on the address space (which the
-// sanitizers' shadow memory cannot run under).
+// Reading a large save under a limit on the address space (which the
+// sanitizers' shadow memory cannot run under): a save is read whole, where a
+// dump is parsed as it is read.
 TEST(SimRunner, RunningOutOfMemoryIsOneLine) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
   const std::string path = temp_path("large") + ".json";
-  write_file(path, "");
+  write_file(path, "tavimor-save 1\n");
   ASSERT_EQ(truncate(path.c_str(), std::int64_t{100} << 20), 0);
   const Outcome o = run_sim("--load " + path, "", "ulimit -v 100000; ");
   std::remove(path.c_str());

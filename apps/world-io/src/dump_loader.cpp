@@ -5,12 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <istream>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,15 +145,6 @@ class Field {
     return {value_.at(i), path_ + "[" + std::to_string(i) + "]"};
   }
 
-  template <typename Read>
-  auto elements(Read&& read) const {
-    std::vector<decltype(read(std::declval<const Field&>()))> out;
-    const std::size_t n = size();
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out.push_back(read(element(i)));
-    return out;
-  }
-
   [[nodiscard]] bool is_null() const { return value_.is_null(); }
 
   template <typename Integer>
@@ -188,20 +183,47 @@ class Field {
   std::string path_;
 };
 
-genome::Sequence read_bases(const Field& f) {
-  genome::Sequence bases;
-  bases.reserve(f.string().size());
-  for (const char letter : f.string()) {
-    const std::optional<genome::Base> base = genome::base_of_letter(letter);
-    if (!base) f.refuse("holds a letter other than A, C, G and U");
-    bases.push_back(*base);
+// The letters of a sequence, each one of the four bases.
+const std::string& base_letters(const Field& f) {
+  const std::string& letters = f.string();
+  for (const char letter : letters) {
+    if (!genome::base_of_letter(letter)) f.refuse("holds a letter other than A, C, G and U");
   }
+  return letters;
+}
+
+genome::Sequence bases_of(const std::string& letters) {
+  genome::Sequence bases;
+  bases.reserve(letters.size());
+  for (const char letter : letters) bases.push_back(*genome::base_of_letter(letter));
   return bases;
 }
 
+// The genes read so far, each made once: the world shares a gene between the
+// genomes that carry it (see GeneList), and a dump spells it out in each, so
+// equal genes are found by their text and shared as they are read.
+class GenePool {
+ public:
+  genome::GeneList::Shared gene(const Field& f) {
+    f.expect_members(GENE_MEMBERS);
+    const std::string& promoter = base_letters(f.member("promoter"));
+    const std::string& coding = base_letters(f.member("coding"));
+    const auto id = f.member("id").integer<std::uint64_t>();
+    auto [at, fresh] = genes_.try_emplace(std::to_string(id) + ':' + promoter + ':' + coding);
+    if (fresh) {
+      at->second = std::make_shared<const genome::Gene>(
+          genome::Gene{bases_of(promoter), bases_of(coding), id});
+    }
+    return at->second;
+  }
+
+ private:
+  std::unordered_map<std::string, genome::GeneList::Shared> genes_;
+};
+
 // The tick relies on one chromosome set of one chromosome, the only shape
 // that genesis, mutation and gene exchange make.
-genome::Genome read_genome(const Field& f) {
+genome::Genome read_genome(const Field& f, GenePool& pool) {
   f.expect_members(GENOME_MEMBERS);
   genome::Genome g;
   g.seed = f.member("seed").integer<std::uint64_t>();
@@ -210,12 +232,11 @@ genome::Genome read_genome(const Field& f) {
   if (sets.size() != 1) sets.refuse("does not hold exactly one chromosome set");
   const Field set = sets.element(0);
   if (set.size() != 1) set.refuse("does not hold exactly one chromosome");
+  const Field genes = set.element(0);
   genome::Chromosome chromosome;
-  chromosome.genes = set.element(0).elements([](const Field& gene) {
-    gene.expect_members(GENE_MEMBERS);
-    return genome::Gene{read_bases(gene.member("promoter")), read_bases(gene.member("coding")),
-                        gene.member("id").integer<std::uint64_t>()};
-  });
+  chromosome.genes.reserve(genes.size());
+  for (std::size_t i = 0; i < genes.size(); ++i)
+    chromosome.genes.push_back(pool.gene(genes.element(i)));
   g.chromosome_sets = {{std::move(chromosome)}};
   return g;
 }
@@ -257,7 +278,7 @@ struct LoadedCell {
 
 // A dump is written between ticks, when every cell has a species, so only
 // surplus may be null.
-LoadedCell read_cell(const Field& f) {
+LoadedCell read_cell(const Field& f, GenePool& pool) {
   f.expect_members(CELL_MEMBERS);
   LoadedCell c;
   c.id = f.member("id").integer<EntityId>();
@@ -268,7 +289,7 @@ LoadedCell read_cell(const Field& f) {
   c.cold.birth_tick = f.member("birth_tick").integer<std::uint64_t>();
   c.cold.generation = f.member("generation").integer<std::uint32_t>();
   c.hot.surplus = f.member("surplus").optional_integer<std::int64_t>();
-  c.genome = read_genome(f.member("genome"));
+  c.genome = read_genome(f.member("genome"), pool);
   // The tick refreshes it from the genome; anything else is no state the world can reach.
   c.hot.phenotype = read_phenotype(f.member("phenotype"));
   if (!(c.hot.phenotype == genetics::develop(genetics::express(c.genome)))) {
@@ -337,10 +358,11 @@ world::cell_stage::AncestryRecord read_ancestry_record(const Field& f) {
 }
 
 // Species ids are 1, 2, 3, ... in founding order, one representative each.
-world::cell_stage::Representative read_representative(const Field& f, std::size_t index) {
+world::cell_stage::Representative read_representative(const Field& f, std::size_t index,
+                                                      GenePool& pool) {
   f.expect_members(REPRESENTATIVE_MEMBERS);
   const auto species = f.member("species").integer<std::uint64_t>(index + 1, index + 1);
-  return {species, read_genome(f.member("genome"))};
+  return {species, read_genome(f.member("genome"), pool)};
 }
 
 world::cell_stage::SpeciationEvent read_speciation_event(const Field& f) {
@@ -491,7 +513,7 @@ class DumpReader {
     const std::string_view member = frames_.front().key;
     const std::size_t index = frames_.back().index;
     if (member == "cells") {
-      parts_.cells.push_back(read_cell(f));
+      parts_.cells.push_back(read_cell(f, genes_));
     } else if (member == "resource_points") {
       parts_.resource_points.push_back(read_resource_point(f));
     } else if (member == "shelters") {
@@ -501,13 +523,14 @@ class DumpReader {
     } else if (member == "ancestry") {
       parts_.ancestry.push_back(read_ancestry_record(f));
     } else if (member == "representatives") {
-      parts_.representatives.push_back(read_representative(f, index));
+      parts_.representatives.push_back(read_representative(f, index, genes_));
     } else if (member == "speciation_events") {
       parts_.speciation_events.push_back(read_speciation_event(f));
     }
   }
 
   Parts& parts_;
+  GenePool genes_;
   json document_;
   json element_;  // the element of a top-level array being read
   std::vector<Frame> frames_;
@@ -679,6 +702,37 @@ CellWorld build_world(const json& document, Parts parts, std::uint64_t end_tick)
   return world;
 }
 
+// The parser's input from a TextSource: one buffer of the text at a time.
+class SourceBuffer : public std::streambuf {
+ public:
+  explicit SourceBuffer(const TextSource& source) : source_(source) {}
+
+ protected:
+  int_type underflow() override {
+    const std::size_t n = source_(buffer_.data(), buffer_.size());
+    if (n == 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    return traits_type::to_int_type(buffer_.front());
+  }
+
+ private:
+  const TextSource& source_;
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 16);
+};
+
+// Parses the text into the parts with `parse`, then builds the world.
+template <typename Parse>
+std::variant<CellWorld, LoadError> load_parsed(const Parse& parse, std::uint64_t end_tick) {
+  try {
+    Parts parts;
+    DumpReader reader(parts);
+    parse(reader);
+    return build_world(reader.take_document(), std::move(parts), end_tick);
+  } catch (const Refusal& refusal) {
+    return LoadError{refusal.message};
+  }
+}
+
 }  // namespace
 
 LoadError oversized_dump() {
@@ -687,14 +741,13 @@ LoadError oversized_dump() {
 
 std::variant<CellWorld, LoadError> load_dump(std::string_view text, std::uint64_t end_tick) {
   if (text.size() > MAX_DUMP_BYTES) return oversized_dump();
-  try {
-    Parts parts;
-    DumpReader reader(parts);
-    json::sax_parse(text, &reader);
-    return build_world(reader.take_document(), std::move(parts), end_tick);
-  } catch (const Refusal& refusal) {
-    return LoadError{refusal.message};
-  }
+  return load_parsed([text](DumpReader& reader) { json::sax_parse(text, &reader); }, end_tick);
+}
+
+std::variant<CellWorld, LoadError> load_dump(const TextSource& source, std::uint64_t end_tick) {
+  SourceBuffer buffer(source);
+  std::istream text(&buffer);
+  return load_parsed([&text](DumpReader& reader) { json::sax_parse(text, &reader); }, end_tick);
 }
 
 }  // namespace tavimor::world_io

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -59,6 +60,31 @@ TEST(DumpLoader, AGenesisWorldAndAPilotedOneGoOnAsBefore) {
   expect_same_future(world, 30);
   EXPECT_TRUE(std::ranges::any_of(world.cells.hot(),
                                   [](const auto& cell) { return cell.surplus.has_value(); }));
+}
+
+// A run's cells carry many copies of few genes, which the world shares: the
+// loader makes each gene once too.
+TEST(DumpLoader, EqualGenesLoadAsOneGene) {
+  const CellWorld world(SEED, 6);
+  const CellWorld back = loaded(state_dump(world), RUN_TICKS);
+  std::vector<tavimor::genome::GeneList::Shared> genes;
+  const auto collect = [&genes](const tavimor::genome::Genome& g) {
+    const tavimor::genome::GeneList& list = g.chromosome_sets[0][0].genes;
+    for (std::size_t k = 0; k < list.size(); ++k) genes.push_back(list.shared(k));
+  };
+  for (std::size_t row = 0; row < back.cells.size(); ++row) collect(back.cells.genome(row));
+  for (const auto& representative : back.representatives) collect(representative.genome);
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < genes.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (*genes[j] == *genes[i]) {
+        EXPECT_EQ(genes[j], genes[i]) << i << " " << j;
+      }
+    }
+    distinct += std::none_of(genes.begin(), genes.begin() + static_cast<std::ptrdiff_t>(i),
+                             [&](const auto& g) { return g == genes[i]; });
+  }
+  EXPECT_LT(distinct * 2, genes.size());
 }
 
 // Dawn is the first tick of hour 6, where cells outside a shelter lose energy

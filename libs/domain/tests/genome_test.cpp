@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,9 +53,26 @@ TEST(Genome, CopiesAreIndependentValues) {
   Genome original;
   original.chromosome_sets = {{Chromosome{{Gene{{Base::C}, {Base::A, Base::U, Base::G}, 1}}}}};
   Genome copy = original;
-  copy.chromosome_sets[0][0].genes[0].coding[0] = Base::G;
+  EXPECT_EQ(copy, original);
+  copy.chromosome_sets[0][0].genes.put(
+      0, std::make_shared<const Gene>(Gene{{Base::C}, {Base::G, Base::U, Base::G}, 1}));
   EXPECT_EQ(original.chromosome_sets[0][0].genes[0].coding[0], Base::A);
   EXPECT_NE(copy, original);
+}
+
+// Genes are shared, so lists compare by the genes' values, not by which gene
+// object each holds.
+TEST(GeneList, EqualGenesMadeApartCompareEqual) {
+  const GeneList shared{gene(1), gene(2)};
+  const GeneList apart{gene(1), gene(2)};
+  GeneList sharing;
+  sharing.push_back(shared.shared(0));
+  sharing.push_back(shared.shared(1));
+  EXPECT_EQ(shared, apart);
+  EXPECT_EQ(shared, sharing);
+  EXPECT_EQ(sharing.shared(0), shared.shared(0));
+  EXPECT_NE(shared, (GeneList{gene(1)}));
+  EXPECT_NE(shared, (GeneList{gene(1), gene(3)}));
 }
 
 }  // namespace

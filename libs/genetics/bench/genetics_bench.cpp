@@ -142,7 +142,7 @@ BENCHMARK(BM_ExpressIntoDevelop);
 // Readings of a genome lengthened by duplication to `state.range(0)` genes
 // (copies of the genesis genes under new ids), as by the eighth day.
 std::vector<genetics::GeneReading> lengthened_readings(std::size_t count) {
-  const std::vector<Gene>& genes = genesis().chromosome_sets[0][0].genes;
+  const genome::GeneList& genes = genesis().chromosome_sets[0][0].genes;
   std::vector<genetics::GeneReading> readings;
   for (std::size_t i = 0; i < count; ++i) {
     Gene copy = genes[i % genes.size()];

@@ -92,7 +92,9 @@ std::int32_t genetic_distance(const genome::Genome& a, const genome::Genome& b) 
       ++j;
     } else {
       ++shared;
-      sum += sequence_difference(*ea[i].coding, *eb[j].coding);
+      // Relatives share most genes themselves (see GeneList): the same gene
+      // differs in nothing.
+      if (ea[i].coding != eb[j].coding) sum += sequence_difference(*ea[i].coding, *eb[j].coding);
       ++i;
       ++j;
     }

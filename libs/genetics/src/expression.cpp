@@ -219,6 +219,18 @@ std::uint32_t fold(std::uint32_t pattern, std::uint64_t gene_id, std::int32_t si
   return pattern;
 }
 
+std::uint32_t fold_reading(std::uint32_t pattern, const GeneReading& r) {
+  return r.truncated ? pattern : fold(pattern, r.gene_id, r.size, r.target_count);
+}
+
+std::uint32_t power_of_31(std::size_t exponent) {
+  std::uint32_t result = 1;
+  for (std::uint32_t base = 31u; exponent != 0; exponent >>= 1, base *= base) {
+    if ((exponent & 1) != 0) result *= base;
+  }
+  return result;
+}
+
 }  // namespace
 
 std::uint32_t fold_pattern(std::uint32_t pattern, const Protein& p) {
@@ -227,15 +239,28 @@ std::uint32_t fold_pattern(std::uint32_t pattern, const Protein& p) {
 
 std::uint32_t pattern_of(std::span<const GeneReading> readings) {
   std::uint32_t pattern = 0;
-  for (const GeneReading& r : readings) {
-    if (!r.truncated) pattern = fold(pattern, r.gene_id, r.size, r.target_count);
-  }
+  for (const GeneReading& r : readings) pattern = fold_reading(pattern, r);
   return pattern;
 }
 
-bool fold_alike(const GeneReading& a, const GeneReading& b) {
-  if (a.truncated || b.truncated) return a.truncated == b.truncated;
-  return a.gene_id == b.gene_id && a.size == b.size && a.target_count == b.target_count;
+// The fold is affine in the pattern modulo 2^32: each reading multiplies what
+// came before by 31 per target and adds its own term, so the pattern is a sum
+// of the readings' terms each scaled by 31 to the targets after it. Changing
+// one term moves the sum by its difference times that scale; only a change in
+// its number of targets rescales the readings before it, whose fold is then
+// needed.
+std::uint32_t pattern_after_replace(std::span<const GeneReading> readings, std::size_t k,
+                                    const GeneReading& incoming, std::uint32_t pattern) {
+  const GeneReading& outgoing = readings[k];
+  const auto folded_targets = [](const GeneReading& r) -> std::size_t {
+    return r.truncated ? 0 : r.target_count;
+  };
+  const std::uint32_t before =
+      folded_targets(outgoing) == folded_targets(incoming) ? 0 : pattern_of(readings.first(k));
+  std::size_t targets_after = 0;
+  for (const GeneReading& r : readings.subspan(k + 1)) targets_after += folded_targets(r);
+  return pattern + (fold_reading(before, incoming) - fold_reading(before, outgoing)) *
+                       power_of_31(targets_after);
 }
 
 genome::Phenotype develop(std::span<const Protein> proteins) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "base_screen.hpp"
@@ -143,8 +144,8 @@ GenomeMutation mutate(const genome::Genome& genome, const StreamKey& key) {
     const auto& input_set = genome.chromosome_sets[s];
     sets[s].resize(input_set.size());
     for (std::size_t c = 0; c < input_set.size(); ++c) {
-      const std::vector<Gene>& genes = input_set[c].genes;
-      std::vector<Gene>& out = sets[s][c].genes;
+      const genome::GeneList& genes = input_set[c].genes;
+      genome::GeneList& out = sets[s][c].genes;
       out.reserve(genes.size());
       duplicates.clear();
 
@@ -153,19 +154,23 @@ GenomeMutation mutate(const genome::Genome& genome, const StreamKey& key) {
         StreamKey gene_key = key;
         gene_key.k3 = gene_coordinate(s, c, g);
 
-        // 2. Both sequences.
+        // 2. Both sequences. A gene they leave as it was stays the one gene,
+        // shared with the input.
         SequenceMutation coding = mutate_sequence(old.coding, gene_key, CODING_DRAWS);
         SequenceMutation promoter = mutate_sequence(old.promoter, gene_key, PROMOTER_DRAWS);
-        Gene& now =
-            out.emplace_back(Gene{std::move(promoter.bases), std::move(coding.bases), old.id});
+        const bool coding_changed = !coding.events.empty() && coding.bases != old.coding;
+        const bool promoter_changed = !promoter.events.empty() && promoter.bases != old.promoter;
+        genome::GeneList::Shared now =
+            coding_changed || promoter_changed
+                ? std::make_shared<const Gene>(
+                      Gene{std::move(promoter.bases), std::move(coding.bases), old.id})
+                : genes.shared(g);
 
         // 3. Events, if either sequence differs. Translation reads only the
         // coding sequence, so an unchanged one is neutral without translating.
-        const bool coding_changed = !coding.events.empty() && now.coding != old.coding;
-        const bool promoter_changed = !promoter.events.empty() && now.promoter != old.promoter;
         if (coding_changed || promoter_changed) {
           const MutationEffect effect =
-              coding_changed ? judge(translate(old), translate(now)) : MutationEffect::Neutral;
+              coding_changed ? judge(translate(old), translate(*now)) : MutationEffect::Neutral;
           for (SequenceMutation* part : {&coding, &promoter}) {
             for (genome::PendingBaseEvent& e : part->events) {
               result.events.push_back({std::move(e.before), std::move(e.after), old.id, e.key,
@@ -177,31 +182,36 @@ GenomeMutation mutate(const genome::Genome& genome, const StreamKey& key) {
         // 4. Inversion of the (mutated) coding sequence.
         StreamKey draw_key;
         if (draw_stream(key, gene_key.k3, INVERSION_DRAW, draw_key).below(1000) < 2) {
-          const Protein before = translate(now);
-          Sequence reversed(now.coding.rbegin(), now.coding.rend());
-          Sequence original = std::exchange(now.coding, std::move(reversed));
-          result.events.push_back({std::move(original), now.coding, old.id, draw_key, 0,
-                                   judge(before, translate(now)), MutationKind::Inversion});
+          const Protein before = translate(*now);
+          Sequence original = now->coding;
+          now = std::make_shared<const Gene>(
+              Gene{now->promoter, Sequence(original.rbegin(), original.rend()), old.id});
+          result.events.push_back({std::move(original), now->coding, old.id, draw_key, 0,
+                                   judge(before, translate(*now)), MutationKind::Inversion});
         }
 
         // 5. Duplication of the gene as it now stands.
         if (draw_stream(key, gene_key.k3, DUPLICATION_DRAW, draw_key).below(1000) < 5) {
           const std::uint64_t id = duplicate_gene_id(old.id, key);
-          duplicates.push_back(Gene{now.promoter, now.coding, id});
+          duplicates.push_back(Gene{now->promoter, now->coding, id});
           StreamKey recorded = key;
           recorded.k3 = gene_key.k3;
           recorded.purpose = key.purpose ^ DUPLICATE_ID;
           result.events.push_back({{},
-                                   now.coding,
+                                   now->coding,
                                    id,
                                    recorded,
                                    0,
                                    MutationEffect::Neutral,
                                    MutationKind::Duplication});
         }
+        out.push_back(std::move(now));
       }
 
       // 6. Duplicates follow the chromosome's original genes, in order made.
+      // Reserved to the exact count: a genome lives as long as its cell, and
+      // growth by push_back would leave up to half of it unused.
+      out.reserve(out.size() + duplicates.size());
       for (Gene& d : duplicates) out.push_back(std::move(d));
     }
   }

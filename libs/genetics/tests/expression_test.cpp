@@ -19,8 +19,8 @@ using tavimor::genetics::develop;
 using tavimor::genetics::DevelopmentSums;
 using tavimor::genetics::express;
 using tavimor::genetics::express_into;
-using tavimor::genetics::fold_alike;
 using tavimor::genetics::GeneReading;
+using tavimor::genetics::pattern_after_replace;
 using tavimor::genetics::pattern_of;
 using tavimor::genetics::read_gene;
 using tavimor::genetics::regulated_expression;
@@ -412,10 +412,10 @@ TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
     const std::uint32_t pattern = pattern_of(readings);
     // Half the time the same gene id, as between relatives.
     genes[k] = random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32());
-    readings[k] = read_gene(genes[k]);
-    if (fold_alike(outgoing, readings[k])) {
-      EXPECT_EQ(pattern_of(readings), pattern) << round;
-    }
+    const GeneReading incoming = read_gene(genes[k]);
+    const std::uint32_t mended_pattern = pattern_after_replace(readings, k, incoming, pattern);
+    readings[k] = incoming;
+    EXPECT_EQ(mended_pattern, pattern_of(readings)) << round;
     Regulation after = before;
     after.add(outgoing, -1);
     after.add(readings[k]);

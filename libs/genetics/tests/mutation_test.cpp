@@ -142,7 +142,8 @@ Reference reference_mutate(const Genome& input, const StreamKey& key) {
   Reference r{input, {}};
   for (std::size_t s = 0; s < input.chromosome_sets.size(); ++s) {
     for (std::size_t c = 0; c < input.chromosome_sets[s].size(); ++c) {
-      std::vector<Gene>& genes = r.genome.chromosome_sets[s][c].genes;
+      GeneList& chromosome_genes = r.genome.chromosome_sets[s][c].genes;
+      std::vector<Gene> genes(chromosome_genes.begin(), chromosome_genes.end());
       const std::size_t original = genes.size();
       std::vector<Gene> queued;
       for (std::size_t g = 0; g < original; ++g) {
@@ -211,6 +212,7 @@ Reference reference_mutate(const Genome& input, const StreamKey& key) {
         }
       }
       for (const Gene& q : queued) genes.push_back(q);
+      chromosome_genes = GeneList(std::move(genes));
     }
   }
   return r;
@@ -427,6 +429,15 @@ TEST(Mutate, NoSuccessfulDrawLeavesTheGenomeAsItWas) {
   const GenomeMutation m = mutate(g, key);
   EXPECT_EQ(m.genome, g);
   EXPECT_TRUE(m.events.empty());
+  // Each unchanged gene is the input's own, shared rather than copied.
+  for (std::size_t s = 0; s < g.chromosome_sets.size(); ++s) {
+    for (std::size_t c = 0; c < g.chromosome_sets[s].size(); ++c) {
+      const GeneList& genes = g.chromosome_sets[s][c].genes;
+      for (std::size_t k = 0; k < genes.size(); ++k) {
+        EXPECT_EQ(m.genome.chromosome_sets[s][c].genes.shared(k), genes.shared(k));
+      }
+    }
+  }
 }
 
 TEST(Mutate, CopiesSeedAndPloidyAndLeavesTheInput) {
@@ -537,6 +548,8 @@ TEST(Mutate, DuplicateFollowsTheOriginalGenesAndIsNotMutated) {
   const auto& genes = m.genome.chromosome_sets[0][0].genes;
   const MutationEvent& e = m.events[0];
   EXPECT_EQ(genes[3].id, duplicate_gene_id(5, key));
+  // A genome lives as long as its cell: no room is left over for genes.
+  EXPECT_EQ(genes.capacity(), genes.size());
   EXPECT_EQ(genes[3].coding, g.chromosome_sets[0][0].genes[0].coding);
   EXPECT_EQ(genes[3].promoter, g.chromosome_sets[0][0].genes[0].promoter);
   EXPECT_EQ(e.gene_id, genes[3].id);

@@ -42,7 +42,7 @@ inline genome::Gene gene(std::string_view coding, std::string_view promoter = ""
 // One set holding one chromosome of the given genes.
 inline genome::Genome genome_of(std::vector<genome::Gene> genes) {
   genome::Genome g;
-  g.chromosome_sets = {{genome::Chromosome{std::move(genes)}}};
+  g.chromosome_sets = {{genome::Chromosome{genome::GeneList(std::move(genes))}}};
   return g;
 }
 

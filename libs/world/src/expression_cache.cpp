@@ -48,6 +48,12 @@ void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t c
         strengths.begin(), strengths.end(), strength,
         [](const UptakeStrength& kept, std::int32_t s) { return kept.strength < s; });
     const bool listed = at != strengths.end() && at->strength == strength;
+    // The sum at the pool last asked for is mended, not dropped: a gene
+    // exchange changes a protein or two and the pool mostly holds.
+    if (expressed.summed_pool) {
+      expressed.pooled_uptake +=
+          times * q::mul_q(strength, static_cast<std::int32_t>(*expressed.summed_pool));
+    }
     if (times > 0 && !listed) {
       strengths.insert(at, {strength, static_cast<std::int32_t>(times)});
     } else if (!listed) {
@@ -76,7 +82,6 @@ void settle(ExpressedGenome& expressed, std::uint64_t revision, std::uint32_t pa
       expressed.edible_kinds |= kind_bit(static_cast<std::uint8_t>(kind));
     }
   }
-  expressed.summed_pool.reset();
 }
 
 }  // namespace
@@ -117,8 +122,9 @@ std::vector<genetics::GeneReading> inherited_readings(
   const auto parent_end = genome::genome_genes(parent).end();
   for (const genome::Gene& gene : genome::genome_genes(child)) {
     const std::size_t k = readings.size();
-    const bool same =
-        parent_gene != parent_end && k < parent_readings.size() && *parent_gene == gene;
+    // A gene mutation left alone is the parent's own, shared: equal at once.
+    const bool same = parent_gene != parent_end && k < parent_readings.size() &&
+                      (&*parent_gene == &gene || *parent_gene == gene);
     readings.push_back(same ? parent_readings[k] : genetics::read_gene(gene));
     if (parent_gene != parent_end) ++parent_gene;
   }
@@ -130,6 +136,7 @@ void regulate_again(ExpressedGenome& expressed, std::uint64_t revision) {
   expressed.regulation = genetics::regulation_of(expressed.readings);
   expressed.development = {};
   expressed.uptake_strengths.clear();
+  expressed.summed_pool.reset();
   expressed.expression_load = 0;
   expressed.edible_counts = {};
   for (const genetics::GeneReading& reading : expressed.readings) {
@@ -151,12 +158,12 @@ void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneRe
   }
   // Then no other gene's expression changes.
   tally_reading(expressed, slot, -1);
-  const bool same_pattern = genetics::fold_alike(slot, incoming);
+  const std::uint32_t pattern =
+      genetics::pattern_after_replace(expressed.readings, k, incoming,
+                                      static_cast<std::uint32_t>(expressed.phenotype.pattern_seed));
   slot = incoming;
   tally_reading(expressed, slot, 1);
-  settle(expressed, revision,
-         same_pattern ? static_cast<std::uint32_t>(expressed.phenotype.pattern_seed)
-                      : genetics::pattern_of(expressed.readings));
+  settle(expressed, revision, pattern);
 }
 
 ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row) {

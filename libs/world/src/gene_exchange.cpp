@@ -25,17 +25,31 @@ constexpr std::int64_t EXCHANGE_ENERGY = 12000;
 constexpr std::int64_t PAIRING_RANGE = 140;
 constexpr std::uint32_t EXCHANGE_ODDS = 40;
 
-// The gene at index k in genome order; with the single chromosome this world
-// builds, that is index k of the first chromosome.
+// The list holding gene k in genome order and the gene's index in it; with
+// the single chromosome this world builds, that is index k of the first.
 template <typename GenomeRef>
-auto& gene_at(GenomeRef& holder, std::size_t k) {
+auto gene_place(GenomeRef& holder, std::size_t k) {
   for (auto& set : holder.chromosome_sets) {
     for (auto& chromosome : set) {
-      if (k < chromosome.genes.size()) return chromosome.genes[k];
+      if (k < chromosome.genes.size()) return std::pair(&chromosome.genes, k);
       k -= chromosome.genes.size();
     }
   }
   invariant_failed("gene index drawn below the gene count", __FILE__, __LINE__);
+}
+
+const genome::Gene& gene_at(const genome::Genome& g, std::size_t k) {
+  const auto [genes, at] = gene_place(g, k);
+  return (*genes)[at];
+}
+
+// Each genome takes the other's gene k itself: genes are shared, not copied.
+void swap_gene(genome::Genome& a, genome::Genome& b, std::size_t k) {
+  const auto [a_genes, a_at] = gene_place(a, k);
+  const auto [b_genes, b_at] = gene_place(b, k);
+  genome::GeneList::Shared gene = a_genes->shared(a_at);
+  a_genes->put(a_at, b_genes->shared(b_at));
+  b_genes->put(b_at, std::move(gene));
 }
 
 // `first` and `partner` are rows of the table.
@@ -52,7 +66,7 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, std::size_t first, st
   if (gene_at(cells.genome(first), k) == gene_at(cells.genome(partner), k)) return;
   ExpressedGenome* first_expression = current_expression(world, first);
   ExpressedGenome* partner_expression = current_expression(world, partner);
-  std::swap(gene_at(cells.changed_genome(first), k), gene_at(cells.changed_genome(partner), k));
+  swap_gene(cells.changed_genome(first), cells.changed_genome(partner), k);
   // A gene reads the same in any genome, so its reading moves with it.
   if (first_expression == nullptr || partner_expression == nullptr) return;
   const genetics::GeneReading first_reading = first_expression->readings[k];

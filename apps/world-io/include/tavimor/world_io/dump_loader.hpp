@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,9 +19,9 @@ struct LoadError {
   std::string message;
 };
 
-// The text is held whole while it is parsed, and the long arrays are turned
-// into the world's records element by element, so loading takes about the
-// text's size and the world's. A dump of this size holds about two million
+// The long arrays are turned into the world's records element by element as
+// the text is parsed, so loading takes about the world's size, and the
+// text's where the text is held whole. A dump of this size holds about two million
 // ancestry records (one per birth); a larger text is refused unread.
 inline constexpr std::size_t MAX_DUMP_BYTES = std::size_t{128} << 20;
 
@@ -32,6 +33,17 @@ inline constexpr std::size_t MAX_DUMP_BYTES = std::size_t{128} << 20;
 // Before the dump's own tick, nothing is run and nothing grows.
 [[nodiscard]] std::variant<world::cell_stage::CellWorld, LoadError> load_dump(
     std::string_view text, std::uint64_t end_tick);
+
+// Where a dump's text comes from when it is not held whole: each call writes
+// up to `size` bytes at `out` and returns how many, 0 once the text has ended.
+using TextSource = std::function<std::size_t(char* out, std::size_t size)>;
+
+// The same from a text read in pieces while it is parsed, so only the world
+// and the element being read are held, not the text: a long run's dump is
+// larger than the world it holds. The source refuses a text beyond
+// MAX_DUMP_BYTES itself (by ending it, and telling its caller).
+[[nodiscard]] std::variant<world::cell_stage::CellWorld, LoadError> load_dump(
+    const TextSource& source, std::uint64_t end_tick);
 
 // The refusal of a text beyond MAX_DUMP_BYTES, which a reader of a file
 // gives before reading on.

@@ -1,13 +1,19 @@
 #pragma once
 // The value types of the genetics: genomes of nucleotide bases, the proteins
 // their genes translate into, the phenotype those proteins develop into, and
-// the records of mutation. Plain values: copying a genome copies every base.
+// the records of mutation. Values: a copied genome compares and reads as its
+// own, though its genes are shared (see GeneList).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tavimor/domain/rng.hpp"
@@ -44,8 +50,73 @@ struct Gene {
   friend bool operator==(const Gene&, const Gene&) = default;
 };
 
+// The genes of a chromosome, read and compared as values. A gene never
+// changes once made, so genomes share them: a child's copy of a gene its
+// parent had, a gene swapped between cells and the genes of a copied genome
+// are one gene in memory, and a population's genomes take memory by the genes
+// that differ, not by the cells that carry them. A gene is changed by putting
+// another in its place.
+class GeneList {
+ public:
+  using Shared = std::shared_ptr<const Gene>;
+
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Gene;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Gene*;
+    using reference = const Gene&;
+
+    Iterator() = default;
+    explicit Iterator(std::vector<Shared>::const_iterator at) : at_(at) {}
+    const Gene& operator*() const { return **at_; }
+    const Gene* operator->() const { return at_->get(); }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) { return Iterator(at_++); }
+    friend bool operator==(const Iterator&, const Iterator&) = default;
+
+   private:
+    std::vector<Shared>::const_iterator at_;
+  };
+
+  GeneList() = default;
+  explicit GeneList(std::vector<Gene> genes) {
+    genes_.reserve(genes.size());
+    for (Gene& gene : genes) push_back(std::move(gene));
+  }
+  GeneList(std::initializer_list<Gene> genes) : GeneList(std::vector<Gene>(genes)) {}
+
+  [[nodiscard]] std::size_t size() const { return genes_.size(); }
+  [[nodiscard]] bool empty() const { return genes_.empty(); }
+  [[nodiscard]] std::size_t capacity() const { return genes_.capacity(); }
+  const Gene& operator[](std::size_t k) const { return *genes_[k]; }
+  [[nodiscard]] Iterator begin() const { return Iterator(genes_.begin()); }
+  [[nodiscard]] Iterator end() const { return Iterator(genes_.end()); }
+  // Gene k itself, to share it with another list.
+  [[nodiscard]] const Shared& shared(std::size_t k) const { return genes_[k]; }
+
+  void reserve(std::size_t n) { genes_.reserve(n); }
+  void clear() { genes_.clear(); }
+  void push_back(Gene gene) { genes_.push_back(std::make_shared<const Gene>(std::move(gene))); }
+  void push_back(Shared gene) { genes_.push_back(std::move(gene)); }
+  void put(std::size_t k, Shared gene) { genes_[k] = std::move(gene); }
+
+  // One gene shared is equal to itself without its bases compared.
+  friend bool operator==(const GeneList& a, const GeneList& b) {
+    return std::equal(a.genes_.begin(), a.genes_.end(), b.genes_.begin(), b.genes_.end(),
+                      [](const Shared& x, const Shared& y) { return x == y || *x == *y; });
+  }
+
+ private:
+  std::vector<Shared> genes_;
+};
+
 struct Chromosome {
-  std::vector<Gene> genes;
+  GeneList genes;
 
   friend bool operator==(const Chromosome&, const Chromosome&) = default;
 };

@@ -81,8 +81,10 @@ std::uint32_t fold_pattern(std::uint32_t pattern, const genome::Protein& p);
 // change it).
 std::uint32_t pattern_of(std::span<const GeneReading> readings);
 
-// Whether one reading in place of the other leaves the pattern value as it was.
-bool fold_alike(const GeneReading& a, const GeneReading& b);
+// The pattern value of `readings` with `incoming` in place of reading k, from
+// their pattern value `pattern`, without folding all of them again.
+std::uint32_t pattern_after_replace(std::span<const GeneReading> readings, std::size_t k,
+                                    const GeneReading& incoming, std::uint32_t pattern);
 
 // Development kept as plain sums, for proteins from readings: their doses lie
 // in 0..Q_ONE, so each accumulator that develop clamps at every step is its
