@@ -5,6 +5,8 @@
 // integers exactly (fused or not): the loops compute them four or eight at a
 // time without a branch per position.
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,11 +38,11 @@ inline constexpr std::size_t NO_ITEM = static_cast<std::size_t>(-1);
 inline constexpr std::int64_t MAX_SQUARED_DISTANCE_ON_DISH =
     2 * std::int64_t{DISH_SIZE} * DISH_SIZE;
 
-// Bits that hold the item numbers below item_count.
+// Bits that hold the item numbers below item_count: at least 1, at most 32.
+// Without a loop, as the searches ask for it on every call.
 constexpr std::uint32_t item_bits(std::size_t item_count) {
-  std::uint32_t bits = 1;
-  while (bits < 32 && (std::size_t{1} << bits) < item_count) ++bits;
-  return bits;
+  if (item_count <= 2) return 1;
+  return static_cast<std::uint32_t>(std::min<std::size_t>(std::bit_width(item_count - 1), 32));
 }
 // The squared radius for keys: no distance on the dish is longer.
 constexpr std::uint32_t key_radius(std::int64_t squared_radius) {
