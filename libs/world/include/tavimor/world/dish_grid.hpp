@@ -39,10 +39,14 @@ class DishGrid {
   template <typename PositionOf>
   DishGrid(std::size_t item_count, PositionOf&& position_of)
       : start_(BUCKETS + 1, 0), slot_of_(item_count, NONE) {
+    // Each position is asked for once: the optional it comes in goes
+    // through memory, and reading it back costs more than the rest.
     std::vector<std::uint32_t> bucket(item_count, NONE);
+    std::vector<Vec2i> placed_at(item_count);
     for (std::size_t i = 0; i < item_count; ++i) {
       const std::optional<Vec2i> at = position_of(i);
       if (!at) continue;
+      placed_at[i] = *at;
       bucket[i] = bucket_of(*at);
       ++start_[bucket[i] + 1];
     }
@@ -65,7 +69,7 @@ class DishGrid {
     for (std::size_t i = 0; i < item_count; ++i) {
       if (bucket[i] == NONE) continue;
       const std::uint32_t slot = next[bucket[i]]++;
-      const Vec2i at = *position_of(i);
+      const Vec2i at = placed_at[i];
       xs_[slot] = filed_x_[slot] = at.x;
       ys_[slot] = filed_y_[slot] = at.y;
       items_[slot] = static_cast<std::uint32_t>(i);
