@@ -155,19 +155,31 @@ Vec2i pilot_direction(const PilotIntent& intent) {
   return intent.kind == PilotIntent::Kind::Move ? Vec2i{intent.dx, intent.dy} : Vec2i{};
 }
 
+// The best of directions First..First+Count-1 for quantize: the best of each
+// half, the later half winning unless it scores lower. A tree of choices
+// without branches, where a running maximum would chain 16 hard-to-predict
+// branches; with the directions known the scores take no multiplication.
+struct ScoredDirection {
+  std::int64_t score;
+  std::size_t index;
+};
+
+template <std::size_t First, std::size_t Count>
+ScoredDirection best_direction(std::int64_t x, std::int64_t y) {
+  if constexpr (Count == 1) {
+    return {x * MOVE_DIRECTIONS[First].x + y * MOVE_DIRECTIONS[First].y, First};
+  } else {
+    const ScoredDirection earlier = best_direction<First, Count / 2>(x, y);
+    const ScoredDirection later = best_direction<First + Count / 2, Count / 2>(x, y);
+    const bool take_later = later.score >= earlier.score;
+    return {take_later ? later.score : earlier.score, take_later ? later.index : earlier.index};
+  }
+}
+
 }  // namespace
 
 Vec2i quantize(std::int64_t x, std::int64_t y) {
-  Vec2i best = MOVE_DIRECTIONS.front();
-  std::int64_t best_score = x * best.x + y * best.y;
-  for (const Vec2i e : MOVE_DIRECTIONS) {
-    const std::int64_t score = x * e.x + y * e.y;
-    if (score >= best_score) {
-      best = e;
-      best_score = score;
-    }
-  }
-  return best;
+  return MOVE_DIRECTIONS[best_direction<0, MOVE_DIRECTIONS.size()>(x, y).index];
 }
 
 // Built whole at the end, field by field: zeroing it first, as a
