@@ -77,13 +77,19 @@ struct NearestShelter {
   }
 };
 
+// The best so far is kept in plain values, selected without a branch: an
+// optional tested and rewritten on every shelter stalled the loop.
 std::optional<NearestShelter> nearest_shelter(const std::vector<Vec2i>& shelters, Vec2i position) {
-  std::optional<NearestShelter> best;
-  for (std::size_t i = 0; i < shelters.size(); ++i) {
+  if (shelters.empty()) return std::nullopt;
+  std::size_t best = 0;
+  std::int64_t best_distance = squared_distance(position, shelters[0]);
+  for (std::size_t i = 1; i < shelters.size(); ++i) {
     const std::int64_t d = squared_distance(position, shelters[i]);
-    if (!best || d < best->squared_distance) best = NearestShelter{i, d};
+    const bool nearer = d < best_distance;
+    best = nearer ? i : best;
+    best_distance = nearer ? d : best_distance;
   }
-  return best;
+  return NearestShelter{best, best_distance};
 }
 
 struct Crowd {
