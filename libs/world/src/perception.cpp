@@ -1,6 +1,7 @@
 // Perception and steering: a cell takes its kept expression, looks for food,
 // shelter and neighbours, and picks one of the 16 directions.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -177,8 +178,10 @@ ScoredDirection best_direction(std::int64_t x, std::int64_t y) {
   } else {
     const ScoredDirection earlier = best_direction<First, Count / 2>(x, y);
     const ScoredDirection later = best_direction<First + Count / 2, Count / 2>(x, y);
-    const bool take_later = later.score >= earlier.score;
-    return {take_later ? later.score : earlier.score, take_later ? later.index : earlier.index};
+    // The index by a mask: as a select, the compiler made a branch of it.
+    const std::size_t take_later = 0 - static_cast<std::size_t>(later.score >= earlier.score);
+    return {std::max(earlier.score, later.score),
+            earlier.index ^ ((earlier.index ^ later.index) & take_later)};
   }
 }
 
