@@ -34,7 +34,7 @@ const TickValues::FoodByKind& TickValues::food_by_kind(
     const std::vector<std::uint32_t>& filed = food.points[kind];
     food.grids[kind] = DishGrid(filed.size(), [&](std::size_t item) {
       const ResourcePoint& p = points[filed[item]];
-      return std::optional<Vec2i>(Vec2i{p.x, p.y});
+      return Vec2i{p.x, p.y};
     });
   }
   return food;
@@ -64,8 +64,7 @@ TickValues capture_tick_values(const CellWorld& world, std::uint64_t tick) {
     }
   }
   const std::span<const CellHot> hot = world.cells.hot();
-  values.crowd = DishGrid(hot.size(),
-                          [&](std::size_t row) { return std::optional<Vec2i>(hot[row].position); });
+  values.crowd = DishGrid(hot.size(), [&](std::size_t row) { return hot[row].position; });
   return values;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -35,19 +36,25 @@ class DishGrid {
 
   DishGrid() : start_(BUCKETS + 1, 0) {}
 
-  // position_of(i) gives item i's position, or nothing for an item not placed.
+  // position_of(i) gives item i's position: a Vec2i when every item is
+  // placed, else an optional, with nothing for an item not placed.
   template <typename PositionOf>
   DishGrid(std::size_t item_count, PositionOf&& position_of)
       : start_(BUCKETS + 1, 0), slot_of_(item_count, NONE) {
-    // Each position is asked for once: the optional it comes in goes
-    // through memory, and reading it back costs more than the rest.
+    // Each position is asked for once: an optional goes through memory, and
+    // reading it back costs more than the rest (hence plain positions where
+    // all are placed).
     std::vector<std::uint32_t> bucket(item_count, NONE);
     std::vector<Vec2i> placed_at(item_count);
     for (std::size_t i = 0; i < item_count; ++i) {
-      const std::optional<Vec2i> at = position_of(i);
-      if (!at) continue;
-      placed_at[i] = *at;
-      bucket[i] = bucket_of(*at);
+      const auto at = position_of(i);
+      if constexpr (std::is_same_v<std::remove_const_t<decltype(at)>, Vec2i>) {
+        placed_at[i] = at;
+      } else {
+        if (!at) continue;
+        placed_at[i] = *at;
+      }
+      bucket[i] = bucket_of(placed_at[i]);
       ++start_[bucket[i] + 1];
     }
     for (std::int32_t by = 0; by < SIDE; ++by) {
