@@ -240,7 +240,19 @@ class DishGrid {
     const auto visit_run = [&](std::uint32_t from, std::uint32_t to) {
       if (from < to) visit(from, to);
     };
-    visit_run(start_[grid_bucket(x0, y0)], start_[grid_bucket(x1, y1) + 1]);
+    std::uint32_t from = start_[grid_bucket(x0, y0)];
+    std::uint32_t to = start_[grid_bucket(x1, y1) + 1];
+    // Whole vectors where the filed items allow: the scans then take no
+    // single steps for a remainder, and the items added, each still visited
+    // once, only widen the superset.
+    if (from < to) {
+      const std::uint32_t short_by =
+          (dish_scans::LANES - (to - from) % dish_scans::LANES) % dish_scans::LANES;
+      const std::uint32_t after = std::min(short_by, start_[OUTSIDE] - to);
+      to += after;
+      from -= std::min(short_by - after, from);
+    }
+    visit_run(from, to);
     visit_run(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()));
   }
 

@@ -17,6 +17,9 @@ namespace tavimor::world::cell_stage::dish_scans {
 
 // Longest run whose sums of differences still fit in 32 bits.
 inline constexpr std::size_t MAX_RUN = 1 << 16;
+// Positions the widest form takes at a time: runs of a multiple of this
+// many take no single steps.
+inline constexpr std::uint32_t LANES = 8;
 
 struct Neighbours {
   std::int32_t count = 0;
