@@ -185,10 +185,12 @@ class DishGrid {
                                     origin, squared_radius, bits, &xs_[from], &ys_[from],
                                     &items_[from], to - from, group));
       };
-      if (few) {
-        if (!items_.empty()) scan(0, static_cast<std::uint32_t>(items_.size()));
-      } else {
+      // The rows a near radius reaches hold fewer items than the whole list,
+      // however few those are.
+      if (squared_radius < NEAR_SQUARED_RADIUS) {
         for_each_slot_run_near(origin, radius, scan);
+      } else if (!items_.empty()) {
+        scan(0, static_cast<std::uint32_t>(items_.size()));
       }
       return dish_scans::item_of(least, bits);
     }
