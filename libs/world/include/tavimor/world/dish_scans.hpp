@@ -21,10 +21,13 @@ inline constexpr std::size_t MAX_RUN = 1 << 16;
 // many take no single steps.
 inline constexpr std::uint32_t LANES = 8;
 
+// Summed in 32 bits, returned in 64: three 32-bit fields came back packed
+// in two registers, which the compiler built through memory and read back
+// with a stall on every search.
 struct Neighbours {
-  std::int32_t count = 0;
-  std::int32_t sum_x = 0;  // of origin - position over the neighbours
-  std::int32_t sum_y = 0;
+  std::int64_t count = 0;
+  std::int64_t sum_x = 0;  // of origin - position over the neighbours
+  std::int64_t sum_y = 0;
   friend constexpr bool operator==(const Neighbours&, const Neighbours&) = default;
 };
 
