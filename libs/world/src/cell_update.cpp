@@ -78,14 +78,12 @@ void update_cell(CellWorld& world, const TickValues& values, TickIndexes& indexe
   const EnergyBalance balance =
       settle_energy(cell.energy, surplus, net_energy_change(terms, seen.phenotype),
                     seen.phenotype.temperature_sense);
+  // The energy is stored apart from the surplus: stored together, the
+  // compiler joined the two through memory and stalled on reading them back.
   cell.surplus = balance.surplus;
+  if (balance.energy <= 0) outcome.deaths.push_back(id);
   cell.energy = balance.energy;
-
-  if (balance.energy <= 0) {
-    outcome.deaths.push_back(id);
-  } else if (balance.energy >= DIVISION_ENERGY) {
-    divide(world, values, outcome, listed, motion.position);
-  }
+  if (balance.energy >= DIVISION_ENERGY) divide(world, values, outcome, listed, motion.position);
 }
 
 }  // namespace tavimor::world::cell_stage

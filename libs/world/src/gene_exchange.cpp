@@ -104,15 +104,17 @@ void exchange_genes(CellWorld& world, const TickValues& values, const TickIndexe
     wide_species.reserve(n);
     for (const CellCold& c : cold) wide_species.push_back(c.species);
   }
+  // Nobody has moved yet: each cell stands where the crowd grid filed it,
+  // and its row gives the position without the grid's optional, which went
+  // through memory and stalled each search.
   for (std::size_t c = 0; c < n; ++c) {
     if (group[c] == UNAVAILABLE) continue;
-    const std::optional<Vec2i> at = indexes.crowd.position(c);
-    if (!at) continue;
+    const Vec2i at = hot[c].position;
     const std::size_t partner =
         !wide ? indexes.crowd.nearest_in_group(
-                    *at, PAIRING_RANGE,
+                    at, PAIRING_RANGE,
                     dish_scans::Group{group.data(), group[c], static_cast<std::uint32_t>(c)})
-              : indexes.crowd.nearest(*at, PAIRING_RANGE, [&](std::size_t o) {
+              : indexes.crowd.nearest(at, PAIRING_RANGE, [&](std::size_t o) {
                   return o != c && group[o] != UNAVAILABLE && wide_species[o] == wide_species[c];
                 });
     if (partner == DishGrid::NO_ITEM) continue;

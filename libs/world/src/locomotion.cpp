@@ -2,7 +2,9 @@
 // grows with the locomotion trait and the surplus, and the walls of the dish.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "tavimor/world/tick_phases.hpp"
@@ -23,10 +25,24 @@ std::int32_t clamp_to_dish(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, DISH_SIZE));
 }
 
+// The roots of the squared speeds cells reach, looked up: a cell's square
+// root lies on the path from its move to the next cell's look around, and a
+// load takes a fraction of the cycles of the floating-point root.
+constexpr std::size_t TABLED_ROOTS = std::size_t{1} << 13;
+constexpr auto SMALL_ROOTS = [] {
+  std::array<std::uint8_t, TABLED_ROOTS> roots{};
+  std::uint32_t r = 0;
+  for (std::uint32_t n = 0; n < TABLED_ROOTS; ++n) {
+    while ((r + 1) * (r + 1) <= n) ++r;
+    roots[n] = static_cast<std::uint8_t>(r);
+  }
+  return roots;
+}();
+
 }  // namespace
 
 std::uint64_t integer_sqrt(std::uint64_t n) {
-  if (n < 2) return n;
+  if (n < TABLED_ROOTS) return SMALL_ROOTS[n];
   // Below 2^52 the double is exact and its square root correctly rounded,
   // so the floor is at most one step away; Newton's divisions cost far more.
   if (n < (std::uint64_t{1} << 52)) {

@@ -1,6 +1,7 @@
 // Perception and steering: a cell takes its kept expression, looks for food,
 // shelter and neighbours, and picks one of the 16 directions.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -82,13 +83,19 @@ struct NearestShelter {
   }
 };
 
+// The best so far is kept in plain values, selected without a branch: an
+// optional tested and rewritten on every shelter stalled the loop.
 std::optional<NearestShelter> nearest_shelter(const std::vector<Vec2i>& shelters, Vec2i position) {
-  std::optional<NearestShelter> best;
-  for (std::size_t i = 0; i < shelters.size(); ++i) {
+  if (shelters.empty()) return std::nullopt;
+  std::size_t best = 0;
+  std::int64_t best_distance = squared_distance(position, shelters[0]);
+  for (std::size_t i = 1; i < shelters.size(); ++i) {
     const std::int64_t d = squared_distance(position, shelters[i]);
-    if (!best || d < best->squared_distance) best = NearestShelter{i, d};
+    const bool nearer = d < best_distance;
+    best = nearer ? i : best;
+    best_distance = nearer ? d : best_distance;
   }
-  return best;
+  return NearestShelter{best, best_distance};
 }
 
 struct Crowd {
@@ -160,19 +167,33 @@ Vec2i pilot_direction(const PilotIntent& intent) {
   return intent.kind == PilotIntent::Kind::Move ? Vec2i{intent.dx, intent.dy} : Vec2i{};
 }
 
+// The best of directions First..First+Count-1 for quantize: the best of each
+// half, the later half winning unless it scores lower. A tree of choices
+// without branches, where a running maximum would chain 16 hard-to-predict
+// branches; with the directions known the scores take no multiplication.
+struct ScoredDirection {
+  std::int64_t score;
+  std::size_t index;
+};
+
+template <std::size_t First, std::size_t Count>
+ScoredDirection best_direction(std::int64_t x, std::int64_t y) {
+  if constexpr (Count == 1) {
+    return {x * MOVE_DIRECTIONS[First].x + y * MOVE_DIRECTIONS[First].y, First};
+  } else {
+    const ScoredDirection earlier = best_direction<First, Count / 2>(x, y);
+    const ScoredDirection later = best_direction<First + Count / 2, Count / 2>(x, y);
+    // The index by a mask: as a select, the compiler made a branch of it.
+    const std::size_t take_later = 0 - static_cast<std::size_t>(later.score >= earlier.score);
+    return {std::max(earlier.score, later.score),
+            earlier.index ^ ((earlier.index ^ later.index) & take_later)};
+  }
+}
+
 }  // namespace
 
 Vec2i quantize(std::int64_t x, std::int64_t y) {
-  Vec2i best = MOVE_DIRECTIONS.front();
-  std::int64_t best_score = x * best.x + y * best.y;
-  for (const Vec2i e : MOVE_DIRECTIONS) {
-    const std::int64_t score = x * e.x + y * e.y;
-    if (score >= best_score) {
-      best = e;
-      best_score = score;
-    }
-  }
-  return best;
+  return MOVE_DIRECTIONS[best_direction<0, MOVE_DIRECTIONS.size()>(x, y).index];
 }
 
 // Built whole at the end, field by field: zeroing it first, as a

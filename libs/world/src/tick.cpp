@@ -33,7 +33,7 @@ const TickIndexes::FoodByKind& TickIndexes::food_by_kind(const std::vector<Resou
     const std::vector<std::uint32_t>& filed = food.points[kind];
     food.grids[kind] = DishGrid(filed.size(), [&](std::size_t item) {
       const ResourcePoint& p = points[filed[item]];
-      return std::optional<Vec2i>(Vec2i{p.x, p.y});
+      return Vec2i{p.x, p.y};
     });
   }
   return food;
@@ -69,8 +69,7 @@ TickIndexes build_tick_indexes(const CellWorld& world) {
     }
   }
   const std::span<const CellHot> hot = world.cells.hot();
-  indexes.crowd = DishGrid(
-      hot.size(), [&](std::size_t row) { return std::optional<Vec2i>(hot[row].position); });
+  indexes.crowd = DishGrid(hot.size(), [&](std::size_t row) { return hot[row].position; });
   return indexes;
 }
 

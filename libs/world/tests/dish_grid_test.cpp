@@ -262,4 +262,24 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
   }
 }
 
+// The fewest bits that number every item (at least one), up to a whole word.
+TEST(WorldDishScans, ItemBitsNumberEveryItem) {
+  struct Case {
+    std::size_t count;
+    std::uint32_t bits;
+  };
+  const Case cases[] = {{0, 1},
+                        {1, 1},
+                        {2, 1},
+                        {3, 2},
+                        {4, 2},
+                        {5, 3},
+                        {256, 8},
+                        {257, 9},
+                        {std::size_t{1} << 32, 32},
+                        {(std::size_t{1} << 32) + 1, 32},
+                        {static_cast<std::size_t>(-1), 32}};
+  for (const Case& c : cases) EXPECT_EQ(dish_scans::item_bits(c.count), c.bits) << c.count;
+}
+
 }  // namespace

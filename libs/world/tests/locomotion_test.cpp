@@ -55,6 +55,8 @@ TEST(WorldLocomotion, IntegerSquareRootIsTheFloor) {
   };
   for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{8, 2},
                        Case{9, 3}, Case{361, 19}, Case{362, 19}, Case{1u << 30, 1u << 15},
+                       // Either side of 2^13, where the looked-up roots stop.
+                       Case{8099, 89}, Case{8100, 90}, Case{8191, 90}, Case{8192, 90},
                        // Either side of 2^52, where the floating-point estimate stops.
                        Case{4503599493152768u, 67108862u}, Case{4503599493152769u, 67108863u},
                        Case{(1ull << 52) - 1, (1u << 26) - 1}, Case{1ull << 52, 1u << 26},

@@ -23,6 +23,20 @@ TEST(WorldSteering, QuantizeTakesTheLargestDotProductAndTheHighestIndexOnTies) {
         Case{0, -5, {0, -8}}, Case{-1, 0, {-8, 0}}, Case{0, 1, {0, 8}}, Case{-2000, 1, {-8, 0}}}) {
     EXPECT_EQ(quantize(c.x, c.y), c.expected) << c.x << "," << c.y;
   }
+  // Over a square of vectors, many of them at ties: no direction scores more,
+  // and none after it scores as much.
+  for (std::int64_t x = -40; x <= 40; ++x) {
+    for (std::int64_t y = -40; y <= 40; ++y) {
+      const Vec2i e = quantize(x * 7, y * 3);
+      const std::int64_t best = x * 7 * e.x + y * 3 * e.y;
+      bool after = false;
+      for (const Vec2i d : MOVE_DIRECTIONS) {
+        const std::int64_t score = x * 7 * d.x + y * 3 * d.y;
+        EXPECT_TRUE(score < best || (score == best && !after)) << x << "," << y;
+        after = after || d == e;
+      }
+    }
+  }
 }
 
 struct Scene {

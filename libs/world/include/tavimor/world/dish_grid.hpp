@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
@@ -35,15 +36,25 @@ class DishGrid {
 
   DishGrid() : start_(BUCKETS + 1, 0) {}
 
-  // position_of(i) gives item i's position, or nothing for an item not placed.
+  // position_of(i) gives item i's position: a Vec2i when every item is
+  // placed, else an optional, with nothing for an item not placed.
   template <typename PositionOf>
   DishGrid(std::size_t item_count, PositionOf&& position_of)
       : start_(BUCKETS + 1, 0), slot_of_(item_count, NONE) {
+    // Each position is asked for once: an optional goes through memory, and
+    // reading it back costs more than the rest (hence plain positions where
+    // all are placed).
     std::vector<std::uint32_t> bucket(item_count, NONE);
+    std::vector<Vec2i> placed_at(item_count);
     for (std::size_t i = 0; i < item_count; ++i) {
-      const std::optional<Vec2i> at = position_of(i);
-      if (!at) continue;
-      bucket[i] = bucket_of(*at);
+      const auto at = position_of(i);
+      if constexpr (std::is_same_v<std::remove_const_t<decltype(at)>, Vec2i>) {
+        placed_at[i] = at;
+      } else {
+        if (!at) continue;
+        placed_at[i] = *at;
+      }
+      bucket[i] = bucket_of(placed_at[i]);
       ++start_[bucket[i] + 1];
     }
     for (std::int32_t by = 0; by < SIDE; ++by) {
@@ -65,7 +76,7 @@ class DishGrid {
     for (std::size_t i = 0; i < item_count; ++i) {
       if (bucket[i] == NONE) continue;
       const std::uint32_t slot = next[bucket[i]]++;
-      const Vec2i at = *position_of(i);
+      const Vec2i at = placed_at[i];
       xs_[slot] = filed_x_[slot] = at.x;
       ys_[slot] = filed_y_[slot] = at.y;
       items_[slot] = static_cast<std::uint32_t>(i);
@@ -175,10 +186,12 @@ class DishGrid {
                                     origin, squared_radius, bits, &xs_[from], &ys_[from],
                                     &items_[from], to - from, group));
       };
-      if (few) {
-        if (!items_.empty()) scan(0, static_cast<std::uint32_t>(items_.size()));
-      } else {
+      // The rows a near radius reaches hold fewer items than the whole list,
+      // however few those are.
+      if (squared_radius < NEAR_SQUARED_RADIUS) {
         for_each_slot_run_near(origin, radius, scan);
+      } else if (!items_.empty()) {
+        scan(0, static_cast<std::uint32_t>(items_.size()));
       }
       return dish_scans::item_of(least, bits);
     }
@@ -226,7 +239,19 @@ class DishGrid {
     const auto visit_run = [&](std::uint32_t from, std::uint32_t to) {
       if (from < to) visit(from, to);
     };
-    visit_run(start_[grid_bucket(x0, y0)], start_[grid_bucket(x1, y1) + 1]);
+    std::uint32_t from = start_[grid_bucket(x0, y0)];
+    std::uint32_t to = start_[grid_bucket(x1, y1) + 1];
+    // Whole vectors where the filed items allow: the scans then take no
+    // single steps for a remainder, and the items added, each still visited
+    // once, only widen the superset.
+    if (from < to) {
+      const std::uint32_t short_by =
+          (dish_scans::LANES - (to - from) % dish_scans::LANES) % dish_scans::LANES;
+      const std::uint32_t after = std::min(short_by, start_[OUTSIDE] - to);
+      to += after;
+      from -= std::min(short_by - after, from);
+    }
+    visit_run(from, to);
     visit_run(start_[OUTSIDE], static_cast<std::uint32_t>(items_.size()));
   }
 

@@ -5,6 +5,8 @@
 // integers exactly (fused or not): the loops compute them four or eight at a
 // time without a branch per position.
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,11 +24,17 @@ constexpr bool scans_apply(Vec2i origin, bool positions_on_dish) {
 
 // Longest run whose sums of differences still fit in 32 bits.
 inline constexpr std::size_t MAX_RUN = 1 << 16;
+// Positions the widest form takes at a time: runs of a multiple of this
+// many take no single steps.
+inline constexpr std::uint32_t LANES = 8;
 
+// Summed in 32 bits, returned in 64: three 32-bit fields came back packed
+// in two registers, which the compiler built through memory and read back
+// with a stall on every search.
 struct Neighbours {
-  std::int32_t count = 0;
-  std::int32_t sum_x = 0;  // of origin - position over the neighbours
-  std::int32_t sum_y = 0;
+  std::int64_t count = 0;
+  std::int64_t sum_x = 0;  // of origin - position over the neighbours
+  std::int64_t sum_y = 0;
   friend constexpr bool operator==(const Neighbours&, const Neighbours&) = default;
 };
 
@@ -43,11 +51,11 @@ inline constexpr std::size_t NO_ITEM = static_cast<std::size_t>(-1);
 inline constexpr std::int64_t MAX_SQUARED_DISTANCE_ON_DISH =
     2 * std::int64_t{DISH_SIZE} * DISH_SIZE;
 
-// Bits that hold the item numbers below item_count.
+// Bits that hold the item numbers below item_count: at least 1, at most 32.
+// Without a loop, as the searches ask for it on every call.
 constexpr std::uint32_t item_bits(std::size_t item_count) {
-  std::uint32_t bits = 1;
-  while (bits < 32 && (std::size_t{1} << bits) < item_count) ++bits;
-  return bits;
+  if (item_count <= 2) return 1;
+  return static_cast<std::uint32_t>(std::min<std::size_t>(std::bit_width(item_count - 1), 32));
 }
 // The squared radius for keys: no distance on the dish is longer.
 constexpr std::uint32_t key_radius(std::int64_t squared_radius) {
