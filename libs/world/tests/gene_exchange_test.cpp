@@ -113,8 +113,8 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
       fresh.cells.expression(*fresh.cells.row_of(id)).reset();
       const TickValues again = capture_tick_values(fresh, t);
       TickIndexes again_indexes = build_tick_indexes(fresh);
-      const Perception fresh_seen = perceive_row(fresh, again, again_indexes,
-                                                 again.listed_position(id), hot_row(fresh, id).position);
+      const Perception fresh_seen = perceive_row(
+          fresh, again, again_indexes, again.listed_position(id), hot_row(fresh, id).position);
       const ExpressedGenome& made = *kept_expression(fresh, id);
       const ExpressedGenome& kept = *kept_expression(w, id);
       ASSERT_EQ(kept.genome_revision, w.cells.genome_revision(*w.cells.row_of(id)));
@@ -128,10 +128,10 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
       EXPECT_EQ(kept.uptake_strengths, made.uptake_strengths) << swap;
       // Summed at this tick's pool before the swap, and mended by it.
       TickIndexes kept_indexes = build_tick_indexes(w);
-      EXPECT_EQ(perceive_row(w, values, kept_indexes, values.listed_position(id),
-                             hot_row(w, id).position)
-                    .uptake_sum,
-                fresh_seen.uptake_sum)
+      EXPECT_EQ(
+          perceive_row(w, values, kept_indexes, values.listed_position(id), hot_row(w, id).position)
+              .uptake_sum,
+          fresh_seen.uptake_sum)
           << swap;
     }
   }
