@@ -67,7 +67,14 @@ TEST(DumpFile, RefusesAFileBeyondTheBoundOrUnreadable) {
   }
   std::remove(path.c_str());
   EXPECT_EQ(problem_loading(path).rfind("cannot read it: ", 0), 0u);
-  EXPECT_EQ(problem_loading(::testing::TempDir()).rfind("reading it failed: ", 0), 0u);
+  // POSIX opens a folder and fails its read; Windows refuses to open it.
+#ifdef _WIN32
+  const std::string folder_problem = "cannot read it: ";
+#else
+  const std::string folder_problem = "reading it failed: ";
+#endif
+  const std::string folder = problem_loading(::testing::TempDir());
+  EXPECT_EQ(folder.rfind(folder_problem, 0), 0u) << folder;
 }
 
 }  // namespace
