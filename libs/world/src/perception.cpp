@@ -204,9 +204,9 @@ Vec2i quantize(std::int64_t x, std::int64_t y) {
   // Per quadrant (+ +, + -, - +, - -): the rank of each first-quadrant
   // direction (8, 0), (7, 3), (6, 6), (3, 7), (0, 8) as mirrored there, and
   // the index of the direction of each rank.
-  constexpr std::array<std::array<std::int64_t, 5>, 4> RANK = {
+  static constexpr std::array<std::array<std::int64_t, 5>, 4> RANK = {
       {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {4, 3, 2, 1, 0}, {1, 2, 3, 4, 0}}};
-  constexpr std::array<std::array<std::uint8_t, 5>, 4> INDEX_OF_RANK = {
+  static constexpr std::array<std::array<std::uint8_t, 5>, 4> INDEX_OF_RANK = {
       {{4, 5, 6, 7, 8}, {0, 1, 2, 3, 4}, {8, 9, 10, 11, 12}, {0, 12, 13, 14, 15}}};
   const std::array<std::int64_t, 5>& rank = RANK[quadrant];
   const std::int64_t k0 = (8 * ax) * 8 + rank[0];
