@@ -2,6 +2,7 @@
 // shelter and neighbours, and picks one of the 16 directions.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -192,8 +193,34 @@ ScoredDirection best_direction(std::int64_t x, std::int64_t y) {
 
 }  // namespace
 
+// Off the axes, a direction outside the quadrant of (x, y) scores less than
+// its mirror image inside it, so the best is one of the five there: those of
+// the first quadrant scored with |x| and |y|, each keyed by its score and its
+// rank among the quadrant's directions, the higher index ranking higher.
 Vec2i quantize(std::int64_t x, std::int64_t y) {
-  return MOVE_DIRECTIONS[best_direction<0, MOVE_DIRECTIONS.size()>(x, y).index];
+  // Below this the keys, 8 times a score plus a rank, fit in 64 bits.
+  constexpr std::int64_t FOLDABLE = std::int64_t{1} << 40;
+  if (x == 0 || y == 0 || x <= -FOLDABLE || x >= FOLDABLE || y <= -FOLDABLE || y >= FOLDABLE) {
+    return MOVE_DIRECTIONS[best_direction<0, MOVE_DIRECTIONS.size()>(x, y).index];
+  }
+  const std::int64_t ax = x < 0 ? -x : x;
+  const std::int64_t ay = y < 0 ? -y : y;
+  const std::size_t quadrant = (x < 0 ? 2u : 0u) | (y < 0 ? 1u : 0u);
+  // Per quadrant (+ +, + -, - +, - -): the rank of each first-quadrant
+  // direction (8, 0), (7, 3), (6, 6), (3, 7), (0, 8) as mirrored there, and
+  // the index of the direction of each rank.
+  static constexpr std::array<std::array<std::int64_t, 5>, 4> RANK = {
+      {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {4, 3, 2, 1, 0}, {1, 2, 3, 4, 0}}};
+  static constexpr std::array<std::array<std::uint8_t, 5>, 4> INDEX_OF_RANK = {
+      {{4, 5, 6, 7, 8}, {0, 1, 2, 3, 4}, {8, 9, 10, 11, 12}, {0, 12, 13, 14, 15}}};
+  const std::array<std::int64_t, 5>& rank = RANK[quadrant];
+  const std::int64_t k0 = (8 * ax) * 8 + rank[0];
+  const std::int64_t k1 = (7 * ax + 3 * ay) * 8 + rank[1];
+  const std::int64_t k2 = (6 * ax + 6 * ay) * 8 + rank[2];
+  const std::int64_t k3 = (3 * ax + 7 * ay) * 8 + rank[3];
+  const std::int64_t k4 = (8 * ay) * 8 + rank[4];
+  const std::int64_t best = std::max(std::max(std::max(k0, k1), std::max(k2, k3)), k4);
+  return MOVE_DIRECTIONS[INDEX_OF_RANK[quadrant][static_cast<std::size_t>(best & 7)]];
 }
 
 // Built whole at the end, field by field: zeroing it first, as a

@@ -23,17 +23,22 @@ TEST(WorldSteering, QuantizeTakesTheLargestDotProductAndTheHighestIndexOnTies) {
         Case{0, -5, {0, -8}}, Case{-1, 0, {-8, 0}}, Case{0, 1, {0, 8}}, Case{-2000, 1, {-8, 0}}}) {
     EXPECT_EQ(quantize(c.x, c.y), c.expected) << c.x << "," << c.y;
   }
-  // Over a square of vectors, many of them at ties: no direction scores more,
-  // and none after it scores as much.
-  for (std::int64_t x = -40; x <= 40; ++x) {
-    for (std::int64_t y = -40; y <= 40; ++y) {
-      const Vec2i e = quantize(x * 7, y * 3);
-      const std::int64_t best = x * 7 * e.x + y * 3 * e.y;
-      bool after = false;
-      for (const Vec2i d : MOVE_DIRECTIONS) {
-        const std::int64_t score = x * 7 * d.x + y * 3 * d.y;
-        EXPECT_TRUE(score < best || (score == best && !after)) << x << "," << y;
-        after = after || d == e;
+  // Over squares of vectors, many of them at ties, small and up to 2^50
+  // long: no direction scores more, and none after it scores as much.
+  for (const std::int64_t scale :
+       {std::int64_t{1}, (std::int64_t{1} << 34) + 1, std::int64_t{1} << 44}) {
+    for (std::int64_t i = -40; i <= 40; ++i) {
+      for (std::int64_t j = -40; j <= 40; ++j) {
+        const std::int64_t x = i * 7 * scale;
+        const std::int64_t y = j * 3 * scale;
+        const Vec2i e = quantize(x, y);
+        const std::int64_t best = x * e.x + y * e.y;
+        bool after = false;
+        for (const Vec2i d : MOVE_DIRECTIONS) {
+          const std::int64_t score = x * d.x + y * d.y;
+          EXPECT_TRUE(score < best || (score == best && !after)) << x << "," << y;
+          after = after || d == e;
+        }
       }
     }
   }
