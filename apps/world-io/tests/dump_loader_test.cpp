@@ -11,6 +11,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,7 +21,9 @@
 namespace {
 
 using nlohmann::json;
+using tavimor::genome::Genome;
 using tavimor::world::cell_stage::CellWorld;
+using tavimor::world::cell_stage::Representative;
 using tavimor::world::cell_stage::state_dump;
 using tavimor::world_io::load_dump;
 using tavimor::world_io::LoadError;
@@ -73,7 +76,7 @@ TEST(DumpLoader, EqualGenesLoadAsOneGene) {
     for (std::size_t k = 0; k < list.size(); ++k) genes.push_back(list.shared(k));
   };
   for (std::size_t row = 0; row < back.cells.size(); ++row) collect(back.cells.genome(row));
-  for (const auto& representative : back.representatives) collect(representative.genome);
+  for (const auto& representative : back.representatives) collect(representative.genome());
   std::size_t distinct = 0;
   for (std::size_t i = 0; i < genes.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -113,7 +116,10 @@ TEST(DumpLoader, ResumesAcrossADawnAndAtThePopulationCap) {
 TEST(DumpLoader, ResumesOnATickOfSpeciation) {
   CellWorld world(SEED, tavimor::world::cell_stage::POPULATION_CAP);
   world.hazard = -400;
-  world.representatives.front().genome.chromosome_sets.front().front().genes.clear();
+  Representative& first = world.representatives.front();
+  Genome far = first.genome();
+  far.chromosome_sets.front().front().genes.clear();
+  first = Representative(first.species(), std::move(far));
   while (world.speciation_events.empty() && world.tick < 300) world.step();
   ASSERT_FALSE(world.speciation_events.empty());
   expect_same_future(world, 10);

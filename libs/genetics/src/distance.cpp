@@ -11,42 +11,23 @@
 namespace tavimor::genetics {
 namespace {
 
-struct Entry {
-  std::uint64_t id;
-  std::size_t order;  // position in genome order
-  const genome::Sequence* coding;
-};
+using Entry = GeneIndex::Entry;
 
-// The genes of one genome ordered by id, one per id: the later of two genes
-// sharing an id is the one kept. Genomes of up to INLINE genes stay on the
-// stack (genesis genomes have 20).
-class GeneIndex {
+// Genomes of up to INLINE genes are indexed on the stack (genesis genomes
+// have 20), so measuring two genomes once allocates nothing.
+class StackIndex {
  public:
-  explicit GeneIndex(const genome::Genome& genome) {
+  explicit StackIndex(const genome::Genome& genome) {
     const std::size_t n = genome::gene_count(genome);
     Entry* data = inline_.data();
     if (n > INLINE) {
       heap_.resize(n);
       data = heap_.data();
     }
-    std::size_t i = 0;
-    for (const genome::Gene& g : genome::genome_genes(genome)) {
-      data[i] = {g.id, i, &g.coding};
-      ++i;
-    }
-    std::sort(data, data + n, [](const Entry& a, const Entry& b) {
-      return a.id != b.id ? a.id < b.id : a.order < b.order;
-    });
-    // Keep the last entry of each run of equal ids.
-    std::size_t kept = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      if (j + 1 < n && data[j + 1].id == data[j].id) continue;
-      data[kept++] = data[j];
-    }
-    entries_ = {data, kept};
+    entries_ = {data, GeneIndex::index_into(genome, data)};
   }
-  GeneIndex(const GeneIndex&) = delete;
-  GeneIndex& operator=(const GeneIndex&) = delete;
+  StackIndex(const StackIndex&) = delete;
+  StackIndex& operator=(const StackIndex&) = delete;
 
   [[nodiscard]] std::span<const Entry> entries() const { return entries_; }
 
@@ -67,14 +48,7 @@ std::int32_t sequence_difference(const genome::Sequence& a, const genome::Sequen
   return q::div_q(static_cast<std::int32_t>(differing), static_cast<std::int32_t>(mx));
 }
 
-}  // namespace
-
-std::int32_t genetic_distance(const genome::Genome& a, const genome::Genome& b) {
-  const GeneIndex ia(a);
-  const GeneIndex ib(b);
-  const std::span<const Entry> ea = ia.entries();
-  const std::span<const Entry> eb = ib.entries();
-
+std::int32_t distance_of(std::span<const Entry> ea, std::span<const Entry> eb) {
   // One merge pass over both id orders visits every id of the union once.
   std::int32_t all = 0;
   std::int32_t unshared = 0;
@@ -104,6 +78,40 @@ std::int32_t genetic_distance(const genome::Genome& a, const genome::Genome& b) 
   const std::int32_t u = q::div_q(unshared, all);
   const std::int32_t m = shared > 0 ? q::round_div(sum, shared) : 0;
   return q::clamp_q(q::div_q(q::mul_q(1000, u) + q::mul_q(500, m), 1500));
+}
+
+}  // namespace
+
+std::size_t GeneIndex::index_into(const genome::Genome& genome, Entry* data) {
+  std::size_t n = 0;
+  for (const genome::Gene& g : genome::genome_genes(genome)) {
+    data[n] = {g.id, n, &g.coding};
+    ++n;
+  }
+  std::sort(data, data + n, [](const Entry& a, const Entry& b) {
+    return a.id != b.id ? a.id < b.id : a.order < b.order;
+  });
+  // Keep the last entry of each run of equal ids.
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j + 1 < n && data[j + 1].id == data[j].id) continue;
+    data[kept++] = data[j];
+  }
+  return kept;
+}
+
+GeneIndex::GeneIndex(const genome::Genome& genome) : entries_(genome::gene_count(genome)) {
+  entries_.resize(index_into(genome, entries_.data()));
+}
+
+std::int32_t genetic_distance(const genome::Genome& a, const genome::Genome& b) {
+  const StackIndex ia(a);
+  const StackIndex ib(b);
+  return distance_of(ia.entries(), ib.entries());
+}
+
+std::int32_t genetic_distance(const GeneIndex& a, const GeneIndex& b) {
+  return distance_of(a.entries(), b.entries());
 }
 
 }  // namespace tavimor::genetics

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace tavimor::genome;
+using tavimor::genetics::GeneIndex;
 using tavimor::genetics::genetic_distance;
 using tavimor::genetics::testing::gene;
 using tavimor::genetics::testing::genome_of;
@@ -78,6 +79,7 @@ TEST(GeneticDistance, LaterDuplicateIdWins) {
   // Later copy U U U U U U against A U G G C U: positions 0, 2, 3, 4 differ,
   // 667; mul_q(500, 667) = 334 (half to even), 334 / 1.5 = 222.7 -> 223.
   EXPECT_EQ(genetic_distance(reversed, b), 223);
+  EXPECT_EQ(genetic_distance(GeneIndex(reversed), GeneIndex(b)), 223);
 }
 
 TEST(GeneticDistance, MixedContentAndSequence) {
@@ -109,11 +111,15 @@ TEST(GeneticDistance, SymmetricOverMutatedGenomes) {
                          "ACGUACGUACGU", id * 7919));
   }
   const Genome parent = genome_of(genes);
+  // An index kept from a copy of the parent that is gone: it points into the
+  // genes, which the parent still carries.
+  const GeneIndex kept = GeneIndex(Genome(parent));
   Genome previous = parent;
   for (std::uint64_t k2 = 0; k2 < 200; ++k2) {
     const Genome child = tavimor::genetics::mutate(previous, {1, 2, k2, 0, 165}).genome;
     const std::int32_t d = genetic_distance(parent, child);
     EXPECT_EQ(d, genetic_distance(child, parent));
+    EXPECT_EQ(d, genetic_distance(kept, GeneIndex(child)));
     EXPECT_GE(d, 0);
     EXPECT_LE(d, 1000);
     previous = child;

@@ -96,8 +96,8 @@ Check species_issued(const CellWorld& w) {
       return Broken{"species ids are below next_species_id", w.cells.id(row)};
   }
   for (const Representative& r : w.representatives) {
-    if (r.species >= w.next_species_id)
-      return Broken{"species ids are below next_species_id", r.species};
+    if (r.species() >= w.next_species_id)
+      return Broken{"species ids are below next_species_id", r.species()};
   }
   return std::nullopt;
 }
@@ -109,7 +109,7 @@ Check representatives_kept(const CellWorld& w, const InvariantMark& mark) {
   }
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const Representative& r = w.representatives[i];
-    if (r.species != kept[i] || r.genome != mark.representative_genomes[i]) {
+    if (r.species() != kept[i] || r.genome() != mark.representative_genomes[i]) {
       return Broken{"representatives are never rewritten", kept[i]};
     }
   }
@@ -119,8 +119,8 @@ Check representatives_kept(const CellWorld& w, const InvariantMark& mark) {
 void move_mark(const CellWorld& w, InvariantMark& mark) {
   mark.ancestry_size = w.ancestry.size();
   for (std::size_t i = mark.representative_species.size(); i < w.representatives.size(); ++i) {
-    mark.representative_species.push_back(w.representatives[i].species);
-    mark.representative_genomes.push_back(w.representatives[i].genome);
+    mark.representative_species.push_back(w.representatives[i].species());
+    mark.representative_genomes.push_back(w.representatives[i].genome());
   }
 }
 

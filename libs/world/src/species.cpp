@@ -24,10 +24,11 @@ struct Nearest {
 // The earlier (older) representative wins equal distances.
 std::optional<Nearest> nearest_representative(const std::vector<Representative>& representatives,
                                               const genome::Genome& candidate) {
+  const genetics::GeneIndex index(candidate);
   std::optional<Nearest> best;
   for (const Representative& r : representatives) {
-    const std::int32_t d = genetics::genetic_distance(candidate, r.genome);
-    if (!best || d < best->distance) best = Nearest{r.species, d};
+    const std::int32_t d = genetics::genetic_distance(index, r.index());
+    if (!best || d < best->distance) best = Nearest{r.species(), d};
   }
   return best;
 }
@@ -55,7 +56,7 @@ std::vector<SpeciationEvent> CellWorld::assign_species(std::uint64_t now) {
       continue;
     }
     const std::uint64_t founded = next_species_id++;
-    representatives.push_back({founded, candidate_genome});
+    representatives.emplace_back(founded, candidate_genome);
     events.push_back({nearest ? std::optional<std::uint64_t>(nearest->species) : std::nullopt, now,
                       founded, cells.id(row)});
     species = founded;

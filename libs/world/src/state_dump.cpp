@@ -264,8 +264,8 @@ void write_state(Out& out, const CellWorld& world) {
         .key("birth_tick").number(r.birth_tick).close_object();
   });
   write_array(json, "representatives", world.representatives, [&](const Representative& r) {
-    json.open_object().key("species").number(r.species).key("genome");
-    write_genome(json, r.genome);
+    json.open_object().key("species").number(r.species()).key("genome");
+    write_genome(json, r.genome());
     json.close_object();
   });
   write_array(json, "speciation_events", world.speciation_events, [&](const SpeciationEvent& e) {

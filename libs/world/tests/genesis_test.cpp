@@ -47,7 +47,7 @@ TEST(WorldGenesis, DefaultWorldHoldsFoundersFoodSheltersSpeciesAndRecords) {
   }
   EXPECT_EQ(w.shelter_points.size(), 3u);
   EXPECT_EQ(w.next_species_id, w.representatives.size() + 1);
-  EXPECT_EQ(w.representatives.front().species, 1u);
+  EXPECT_EQ(w.representatives.front().species(), 1u);
   EXPECT_TRUE(w.speciation_events.empty());
   EXPECT_FALSE(w.has_pilot());
   EXPECT_EQ(w.hazard, 0);

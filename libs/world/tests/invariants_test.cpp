@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "tavimor/world/cell_stage.hpp"
 #include "world_builder.hpp"
@@ -117,8 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "species ids are below next_species_id"},
                       Fault{"representative_rewritten",
                             [](CellWorld& w) {
-                              w.representatives.front().genome.seed ^= 1;
-                              return w.representatives.front().species;
+                              Representative& r = w.representatives.front();
+                              tavimor::genome::Genome rewritten = r.genome();
+                              rewritten.seed ^= 1;
+                              r = Representative(r.species(), std::move(rewritten));
+                              return r.species();
                             },
                             "representatives are never rewritten"}),
     [](const ::testing::TestParamInfo<Fault>& row) { return row.param.name; });

@@ -15,6 +15,7 @@
 
 #include "tavimor/domain/genome.hpp"
 #include "tavimor/domain/rng.hpp"
+#include "tavimor/genetics/distance.hpp"
 #include "tavimor/genetics/expression.hpp"
 #include "tavimor/sim_core/component_store.hpp"
 #include "tavimor/sim_core/world.hpp"
@@ -80,10 +81,26 @@ struct SpeciationEvent {
   friend constexpr bool operator==(const SpeciationEvent&, const SpeciationEvent&) = default;
 };
 
-struct Representative {
-  std::uint64_t species = 0;
-  genome::Genome genome;
-  friend bool operator==(const Representative&, const Representative&) = default;
+// A species' founding genome, kept with its gene index: every newborn is
+// measured against every representative, and a representative never changes,
+// so its index is made once, with it.
+class Representative {
+ public:
+  Representative(std::uint64_t species, genome::Genome genome)
+      : species_(species), genome_(std::move(genome)), index_(genome_) {}
+
+  [[nodiscard]] std::uint64_t species() const { return species_; }
+  [[nodiscard]] const genome::Genome& genome() const { return genome_; }
+  [[nodiscard]] const genetics::GeneIndex& index() const { return index_; }
+
+  friend bool operator==(const Representative& a, const Representative& b) {
+    return a.species_ == b.species_ && a.genome_ == b.genome_;
+  }
+
+ private:
+  std::uint64_t species_;
+  genome::Genome genome_;
+  genetics::GeneIndex index_;
 };
 
 // none: no pilot; idle: a pilot that is not steered; move: steered along
