@@ -53,7 +53,10 @@ import json, statistics, sys
 out = sys.argv[1]
 def figures(side):
     runs = {}
-    for b in json.load(open(f"{out}/{side}.json"))["benchmarks"]:
+    text = open(f"{out}/{side}.json").read()
+    if not text:  # the filter names nothing this side has
+        return runs
+    for b in json.loads(text)["benchmarks"]:
         if b.get("run_type") == "iteration":
             runs.setdefault(b["run_name"], []).append(b)
     return runs
