@@ -243,8 +243,12 @@ void BM_GeneticDistance(benchmark::State& state) {
   Genome other = g;
   for (std::uint64_t k2 = 0; k2 < 40; ++k2)
     other = genetics::mutate(other, {SEED, 2, k2, 0, 165}).genome;
+  // As species assignment measures: each genome indexed once, the indexes
+  // measured against each other many times.
+  const genetics::GeneIndex index(g);
+  const genetics::GeneIndex other_index(other);
   const std::uint64_t before = allocations.load();
-  for (auto _ : state) benchmark::DoNotOptimize(genetics::genetic_distance(g, other));
+  for (auto _ : state) benchmark::DoNotOptimize(genetics::genetic_distance(index, other_index));
   count_allocations(state, before);
 }
 BENCHMARK(BM_GeneticDistance);

@@ -1,7 +1,6 @@
 #include "tavimor/genetics/distance.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -12,31 +11,6 @@ namespace tavimor::genetics {
 namespace {
 
 using Entry = GeneIndex::Entry;
-
-// Genomes of up to INLINE genes are indexed on the stack (genesis genomes
-// have 20), so measuring two genomes once allocates nothing.
-class StackIndex {
- public:
-  explicit StackIndex(const genome::Genome& genome) {
-    const std::size_t n = genome::gene_count(genome);
-    Entry* data = inline_.data();
-    if (n > INLINE) {
-      heap_.resize(n);
-      data = heap_.data();
-    }
-    entries_ = {data, GeneIndex::index_into(genome, data)};
-  }
-  StackIndex(const StackIndex&) = delete;
-  StackIndex& operator=(const StackIndex&) = delete;
-
-  [[nodiscard]] std::span<const Entry> entries() const { return entries_; }
-
- private:
-  static constexpr std::size_t INLINE = 64;
-  std::array<Entry, INLINE> inline_;
-  std::vector<Entry> heap_;
-  std::span<const Entry> entries_;
-};
 
 // Share of mismatched or unmatched positions of two coding sequences.
 std::int32_t sequence_difference(const genome::Sequence& a, const genome::Sequence& b) {
@@ -82,32 +56,25 @@ std::int32_t distance_of(std::span<const Entry> ea, std::span<const Entry> eb) {
 
 }  // namespace
 
-std::size_t GeneIndex::index_into(const genome::Genome& genome, Entry* data) {
-  std::size_t n = 0;
+GeneIndex::GeneIndex(const genome::Genome& genome) {
+  entries_.reserve(genome::gene_count(genome));
   for (const genome::Gene& g : genome::genome_genes(genome)) {
-    data[n] = {g.id, n, &g.coding};
-    ++n;
+    entries_.push_back({g.id, entries_.size(), &g.coding});
   }
-  std::sort(data, data + n, [](const Entry& a, const Entry& b) {
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     return a.id != b.id ? a.id < b.id : a.order < b.order;
   });
   // Keep the last entry of each run of equal ids.
   std::size_t kept = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    if (j + 1 < n && data[j + 1].id == data[j].id) continue;
-    data[kept++] = data[j];
+  for (std::size_t j = 0; j < entries_.size(); ++j) {
+    if (j + 1 < entries_.size() && entries_[j + 1].id == entries_[j].id) continue;
+    entries_[kept++] = entries_[j];
   }
-  return kept;
-}
-
-GeneIndex::GeneIndex(const genome::Genome& genome) : entries_(genome::gene_count(genome)) {
-  entries_.resize(index_into(genome, entries_.data()));
+  entries_.resize(kept);
 }
 
 std::int32_t genetic_distance(const genome::Genome& a, const genome::Genome& b) {
-  const StackIndex ia(a);
-  const StackIndex ib(b);
-  return distance_of(ia.entries(), ib.entries());
+  return genetic_distance(GeneIndex(a), GeneIndex(b));
 }
 
 std::int32_t genetic_distance(const GeneIndex& a, const GeneIndex& b) {

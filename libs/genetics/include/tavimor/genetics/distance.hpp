@@ -25,10 +25,6 @@ class GeneIndex {
   explicit GeneIndex(const genome::Genome& genome);
   [[nodiscard]] std::span<const Entry> entries() const { return entries_; }
 
-  // Writes the index of `genome` into `data` (room for every gene) and
-  // returns how many entries it kept.
-  static std::size_t index_into(const genome::Genome& genome, Entry* data);
-
  private:
   std::vector<Entry> entries_;
 };
