@@ -38,9 +38,15 @@ auto gene_place(GenomeRef& holder, std::size_t k) {
   invariant_failed("gene index drawn below the gene count", __FILE__, __LINE__);
 }
 
-const genome::Gene& gene_at(const genome::Genome& g, std::size_t k) {
-  const auto [genes, at] = gene_place(g, k);
-  return (*genes)[at];
+// Whether gene k of the two genomes is equal: most often the very same gene,
+// shared since a division or an earlier swap, which equals itself without a
+// look at its bases.
+bool same_gene(const genome::Genome& a, const genome::Genome& b, std::size_t k) {
+  const auto [a_genes, a_at] = gene_place(a, k);
+  const auto [b_genes, b_at] = gene_place(b, k);
+  const genome::GeneList::Shared& a_gene = a_genes->shared(a_at);
+  const genome::GeneList::Shared& b_gene = b_genes->shared(b_at);
+  return a_gene == b_gene || *a_gene == *b_gene;
 }
 
 // Each genome takes the other's gene k itself: genes are shared, not copied.
@@ -63,7 +69,7 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, std::size_t first, st
   if (shared == 0) return;
   const std::size_t k = stream.below(static_cast<std::uint32_t>(shared));
   // Swapping equal genes changes nothing, and leaves both expressions valid.
-  if (gene_at(cells.genome(first), k) == gene_at(cells.genome(partner), k)) return;
+  if (same_gene(cells.genome(first), cells.genome(partner), k)) return;
   ExpressedGenome* first_expression = current_expression(world, first);
   ExpressedGenome* partner_expression = current_expression(world, partner);
   swap_gene(cells.changed_genome(first), cells.changed_genome(partner), k);
