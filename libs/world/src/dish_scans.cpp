@@ -36,7 +36,8 @@ struct AnyItem {
 };
 struct InGroup {
   const std::uint32_t* items;
-  const Group& group;
+  const std::uint32_t* groups;
+  std::uint32_t group;
 };
 struct OfKinds {
   const std::uint32_t* kind_bits;
@@ -63,8 +64,7 @@ template <typename Filter>
       item = filter.items[k];
     }
     if constexpr (std::is_same_v<Filter, InGroup>) {
-      out |= static_cast<std::uint32_t>(filter.group.groups[item] != filter.group.group) |
-             static_cast<std::uint32_t>(item == filter.group.skip);
+      out |= static_cast<std::uint32_t>(filter.groups[k] != filter.group);
     }
     const std::uint32_t key = (d << item_bits) | item | (0u - out);
     least = key < least ? key : least;
@@ -87,8 +87,10 @@ std::uint32_t least_key_portable(Vec2i origin, std::uint32_t squared_radius,
 std::uint32_t least_key_in_group_portable(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
                                           const std::int32_t* ys, const std::uint32_t* items,
-                                          std::size_t count, const Group& group) {
-  return least_key_body(origin, squared_radius, item_bits, xs, ys, count, InGroup{items, group});
+                                          const std::uint32_t* groups, std::size_t count,
+                                          std::uint32_t group) {
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, count,
+                        InGroup{items, groups, group});
 }
 
 std::uint32_t least_key_of_kinds_portable(Vec2i origin, std::uint32_t squared_radius,
@@ -116,8 +118,10 @@ std::uint32_t least_key_of_kinds_portable(Vec2i origin, std::uint32_t squared_ra
 
 [[gnu::target("avx2")]] std::uint32_t least_key_in_group_avx2(
     Vec2i origin, std::uint32_t squared_radius, std::uint32_t item_bits, const std::int32_t* xs,
-    const std::int32_t* ys, const std::uint32_t* items, std::size_t count, const Group& group) {
-  return least_key_body(origin, squared_radius, item_bits, xs, ys, count, InGroup{items, group});
+    const std::int32_t* ys, const std::uint32_t* items, const std::uint32_t* groups,
+    std::size_t count, std::uint32_t group) {
+  return least_key_body(origin, squared_radius, item_bits, xs, ys, count,
+                        InGroup{items, groups, group});
 }
 
 [[gnu::target("avx2")]] std::uint32_t least_key_of_kinds_avx2(
@@ -154,9 +158,10 @@ std::uint32_t least_distance_key(Vec2i origin, std::uint32_t squared_radius,
 std::uint32_t least_distance_key_in_group(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
                                           const std::int32_t* ys, const std::uint32_t* items,
-                                          std::size_t count, const Group& group) {
+                                          const std::uint32_t* groups, std::size_t count,
+                                          std::uint32_t group) {
   return chosen().least_distance_key_in_group(origin, squared_radius, item_bits, xs, ys, items,
-                                              count, group);
+                                              groups, count, group);
 }
 
 std::uint32_t least_distance_key_of_kinds(Vec2i origin, std::uint32_t squared_radius,

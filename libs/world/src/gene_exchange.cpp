@@ -13,8 +13,6 @@
 #include "streams.hpp"
 #include "tavimor/domain/invariant.hpp"
 #include "tavimor/world/dish_grid.hpp"
-#include "tavimor/world/dish_scans.hpp"
-#include "tavimor/world/geometry.hpp"
 #include "tavimor/world/tick_phases.hpp"
 
 namespace tavimor::world::cell_stage {
@@ -24,6 +22,27 @@ namespace {
 constexpr std::int64_t EXCHANGE_ENERGY = 12000;
 constexpr std::int64_t PAIRING_RANGE = 140;
 constexpr std::uint32_t EXCHANGE_ODDS = 40;
+constexpr std::uint32_t UNAVAILABLE = 0xFFFFFFFFu;  // not a candidate, or paired
+constexpr std::uint32_t NO_SPECIES = 0xFFFFFFFEu;
+
+// Species ids from NO_SPECIES up do not fit a group: then each candidate's
+// group (by slot of the crowd grid) is the rank of its species, none first,
+// among those of all candidates.
+void rank_groups(std::span<const CellCold> cold, const DishGrid& crowd,
+                 std::vector<std::uint32_t>& group) {
+  std::vector<std::optional<std::uint64_t>> species;
+  for (std::size_t i = 0; i < cold.size(); ++i) {
+    if (group[crowd.slot(i)] != UNAVAILABLE) species.push_back(cold[i].species);
+  }
+  std::sort(species.begin(), species.end());
+  species.erase(std::unique(species.begin(), species.end()), species.end());
+  for (std::size_t i = 0; i < cold.size(); ++i) {
+    std::uint32_t& g = group[crowd.slot(i)];
+    if (g == UNAVAILABLE) continue;
+    g = static_cast<std::uint32_t>(
+        std::lower_bound(species.begin(), species.end(), cold[i].species) - species.begin());
+  }
+}
 
 // The list holding gene k in genome order and the gene's index in it; with
 // the single chromosome this world builds, that is index k of the first.
@@ -89,42 +108,36 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, std::size_t first, st
 // pairs with the nearest unpaired candidate of its pairing group: its
 // species, or no species for those without one.
 void exchange_genes(CellWorld& world, const TickValues& values, const TickIndexes& indexes) {
-  constexpr std::uint32_t UNAVAILABLE = 0xFFFFFFFFu;  // not a candidate, or paired
-  constexpr std::uint32_t NO_SPECIES = 0xFFFFFFFEu;
   const std::size_t n = values.cells.size();
-  std::vector<std::uint32_t> group(n, UNAVAILABLE);
-  // Species ids from NO_SPECIES up do not fit a group: then the full ids
-  // (or none) tell the groups apart.
-  bool wide = false;
+  const DishGrid& crowd = indexes.crowd;
   const std::span<const CellHot> hot = world.cells.hot();
   const std::span<const CellCold> cold = world.cells.cold();
+  // By slot of the crowd grid, which every cell is filed in: the search
+  // reads them beside the positions.
+  std::vector<std::uint32_t> group(crowd.slot_count(), UNAVAILABLE);
+  bool wide = false;
   for (std::size_t i = 0; i < n; ++i) {
     if (hot[i].energy < EXCHANGE_ENERGY) continue;
     const std::optional<std::uint64_t>& s = cold[i].species;
     const bool fits = !s || *s < NO_SPECIES;
-    group[i] = !s || !fits ? NO_SPECIES : static_cast<std::uint32_t>(*s);
+    group[crowd.slot(i)] = !s || !fits ? NO_SPECIES : static_cast<std::uint32_t>(*s);
     wide = wide || !fits;
   }
-  std::vector<std::optional<std::uint64_t>> wide_species;
-  if (wide) {
-    wide_species.reserve(n);
-    for (const CellCold& c : cold) wide_species.push_back(c.species);
-  }
+  if (wide) rank_groups(cold, crowd, group);
   // Nobody has moved yet: each cell stands where the crowd grid filed it,
   // and its row gives the position without the grid's optional, which went
   // through memory and stalled each search.
   for (std::size_t c = 0; c < n; ++c) {
-    if (group[c] == UNAVAILABLE) continue;
-    const Vec2i at = hot[c].position;
+    std::uint32_t& own = group[crowd.slot(c)];
+    if (own == UNAVAILABLE) continue;
+    const std::uint32_t searched = own;
+    // A candidate searches once, and no later one can take it: one within
+    // reach would have been found here.
+    own = UNAVAILABLE;
     const std::size_t partner =
-        !wide ? indexes.crowd.nearest_in_group(
-                    at, PAIRING_RANGE,
-                    dish_scans::Group{group.data(), group[c], static_cast<std::uint32_t>(c)})
-              : indexes.crowd.nearest(at, PAIRING_RANGE, [&](std::size_t o) {
-                  return o != c && group[o] != UNAVAILABLE && wide_species[o] == wide_species[c];
-                });
+        crowd.nearest_in_group(hot[c].position, PAIRING_RANGE, group.data(), searched);
     if (partner == DishGrid::NO_ITEM) continue;
-    group[c] = group[partner] = UNAVAILABLE;
+    group[crowd.slot(partner)] = UNAVAILABLE;
     maybe_swap_gene(world, values.tick, c, partner);
   }
 }

@@ -95,10 +95,13 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
         radius = spread.lattice * static_cast<std::int64_t>(stream.below(4));
       }
       const auto eligible = [&](std::size_t i) { return i % 3 != 0; };
-      // The same items by group: group 0 is the eligible, and one is skipped.
-      std::vector<std::uint32_t> groups(s.at.size());
-      for (std::size_t i = 0; i < groups.size(); ++i) groups[i] = eligible(i) ? 0 : 1 + i % 2;
+      // The same items by group, kept by slot: group 0 is the eligible, but
+      // for one put in a group of its own.
       const std::size_t skip = stream.below(static_cast<std::uint32_t>(s.at.size()));
+      std::vector<std::uint32_t> groups(s.grid.slot_count());
+      for (std::size_t i = 0; i < s.at.size(); ++i) {
+        if (s.at[i]) groups[s.grid.slot(i)] = i == skip ? 3 : eligible(i) ? 0 : 1 + i % 2;
+      }
 
       std::optional<std::size_t> scanned;
       std::uint32_t near_count = 0;
@@ -115,9 +118,8 @@ TEST(WorldDishGrid, SearchesAgreeWithAScanOfEveryItem) {
       }
       EXPECT_EQ(s.grid.nearest(origin, radius, eligible), scanned.value_or(DishGrid::NO_ITEM))
           << seed << " " << query;
-      const auto skipped = static_cast<std::uint32_t>(skip);
       EXPECT_EQ(
-          s.grid.nearest_in_group(origin, radius, dish_scans::Group{groups.data(), 0, skipped}),
+          s.grid.nearest_in_group(origin, radius, groups.data(), 0),
           s.grid.nearest(origin, radius, [&](std::size_t i) { return eligible(i) && i != skip; }))
           << seed << " " << query;
 
@@ -189,7 +191,7 @@ std::vector<dish_scans::Forms> scan_forms() {
 // Every form of the run loops gives what plain 64-bit arithmetic gives, for
 // runs of every length around the vector widths, positions at the corners
 // of the dish, radii from none to the dish's side with points right on the
-// radius, items in and out of the group and the one skipped.
+// radius, positions in and out of the group.
 TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
   rng::Pcg32 stream = rng::split(9, {9, 0, 0, 0, 3});
   const auto coordinate = [&] {
@@ -202,9 +204,9 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
     std::vector<std::int32_t> xs(count);
     std::vector<std::int32_t> ys(count);
     std::vector<std::uint32_t> items(count);
-    std::vector<std::uint32_t> groups(1u << item_bits);
-    for (std::uint32_t& g : groups) g = stream.below(3);
+    std::vector<std::uint32_t> groups(count);
     for (std::size_t k = 0; k < count; ++k) {
+      groups[k] = stream.below(3);
       xs[k] = coordinate();
       ys[k] = coordinate();
       items[k] = stream.below(1u << item_bits);
@@ -215,7 +217,6 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
       xs[0] = origin.x + static_cast<std::int32_t>(radius);
       ys[0] = origin.y;
     }
-    const dish_scans::Group in_group{groups.data(), 1, count > 1 ? items[1] : dish_scans::NO_KEY};
     // Kinds by place: those of kind 0 or 2 of three, or none.
     std::vector<std::uint32_t> kind_bits(count);
     for (std::uint32_t& bits : kind_bits) bits = stream.below(4) == 0 ? 0 : 1u << stream.below(3);
@@ -233,9 +234,7 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
       neighbours.sum_y += origin.y - ys[k];
       const auto key = static_cast<std::uint64_t>(d) << item_bits | items[k];
       least = std::min(least, key);
-      if (groups[items[k]] == in_group.group && items[k] != in_group.skip) {
-        least_in_group = std::min(least_in_group, key);
-      }
+      if (groups[k] == 1) least_in_group = std::min(least_in_group, key);
       if ((kind_bits[k] & 0b101) != 0) {
         least_of_kinds = std::min(least_of_kinds, static_cast<std::uint64_t>(d) << place_bits | k);
       }
@@ -251,7 +250,7 @@ TEST(WorldDishScans, EveryFormAgreesWithPlainArithmetic) {
                 least)
           << trial;
       EXPECT_EQ(form.least_distance_key_in_group(origin, squared_radius, item_bits, xs.data(),
-                                                 ys.data(), items.data(), count, in_group),
+                                                 ys.data(), items.data(), groups.data(), count, 1),
                 least_in_group)
           << trial;
       EXPECT_EQ(form.least_distance_key_of_kinds(origin, squared_radius, place_bits, xs.data(),

@@ -169,11 +169,18 @@ class DishGrid {
     return best;
   }
 
-  // nearest() for the items of a group. On the dish, a few items, or near
-  // radii among many, take one vectorised pass: over every item, or over the
-  // rows the radius reaches.
+  // The slot in which a placed item is kept, below slot_count(): arrays by
+  // slot are read beside the positions, where a value looked up by item
+  // number would be gathered lane by lane.
+  [[nodiscard]] std::size_t slot(std::size_t item) const { return slot_of_[item]; }
+  [[nodiscard]] std::size_t slot_count() const { return items_.size(); }
+
+  // nearest() for the items whose group (groups: one per slot) is `group`.
+  // On the dish, a few items, or near radii among many, take one vectorised
+  // pass: over every item, or over the rows the radius reaches.
   [[nodiscard]] std::size_t nearest_in_group(Vec2i origin, std::int64_t radius,
-                                             const dish_scans::Group& group) const {
+                                             const std::uint32_t* groups,
+                                             std::uint32_t group) const {
     const std::uint32_t bits = item_bits();
     const std::uint32_t squared_radius = dish_scans::key_radius(square(radius));
     const bool few = items_.size() <= SCAN_ALL_UP_TO;
@@ -184,7 +191,7 @@ class DishGrid {
       const auto scan = [&](std::uint32_t from, std::uint32_t to) {
         least = std::min(least, dish_scans::least_distance_key_in_group(
                                     origin, squared_radius, bits, &xs_[from], &ys_[from],
-                                    &items_[from], to - from, group));
+                                    &items_[from], &groups[from], to - from, group));
       };
       // The rows a near radius reaches hold fewer items than the whole list,
       // however few those are.
@@ -195,7 +202,8 @@ class DishGrid {
       }
       return dish_scans::item_of(least, bits);
     }
-    return nearest(origin, radius, [&](std::size_t item) { return group.admits(item); });
+    return nearest(origin, radius,
+                   [&](std::size_t item) { return groups[slot_of_[item]] == group; });
   }
 
  private:

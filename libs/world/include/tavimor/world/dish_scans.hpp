@@ -78,20 +78,13 @@ std::uint32_t least_distance_key(Vec2i origin, std::uint32_t squared_radius,
                                  const std::int32_t* ys, const std::uint32_t* items,
                                  std::size_t count);
 
-// The same over the items whose group (groups: one per item number) is
-// `group`, item `skip` excepted.
-struct Group {
-  const std::uint32_t* groups;
-  std::uint32_t group;
-  std::uint32_t skip;
-  [[nodiscard]] bool admits(std::size_t item) const {
-    return groups[item] == group && item != skip;
-  }
-};
+// The same over the positions whose group (groups: one per position, read
+// beside the coordinates) is `group`.
 std::uint32_t least_distance_key_in_group(Vec2i origin, std::uint32_t squared_radius,
                                           std::uint32_t item_bits, const std::int32_t* xs,
                                           const std::int32_t* ys, const std::uint32_t* items,
-                                          std::size_t count, const Group& group);
+                                          const std::uint32_t* groups, std::size_t count,
+                                          std::uint32_t group);
 
 // The same over positions numbered by their place, each with a bit of its
 // kind (0 for none), for those of the kinds in `kinds`.
