@@ -156,6 +156,29 @@ TEST(WorldGeneExchange, APairedCellTakesPartInNoOtherPairThatTick) {
   EXPECT_EQ(first_gene_id(w, c), 3u);
 }
 
+// A candidate takes the nearest unpaired candidate of its group, the lower
+// place of two equally near ones, and the next unpaired one then searches
+// among the rest: on the dish, and off it, where no vectorised pass applies.
+TEST(WorldGeneExchange, EachCandidateTakesTheNearestUnpairedOneTheLowerPlaceOfEquals) {
+  for (const std::int32_t y : {500, -100}) {
+    CellWorld w = empty_dish();
+    const EntityId a = add_donor(w, {500, y}, 1);
+    const EntityId b = add_donor(w, {600, y}, 2);
+    const EntityId c = add_donor(w, {400, y}, 3);  // as near to a as b
+    const EntityId d = add_donor(w, {260, y}, 4);  // within reach of c only
+    const auto swaps = [&](std::uint64_t t, EntityId first, EntityId partner) {
+      return w.rng.split({TEST_SEED, t, first, partner, GENE_EXCHANGE}).below(40) == 0;
+    };
+    std::uint64_t t = 1;
+    while (!swaps(t, a, b) || swaps(t, a, c) || !swaps(t, c, d)) ++t;
+    exchange_at(w, t);
+    EXPECT_EQ(first_gene_id(w, a), 2u) << y;
+    EXPECT_EQ(first_gene_id(w, b), 1u) << y;
+    EXPECT_EQ(first_gene_id(w, c), 4u) << y;
+    EXPECT_EQ(first_gene_id(w, d), 3u) << y;
+  }
+}
+
 TEST(WorldGeneExchange, OnlyWellFedCellsOfOneSpeciesExchange) {
   struct Case {
     std::optional<std::uint64_t> species_a, species_b;
