@@ -60,6 +60,11 @@ TickIndexes build_tick_indexes(const CellWorld& world) {
   if (few_on_dish) {
     TickIndexes::FewFood& few = indexes.few_food;
     few.all_on_dish = true;
+    // Once per tick: grown a push at a time, the three took a dozen
+    // allocations between them.
+    few.xs.reserve(points.size());
+    few.ys.reserve(points.size());
+    few.kind_bits.reserve(points.size());
     for (const ResourcePoint& p : points) {
       const auto kind = static_cast<std::size_t>(p.kind);
       few.xs.push_back(p.x);

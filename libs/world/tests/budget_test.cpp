@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -84,6 +86,63 @@ TEST(WorldBudget, StoredEnergyAndSurplusSaturateInsteadOfOverflowing) {
   terms.hazard = I64_MIN;
   terms.sheltered_now = true;
   EXPECT_TRUE(net_energy_change(terms, {}) == -(WideInt{I64_MIN} * 30 / 100) - 10);
+}
+
+// Each term and stored value just inside and just outside the range where
+// 64-bit arithmetic cannot overflow: the same results as the formulas in
+// 128 bits, truncating toward zero.
+TEST(WorldBudget, TermsAtTheEdgesOfSixtyFourBitArithmeticGiveTheExactResults) {
+  const auto truncated = [](WideInt n, WideInt d) { return n / d; };
+  const auto saturated = [](WideInt v) {
+    return static_cast<std::int64_t>(std::clamp<WideInt>(v, I64_MIN, I64_MAX));
+  };
+  genome::Phenotype p;
+  p.speed = std::numeric_limits<std::int32_t>::max();
+  p.body = std::numeric_limits<std::int32_t>::min();
+  for (const std::int64_t edge :
+       {std::int64_t{1} << 40, std::int64_t{1} << 50, std::int64_t{1} << 58, I64_MAX}) {
+    for (const std::int64_t v : {edge - 1, edge, -edge + 1, -edge}) {
+      for (std::size_t term = 0; term < 5; ++term) {
+        BudgetTerms terms;
+        terms.uptake_sum = term == 0 ? v : 777;
+        terms.bite_gain = term == 1 ? v : 15;
+        terms.expression_load = term == 2 ? v : 95000;
+        terms.crowding_cost = term == 3 ? v : 27;
+        terms.hazard = term == 4 ? v : -31;
+        for (const bool sheltered : {false, true}) {
+          terms.sheltered_now = sheltered;
+          const WideInt h = terms.hazard;
+          const WideInt expected =
+              truncated(WideInt{terms.uptake_sum} * 50, 1000) + terms.bite_gain -
+              terms.expression_load / 30000 - terms.crowding_cost - WideInt{3} * (p.speed / 100) -
+              WideInt{2} * (p.body / 100) - (sheltered ? truncated(h * 30, 100) : h) - 10;
+          EXPECT_TRUE(net_energy_change(terms, p) == expected) << term << " " << v;
+        }
+      }
+    }
+  }
+  const std::int32_t senses[] = {0, 333, std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::min()};
+  for (const WideInt net :
+       {WideInt{1} << 31, (WideInt{1} << 31) - 1, -(WideInt{1} << 31) + 1, -(WideInt{1} << 31),
+        WideInt{1} << 34, WideInt{1} << 45, WideInt{997}, WideInt{-997}}) {
+    for (const std::int64_t stored :
+         {(std::int64_t{1} << 62) - 1, std::int64_t{1} << 62, -(std::int64_t{1} << 62) + 1,
+          -(std::int64_t{1} << 62), I64_MAX - 5, I64_MAX, I64_MIN, std::int64_t{12345}}) {
+      for (const std::int32_t sense : senses) {
+        const WideInt diverted = net > 0 ? truncated(WideInt{sense} * net, 1000) : 0;
+        for (const bool energy_at_edge : {false, true}) {
+          const std::int64_t energy = energy_at_edge ? stored : 4321;
+          const std::int64_t surplus = energy_at_edge ? 800 : stored;
+          WideInt s = WideInt{surplus} + diverted;
+          s = s <= 0 ? 0 : std::max<WideInt>(s - std::max<WideInt>(s / 8, 1), 0);
+          EXPECT_EQ(settle_energy(energy, surplus, net, sense),
+                    (EnergyBalance{saturated(WideInt{energy} + net - diverted), saturated(s)}))
+              << static_cast<std::int64_t>(net) << " " << stored << " " << sense;
+        }
+      }
+    }
+  }
 }
 
 // An empty genome at a population of one pays only the flat 10.

@@ -17,15 +17,6 @@ constexpr std::int64_t saturate_i64(WideInt v) {
   return static_cast<std::int64_t>(v < lo ? lo : (v > hi ? hi : v));
 }
 
-// n / d truncated toward zero, for d > 0: in 64 bits whenever n fits there,
-// where a constant divisor becomes a multiplication, and in 128 bits else.
-constexpr WideInt divide(WideInt n, std::int64_t d) {
-  constexpr WideInt lo = std::numeric_limits<std::int64_t>::min();
-  constexpr WideInt hi = std::numeric_limits<std::int64_t>::max();
-  if (n >= lo && n <= hi) return static_cast<std::int64_t>(n) / d;
-  return n / d;
-}
-
 // Signed decimal text; the standard library has no formatter for 128 bits.
 inline std::string to_decimal(WideInt v) {
   if (v == 0) return "0";
