@@ -139,11 +139,10 @@ struct UptakeStrength {
 
 struct ExpressedGenome {
   std::uint64_t genome_revision = 0;
-  // One per gene, in genome order: a gene exchange swaps two genes' readings
-  // along with the genes, and a reading that leaves the regulation as it was
-  // changes only its own gene's protein, so the sums below are mended
-  // without going over the other genes.
-  std::vector<genetics::GeneReading> readings;
+  // Made from the readings kept with the genome's genes (see SharedGene),
+  // which the cell does not copy. A gene exchange that leaves the regulation
+  // as it was changes only the swapped gene's protein, so the sums below are
+  // mended without going over the other genes.
   genetics::Regulation regulation;
   genetics::DevelopmentSums development;
   genome::Phenotype phenotype;
