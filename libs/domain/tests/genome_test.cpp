@@ -45,6 +45,9 @@ TEST(GenomeGenes, SkipsEmptySetsAndChromosomes) {
   for (const Gene& g : genome_genes(genome)) ids.push_back(g.id);
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{4, 5, 6}));
   EXPECT_EQ(gene_count(genome), 3u);
+  // Gene k is found where the walk reaches it.
+  for (std::size_t k = 0; k < ids.size(); ++k) EXPECT_EQ(genome_genes(genome).at(k)->id, ids[k]);
+  EXPECT_EQ(genome_genes(genome).at(3), genome_genes(genome).end());
   Genome empty;
   EXPECT_EQ(genome_genes(empty).begin(), genome_genes(empty).end());
 }

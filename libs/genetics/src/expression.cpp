@@ -90,13 +90,6 @@ std::int32_t dose_of(const Protein& p) {
   return q::mul_q(q::mul_q(p.size, p.stability), p.expression);
 }
 
-// Gene k's place in genome order, passing over the others unread.
-genome::GenomeGenes::Iterator gene_at(const genome::Genome& genome, std::size_t k) {
-  genome::GenomeGenes::Iterator at = genome::genome_genes(genome).begin();
-  for (; k != 0; --k) ++at;
-  return at;
-}
-
 // The phenotype from the finished accumulators.
 genome::Phenotype finish(const std::array<std::int32_t, DevelopmentSums::ACCUMULATOR_COUNT>& doses,
                          const std::array<std::int32_t, 3>& movement,
@@ -166,7 +159,7 @@ void Regulation::add(const GeneReading& reading, std::int64_t times) {
 }
 
 const GeneReading& reading_at(const genome::Genome& genome, std::size_t k) {
-  return reading_of(*gene_at(genome, k));
+  return reading_of(*genome::genome_genes(genome).at(k));
 }
 
 // The entries only ever meet a gene through its binding site, so they are
@@ -251,7 +244,7 @@ std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
     return r.truncated ? 0 : r.target_count;
   };
   const genome::GenomeGenes genes = genome::genome_genes(genome);
-  genome::GenomeGenes::Iterator at = gene_at(genome, k);
+  genome::GenomeGenes::Iterator at = genes.at(k);
   const GeneReading& incoming = reading_of(*at);
   std::uint32_t before = 0;
   if (folded_targets(outgoing) != folded_targets(incoming)) {

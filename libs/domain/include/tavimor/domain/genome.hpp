@@ -362,8 +362,7 @@ class GenomeGenes {
     }
     const SharedGene* operator->() const { return &**this; }
     Iterator& operator++() {
-      ++gene_;
-      settle();
+      if (++gene_ == chromosome_size_) settle();
       return *this;
     }
     Iterator operator++(int) {
@@ -377,12 +376,14 @@ class GenomeGenes {
 
    private:
     // Moves past exhausted chromosomes and sets so the iterator rests on a
-    // gene or at the end (set index == number of sets).
+    // gene, with its chromosome's size at hand for the genes after it, or at
+    // the end (set index == number of sets).
     void settle() {
       const auto& sets = genome_->chromosome_sets;
       while (set_ < sets.size()) {
         if (chromosome_ < sets[set_].size()) {
-          if (gene_ < sets[set_][chromosome_].genes.size()) return;
+          chromosome_size_ = sets[set_][chromosome_].genes.size();
+          if (gene_ < chromosome_size_) return;
           ++chromosome_;
         } else {
           ++set_;
@@ -390,11 +391,13 @@ class GenomeGenes {
         }
         gene_ = 0;
       }
+      chromosome_size_ = 0;
       chromosome_ = 0;
       gene_ = 0;
     }
 
     const Genome* genome_ = nullptr;
+    std::size_t chromosome_size_ = 0;
     std::size_t set_ = 0;
     std::size_t chromosome_ = 0;
     std::size_t gene_ = 0;
@@ -403,6 +406,19 @@ class GenomeGenes {
   explicit GenomeGenes(const Genome& genome) : genome_(&genome) {}
   [[nodiscard]] Iterator begin() const { return {genome_, 0, 0, 0}; }
   [[nodiscard]] Iterator end() const { return {genome_, genome_->chromosome_sets.size(), 0, 0}; }
+  // Gene k (the end past the last gene), found by the chromosomes' sizes
+  // without passing over the genes before it.
+  [[nodiscard]] Iterator at(std::size_t k) const {
+    const auto& sets = genome_->chromosome_sets;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      for (std::size_t c = 0; c < sets[s].size(); ++c) {
+        const std::size_t size = sets[s][c].genes.size();
+        if (k < size) return {genome_, s, c, k};
+        k -= size;
+      }
+    }
+    return end();
+  }
 
  private:
   const Genome* genome_;
