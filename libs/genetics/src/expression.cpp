@@ -239,22 +239,26 @@ std::uint32_t pattern_of(const genome::Genome& genome) {
 // its number of targets rescales the readings before it, whose fold is then
 // needed.
 std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
-                                    const GeneReading& outgoing, std::uint32_t pattern) {
-  const auto folded_targets = [](const GeneReading& r) -> std::size_t {
-    return r.truncated ? 0 : r.target_count;
-  };
+                                    const GeneReading& outgoing, std::uint32_t pattern,
+                                    std::size_t targets) {
   const genome::GenomeGenes genes = genome::genome_genes(genome);
   genome::GenomeGenes::Iterator at = genes.at(k);
   const GeneReading& incoming = reading_of(*at);
+  const bool rescaled = folded_targets(outgoing) != folded_targets(incoming);
   std::uint32_t before = 0;
-  if (folded_targets(outgoing) != folded_targets(incoming)) {
-    for (auto gene = genes.begin(); gene != at; ++gene) {
-      before = fold_reading(before, reading_of(*gene));
-    }
-  }
   std::size_t targets_after = 0;
-  for (auto gene = ++at; gene != genes.end(); ++gene) {
-    targets_after += folded_targets(reading_of(*gene));
+  if (rescaled || k < genome::gene_count(genome) / 2) {
+    std::size_t targets_before = folded_targets(incoming);
+    for (auto gene = genes.begin(); gene != at; ++gene) {
+      const GeneReading& r = reading_of(*gene);
+      if (rescaled) before = fold_reading(before, r);
+      targets_before += folded_targets(r);
+    }
+    targets_after = targets - targets_before;
+  } else {
+    for (auto gene = ++at; gene != genes.end(); ++gene) {
+      targets_after += folded_targets(reading_of(*gene));
+    }
   }
   return pattern + (fold_reading(before, incoming) - fold_reading(before, outgoing)) *
                        power_of_31(targets_after);

@@ -20,6 +20,7 @@ using tavimor::genetics::develop;
 using tavimor::genetics::DevelopmentSums;
 using tavimor::genetics::express;
 using tavimor::genetics::express_into;
+using tavimor::genetics::folded_targets;
 using tavimor::genetics::pattern_after_replace;
 using tavimor::genetics::pattern_of;
 using tavimor::genetics::read_gene;
@@ -418,7 +419,9 @@ TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
         k, std::make_shared<const SharedGene>(
                random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32())));
     const GeneReading& incoming = reading_at(g, k);
-    EXPECT_EQ(pattern_after_replace(g, k, outgoing, pattern), pattern_of(g)) << round;
+    std::size_t targets = 0;
+    for (const SharedGene& gene : genome_genes(g)) targets += folded_targets(reading_of(gene));
+    EXPECT_EQ(pattern_after_replace(g, k, outgoing, pattern, targets), pattern_of(g)) << round;
     Regulation after = before;
     after.add(outgoing, -1);
     after.add(incoming);

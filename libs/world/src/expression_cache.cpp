@@ -68,6 +68,7 @@ void tally_reading(ExpressedGenome& expressed, const genome::GeneReading& readin
   tally_protein(expressed,
                 reading.protein(genetics::regulated_expression(reading, expressed.regulation)),
                 reading.coding_length, times);
+  expressed.folded_targets += times * static_cast<std::int64_t>(genetics::folded_targets(reading));
 }
 
 // What the tick reads from the sums and the readings' pattern value.
@@ -91,6 +92,7 @@ void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::ui
   expressed.summed_pool.reset();
   expressed.expression_load = 0;
   expressed.edible_counts = {};
+  expressed.folded_targets = 0;
   for (const genome::SharedGene& gene : genome::genome_genes(g)) {
     tally_reading(expressed, genetics::reading_of(gene), 1);
   }
@@ -132,7 +134,8 @@ void replace_reading(ExpressedGenome& expressed, const genome::Genome& g, std::s
   tally_reading(expressed, incoming, 1);
   settle(expressed, revision,
          genetics::pattern_after_replace(
-             g, k, outgoing, static_cast<std::uint32_t>(expressed.phenotype.pattern_seed)));
+             g, k, outgoing, static_cast<std::uint32_t>(expressed.phenotype.pattern_seed),
+             static_cast<std::size_t>(expressed.folded_targets)));
 }
 
 ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row) {

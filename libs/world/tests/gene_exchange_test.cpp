@@ -123,6 +123,7 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
       EXPECT_EQ(kept.development, made.development) << swap;
       EXPECT_EQ(kept.phenotype, made.phenotype) << swap;
       EXPECT_EQ(kept.expression_load, made.expression_load) << swap;
+      EXPECT_EQ(kept.folded_targets, made.folded_targets) << swap;
       EXPECT_EQ(kept.edible_counts, made.edible_counts) << swap;
       EXPECT_EQ(kept.edible_kinds, made.edible_kinds) << swap;
       EXPECT_EQ(kept.uptake_strengths, made.uptake_strengths) << swap;

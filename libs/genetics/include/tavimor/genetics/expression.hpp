@@ -62,11 +62,20 @@ std::uint32_t fold_pattern(std::uint32_t pattern, const genome::Protein& p);
 // it).
 std::uint32_t pattern_of(const genome::Genome& genome);
 
+// The targets of a reading that the pattern value folds: none for a
+// truncated protein.
+constexpr std::size_t folded_targets(const genome::GeneReading& reading) {
+  return reading.truncated ? 0 : reading.target_count;
+}
+
 // The pattern value of `genome`, whose gene k took the place of a gene that
-// read as `outgoing`, from the pattern value `pattern` it had before, without
-// folding every gene again.
+// read as `outgoing`, from the pattern value `pattern` it had before and the
+// folded targets of all its genes as it is now, without folding every gene
+// again: only the genes on the shorter side of k are read, or those before
+// it when the number of targets changed.
 std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
-                                    const genome::GeneReading& outgoing, std::uint32_t pattern);
+                                    const genome::GeneReading& outgoing, std::uint32_t pattern,
+                                    std::size_t targets);
 
 // Development kept as plain sums, for proteins from readings: their doses lie
 // in 0..Q_ONE, so each accumulator that develop clamps at every step is its
