@@ -211,7 +211,7 @@ class GenePool {
     const auto id = f.member("id").integer<std::uint64_t>();
     auto [at, fresh] = genes_.try_emplace(std::to_string(id) + ':' + promoter + ':' + coding);
     if (fresh) {
-      at->second = std::make_shared<const genome::Gene>(
+      at->second = std::make_shared<const genome::SharedGene>(
           genome::Gene{bases_of(promoter), bases_of(coding), id});
     }
     return at->second;

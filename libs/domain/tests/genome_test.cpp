@@ -45,6 +45,9 @@ TEST(GenomeGenes, SkipsEmptySetsAndChromosomes) {
   for (const Gene& g : genome_genes(genome)) ids.push_back(g.id);
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{4, 5, 6}));
   EXPECT_EQ(gene_count(genome), 3u);
+  // Gene k is found where the walk reaches it.
+  for (std::size_t k = 0; k < ids.size(); ++k) EXPECT_EQ(genome_genes(genome).at(k)->id, ids[k]);
+  EXPECT_EQ(genome_genes(genome).at(3), genome_genes(genome).end());
   Genome empty;
   EXPECT_EQ(genome_genes(empty).begin(), genome_genes(empty).end());
 }
@@ -55,7 +58,7 @@ TEST(Genome, CopiesAreIndependentValues) {
   Genome copy = original;
   EXPECT_EQ(copy, original);
   copy.chromosome_sets[0][0].genes.put(
-      0, std::make_shared<const Gene>(Gene{{Base::C}, {Base::G, Base::U, Base::G}, 1}));
+      0, std::make_shared<const SharedGene>(Gene{{Base::C}, {Base::G, Base::U, Base::G}, 1}));
   EXPECT_EQ(original.chromosome_sets[0][0].genes[0].coding[0], Base::A);
   EXPECT_NE(copy, original);
 }
@@ -73,6 +76,41 @@ TEST(GeneList, EqualGenesMadeApartCompareEqual) {
   EXPECT_EQ(sharing.shared(0), shared.shared(0));
   EXPECT_NE(shared, (GeneList{gene(1)}));
   EXPECT_NE(shared, (GeneList{gene(1), gene(3)}));
+}
+
+// Stands in for translation, counting its calls.
+std::size_t reads = 0;
+GeneReading counted_read(const Gene& g) {
+  ++reads;
+  GeneReading reading;
+  reading.gene_id = g.id;
+  return reading;
+}
+
+// A gene is read once however many genomes hold it, and genomes compare by
+// their genes whether or not those have been read.
+TEST(SharedGene, OneReadingServesEveryGenomeHoldingTheGene) {
+  Genome first;
+  first.chromosome_sets = {{Chromosome{{gene(1), gene(2)}}}};
+  Genome second = first;
+  std::vector<const GeneReading*> kept;
+  reads = 0;
+  for (const Genome* g : {&first, &second}) {
+    for (const SharedGene& gene : genome_genes(*g)) {
+      const GeneReading& reading = gene.reading(counted_read);
+      EXPECT_EQ(reading.gene_id, gene.id);
+      kept.push_back(&reading);
+    }
+  }
+  EXPECT_EQ(reads, 2u);
+  EXPECT_EQ(kept, (std::vector<const GeneReading*>{kept[0], kept[1], kept[0], kept[1]}));
+  Genome unread;
+  unread.chromosome_sets = {{Chromosome{{gene(1), gene(2)}}}};
+  EXPECT_EQ(unread, first);
+  // A gene taken out is a plain gene, without the reading.
+  const Gene copy = first.chromosome_sets[0][0].genes[1];
+  EXPECT_EQ(copy, gene(2));
+  EXPECT_EQ(reads, 2u);
 }
 
 }  // namespace

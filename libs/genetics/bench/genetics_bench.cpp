@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base_screen.hpp"
@@ -139,37 +139,37 @@ void BM_ExpressIntoDevelop(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpressIntoDevelop);
 
-// Readings of a genome lengthened by duplication to `state.range(0)` genes
-// (copies of the genesis genes under new ids), as by the eighth day.
-std::vector<genetics::GeneReading> lengthened_readings(std::size_t count) {
+// A genome lengthened by duplication to `state.range(0)` genes (copies of
+// the genesis genes under new ids), as by the eighth day, its genes read.
+Genome lengthened_genome(std::size_t count) {
   const genome::GeneList& genes = genesis().chromosome_sets[0][0].genes;
-  std::vector<genetics::GeneReading> readings;
+  Genome g;
+  g.chromosome_sets = {{genome::Chromosome{}}};
   for (std::size_t i = 0; i < count; ++i) {
     Gene copy = genes[i % genes.size()];
     copy.id += i;
-    readings.push_back(genetics::read_gene(copy));
+    g.chromosome_sets[0][0].genes.push_back(std::move(copy));
   }
-  return readings;
+  benchmark::DoNotOptimize(genetics::pattern_of(g));
+  return g;
 }
 
-genetics::DevelopmentSums sums_of(std::span<const genetics::GeneReading> readings,
-                                  const genetics::Regulation& regulation) {
+genetics::DevelopmentSums sums_of(const Genome& g, const genetics::Regulation& regulation) {
   genetics::DevelopmentSums sums;
-  for (const genetics::GeneReading& r : readings) {
+  for (const genome::SharedGene& gene : genome::genome_genes(g)) {
+    const genome::GeneReading& r = genetics::reading_of(gene);
     sums.add(r.protein(genetics::regulated_expression(r, regulation)));
   }
   return sums;
 }
 
-// A kept expression made again from its readings: what a gene exchange cost
-// for both partners before it mended the sums.
+// A kept expression made again from its genes' readings: what a birth costs,
+// and what a gene exchange cost for both partners before it mended the sums.
 void BM_DevelopReadingsAgain(benchmark::State& state) {
-  const std::vector<genetics::GeneReading> readings =
-      lengthened_readings(static_cast<std::size_t>(state.range(0)));
+  const Genome g = lengthened_genome(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    const genetics::Regulation regulation = genetics::regulation_of(readings);
-    benchmark::DoNotOptimize(
-        sums_of(readings, regulation).phenotype(genetics::pattern_of(readings)));
+    const genetics::Regulation regulation = genetics::regulation_of(g);
+    benchmark::DoNotOptimize(sums_of(g, regulation).phenotype(genetics::pattern_of(g)));
   }
 }
 BENCHMARK(BM_DevelopReadingsAgain)->Arg(20)->Arg(270);
@@ -177,12 +177,11 @@ BENCHMARK(BM_DevelopReadingsAgain)->Arg(20)->Arg(270);
 // The same after one gene is replaced by a copy of another, mended: the old
 // protein out, the new one in, the regulation checked, the pattern refolded.
 void BM_MendOneReading(benchmark::State& state) {
-  const std::vector<genetics::GeneReading> readings =
-      lengthened_readings(static_cast<std::size_t>(state.range(0)));
-  const genetics::Regulation regulation = genetics::regulation_of(readings);
-  genetics::DevelopmentSums sums = sums_of(readings, regulation);
-  const genetics::GeneReading& outgoing = readings[1];
-  const genetics::GeneReading& incoming = readings[2];
+  const Genome g = lengthened_genome(static_cast<std::size_t>(state.range(0)));
+  const genetics::Regulation regulation = genetics::regulation_of(g);
+  genetics::DevelopmentSums sums = sums_of(g, regulation);
+  const genome::GeneReading& outgoing = genetics::reading_at(g, 1);
+  const genome::GeneReading& incoming = genetics::reading_at(g, 2);
   for (auto _ : state) {
     genetics::Regulation after = regulation;
     after.add(outgoing, -1);
@@ -190,7 +189,7 @@ void BM_MendOneReading(benchmark::State& state) {
     benchmark::DoNotOptimize(after == regulation);
     sums.add(outgoing.protein(genetics::regulated_expression(outgoing, regulation)), -1);
     sums.add(incoming.protein(genetics::regulated_expression(incoming, regulation)));
-    benchmark::DoNotOptimize(sums.phenotype(genetics::pattern_of(readings)));
+    benchmark::DoNotOptimize(sums.phenotype(genetics::pattern_of(g)));
     sums.add(incoming.protein(genetics::regulated_expression(incoming, regulation)), -1);
     sums.add(outgoing.protein(genetics::regulated_expression(outgoing, regulation)));
   }

@@ -13,6 +13,7 @@
 namespace tavimor::genetics {
 namespace {
 
+using genome::GeneReading;
 using genome::Protein;
 using genome::TargetKind;
 
@@ -128,20 +129,6 @@ std::int32_t base_expression(const genome::Sequence& promoter) {
   return q::clamp_q(q::div_q(cg, static_cast<std::int32_t>(promoter.size())));
 }
 
-genome::Protein GeneReading::protein(std::int32_t expression) const {
-  Protein p;
-  for (std::size_t t = 0; t < target_count; ++t) p.targets.push_back(targets[t]);
-  p.gene_id = gene_id;
-  p.size = size;
-  p.stability = stability;
-  p.expression = expression;
-  p.motif = motif;
-  p.truncated = truncated;
-  p.protein_class = protein_class;
-  p.sign = sign;
-  return p;
-}
-
 GeneReading read_gene(const genome::Gene& gene) {
   const Protein p = translate(gene);
   GeneReading reading;
@@ -171,11 +158,17 @@ void Regulation::add(const GeneReading& reading, std::int64_t times) {
   by_motif[reading.motif] += times * (reading.sign < 0 ? -effect : effect);
 }
 
+const GeneReading& reading_at(const genome::Genome& genome, std::size_t k) {
+  return reading_of(*genome::genome_genes(genome).at(k));
+}
+
 // The entries only ever meet a gene through its binding site, so they are
 // summed per motif at once.
-Regulation regulation_of(std::span<const GeneReading> readings) {
+Regulation regulation_of(const genome::Genome& genome) {
   Regulation regulation;
-  for (const GeneReading& r : readings) regulation.add(r);
+  for (const genome::SharedGene& gene : genome::genome_genes(genome)) {
+    regulation.add(reading_of(gene));
+  }
   return regulation;
 }
 
@@ -185,20 +178,14 @@ std::int32_t regulated_expression(const GeneReading& reading, const Regulation& 
   return sum != 0 ? clamp_q64(reading.base_expression + sum) : reading.base_expression;
 }
 
-void regulate_into(std::span<const GeneReading> readings, std::vector<Protein>& out) {
+void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
   out.clear();
-  out.reserve(readings.size());
-  const Regulation regulation = regulation_of(readings);
-  for (const GeneReading& reading : readings) {
+  out.reserve(genome::gene_count(genome));
+  const Regulation regulation = regulation_of(genome);
+  for (const genome::SharedGene& gene : genome::genome_genes(genome)) {
+    const GeneReading& reading = reading_of(gene);
     out.push_back(reading.protein(regulated_expression(reading, regulation)));
   }
-}
-
-void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
-  std::vector<GeneReading> readings;
-  readings.reserve(genome::gene_count(genome));
-  for (const genome::Gene& gene : genome::genome_genes(genome)) readings.push_back(read_gene(gene));
-  regulate_into(readings, out);
 }
 
 std::vector<Protein> express(const genome::Genome& genome) {
@@ -237,9 +224,11 @@ std::uint32_t fold_pattern(std::uint32_t pattern, const Protein& p) {
   return p.truncated ? pattern : fold(pattern, p.gene_id, p.size, p.targets.size());
 }
 
-std::uint32_t pattern_of(std::span<const GeneReading> readings) {
+std::uint32_t pattern_of(const genome::Genome& genome) {
   std::uint32_t pattern = 0;
-  for (const GeneReading& r : readings) pattern = fold_reading(pattern, r);
+  for (const genome::SharedGene& gene : genome::genome_genes(genome)) {
+    pattern = fold_reading(pattern, reading_of(gene));
+  }
   return pattern;
 }
 
@@ -249,16 +238,28 @@ std::uint32_t pattern_of(std::span<const GeneReading> readings) {
 // one term moves the sum by its difference times that scale; only a change in
 // its number of targets rescales the readings before it, whose fold is then
 // needed.
-std::uint32_t pattern_after_replace(std::span<const GeneReading> readings, std::size_t k,
-                                    const GeneReading& incoming, std::uint32_t pattern) {
-  const GeneReading& outgoing = readings[k];
-  const auto folded_targets = [](const GeneReading& r) -> std::size_t {
-    return r.truncated ? 0 : r.target_count;
-  };
-  const std::uint32_t before =
-      folded_targets(outgoing) == folded_targets(incoming) ? 0 : pattern_of(readings.first(k));
+std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
+                                    const GeneReading& outgoing, std::uint32_t pattern,
+                                    std::size_t targets) {
+  const genome::GenomeGenes genes = genome::genome_genes(genome);
+  genome::GenomeGenes::Iterator at = genes.at(k);
+  const GeneReading& incoming = reading_of(*at);
+  const bool rescaled = folded_targets(outgoing) != folded_targets(incoming);
+  std::uint32_t before = 0;
   std::size_t targets_after = 0;
-  for (const GeneReading& r : readings.subspan(k + 1)) targets_after += folded_targets(r);
+  if (rescaled || k < genome::gene_count(genome) / 2) {
+    std::size_t targets_before = folded_targets(incoming);
+    for (auto gene = genes.begin(); gene != at; ++gene) {
+      const GeneReading& r = reading_of(*gene);
+      if (rescaled) before = fold_reading(before, r);
+      targets_before += folded_targets(r);
+    }
+    targets_after = targets - targets_before;
+  } else {
+    for (auto gene = ++at; gene != genes.end(); ++gene) {
+      targets_after += folded_targets(reading_of(*gene));
+    }
+  }
   return pattern + (fold_reading(before, incoming) - fold_reading(before, outgoing)) *
                        power_of_31(targets_after);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,10 +20,12 @@ using tavimor::genetics::develop;
 using tavimor::genetics::DevelopmentSums;
 using tavimor::genetics::express;
 using tavimor::genetics::express_into;
-using tavimor::genetics::GeneReading;
+using tavimor::genetics::folded_targets;
 using tavimor::genetics::pattern_after_replace;
 using tavimor::genetics::pattern_of;
 using tavimor::genetics::read_gene;
+using tavimor::genetics::reading_at;
+using tavimor::genetics::reading_of;
 using tavimor::genetics::regulated_expression;
 using tavimor::genetics::Regulation;
 using tavimor::genetics::regulation_of;
@@ -363,17 +366,13 @@ TEST(Develop, OfExpressedGenome) {
 
 // ---- kept sums
 
-std::vector<GeneReading> readings_of(const std::vector<Gene>& genes) {
-  std::vector<GeneReading> readings;
-  readings.reserve(genes.size());
-  for (const Gene& g : genes) readings.push_back(read_gene(g));
-  return readings;
-}
-
-DevelopmentSums sums_of(const std::vector<GeneReading>& readings) {
-  const Regulation regulation = regulation_of(readings);
+DevelopmentSums sums_of(const Genome& g) {
+  const Regulation regulation = regulation_of(g);
   DevelopmentSums sums;
-  for (const GeneReading& r : readings) sums.add(r.protein(regulated_expression(r, regulation)));
+  for (const SharedGene& gene : genome_genes(g)) {
+    const GeneReading& r = reading_of(gene);
+    sums.add(r.protein(regulated_expression(r, regulation)));
+  }
   return sums;
 }
 
@@ -389,43 +388,50 @@ TEST(DevelopmentSums, GiveWhatDevelopGivesForReadGenes) {
   tavimor::rng::Pcg32 stream = tavimor::rng::split(7, {1, 2, 3, 4, 5});
   for (int round = 0; round < 300; ++round) {
     const std::vector<Gene> genes = random_genes(stream);
-    const std::vector<GeneReading> readings = readings_of(genes);
-    EXPECT_EQ(sums_of(readings).phenotype(pattern_of(readings)), develop(express(genome_of(genes))))
-        << round;
+    const Genome g = genome_of(genes);
+    // The readings a genome keeps are its genes read on their own.
+    for (std::size_t k = 0; k < genes.size(); ++k) {
+      ASSERT_EQ(reading_at(g, k), read_gene(genes[k])) << round << ' ' << k;
+    }
+    EXPECT_EQ(sums_of(g).phenotype(pattern_of(g)), develop(express(g))) << round;
   }
 }
 
-// One gene replaced, as a gene exchange does: the regulation mended by taking
-// the old reading out and putting the new one in is the regulation summed
-// afresh, and where it is unchanged so are the development sums mended by the
-// old and new proteins alone.
+// One gene replaced, as a gene exchange does, the others shared with the
+// genome before: the regulation mended by taking the old reading out and
+// putting the new one in is the regulation summed afresh, and where it is
+// unchanged so are the development sums mended by the old and new proteins
+// alone.
 TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
   tavimor::rng::Pcg32 stream = tavimor::rng::split(8, {1, 2, 3, 4, 5});
   std::size_t mended = 0;
   for (int round = 0; round < 600; ++round) {
-    std::vector<Gene> genes = random_genes(stream);
-    std::vector<GeneReading> readings = readings_of(genes);
-    const Regulation before = regulation_of(readings);
-    DevelopmentSums sums = sums_of(readings);
+    const std::vector<Gene> genes = random_genes(stream);
+    const Genome before_genome = genome_of(genes);
+    const Regulation before = regulation_of(before_genome);
+    DevelopmentSums sums = sums_of(before_genome);
     const std::size_t k = stream.below(static_cast<std::uint32_t>(genes.size()));
-    const GeneReading outgoing = readings[k];
-    const std::uint32_t pattern = pattern_of(readings);
+    const GeneReading outgoing = reading_at(before_genome, k);
+    const std::uint32_t pattern = pattern_of(before_genome);
     // Half the time the same gene id, as between relatives.
-    genes[k] = random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32());
-    const GeneReading incoming = read_gene(genes[k]);
-    const std::uint32_t mended_pattern = pattern_after_replace(readings, k, incoming, pattern);
-    readings[k] = incoming;
-    EXPECT_EQ(mended_pattern, pattern_of(readings)) << round;
+    Genome g = before_genome;
+    g.chromosome_sets[0][0].genes.put(
+        k, std::make_shared<const SharedGene>(
+               random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32())));
+    const GeneReading& incoming = reading_at(g, k);
+    std::size_t targets = 0;
+    for (const SharedGene& gene : genome_genes(g)) targets += folded_targets(reading_of(gene));
+    EXPECT_EQ(pattern_after_replace(g, k, outgoing, pattern, targets), pattern_of(g)) << round;
     Regulation after = before;
     after.add(outgoing, -1);
-    after.add(readings[k]);
-    ASSERT_EQ(after, regulation_of(readings)) << round;
+    after.add(incoming);
+    ASSERT_EQ(after, regulation_of(g)) << round;
     if (!(after == before)) continue;
     ++mended;
     sums.add(outgoing.protein(regulated_expression(outgoing, before)), -1);
-    sums.add(readings[k].protein(regulated_expression(readings[k], after)));
-    EXPECT_EQ(sums, sums_of(readings)) << round;
-    EXPECT_EQ(sums.phenotype(pattern_of(readings)), develop(express(genome_of(genes)))) << round;
+    sums.add(incoming.protein(regulated_expression(incoming, after)));
+    EXPECT_EQ(sums, sums_of(g)) << round;
+    EXPECT_EQ(sums.phenotype(pattern_of(g)), develop(express(g))) << round;
   }
   EXPECT_GT(mended, 100u);
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "expression_cache.hpp"
 #include "tavimor/world/cell_stage.hpp"
@@ -18,9 +17,9 @@ inline std::uint64_t species_or_none(const CellWorld& world, EntityId id) {
 
 // A new cell's row: its genome, with the phenotype and the expression its
 // first tick reuses.
-inline void enter_cell(CellWorld& world, EntityId id, CellHot hot, CellCold cold, genome::Genome g,
-                       std::vector<genetics::GeneReading> readings = {}) {
-  ExpressedGenome expressed = expressed_genome(g, 0, std::move(readings));
+inline void enter_cell(CellWorld& world, EntityId id, CellHot hot, CellCold cold,
+                       genome::Genome g) {
+  ExpressedGenome expressed = expressed_genome(g, 0);
   hot.phenotype = expressed.phenotype;
   const std::size_t row = world.cells.insert(id, hot, cold, std::move(g));
   expressed.genome_revision = world.cells.genome_revision(row);

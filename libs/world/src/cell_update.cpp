@@ -30,14 +30,8 @@ void divide(CellWorld& world, const TickValues& values, TickOutcome& outcome, st
       genetics::mutate(parent_genome, streams::tick_key(world, values.tick, parent, 0,
                                                         streams::OFFSPRING_MUTATION))
           .genome;
-  const ExpressedGenome* parent_expression = current_expression(world, row);
-  std::vector<genetics::GeneReading> readings =
-      parent_expression != nullptr
-          ? inherited_readings(child_genome, parent_genome, parent_expression->readings)
-          : std::vector<genetics::GeneReading>{};
   const EntityId child = world.spawn();
-  outcome.births.push_back(
-      {child, std::move(child_genome), parent_position, parent, std::move(readings)});
+  outcome.births.push_back({child, std::move(child_genome), parent_position, parent});
 }
 
 }  // namespace

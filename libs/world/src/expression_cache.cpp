@@ -1,13 +1,11 @@
-// The kept expression: made from a genome's readings, mended when one
-// reading changes, and summed at the food pool.
+// The kept expression: made from the readings of a genome's genes, mended
+// when one gene changes, and summed at the food pool.
 
 #include "expression_cache.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <utility>
 #include <vector>
 
 #include "tavimor/domain/invariant.hpp"
@@ -65,11 +63,12 @@ void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t c
   expressed.expression_load += times * p.expression * static_cast<std::int64_t>(coding_length);
 }
 
-void tally_reading(ExpressedGenome& expressed, const genetics::GeneReading& reading,
+void tally_reading(ExpressedGenome& expressed, const genome::GeneReading& reading,
                    std::int64_t times) {
   tally_protein(expressed,
                 reading.protein(genetics::regulated_expression(reading, expressed.regulation)),
                 reading.coding_length, times);
+  expressed.folded_targets += times * static_cast<std::int64_t>(genetics::folded_targets(reading));
 }
 
 // What the tick reads from the sums and the readings' pattern value.
@@ -82,6 +81,22 @@ void settle(ExpressedGenome& expressed, std::uint64_t revision, std::uint32_t pa
       expressed.edible_kinds |= kind_bit(static_cast<std::uint8_t>(kind));
     }
   }
+}
+
+// Each protein is made from its gene's reading and added to the sums, and
+// not kept.
+void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {
+  expressed.regulation = genetics::regulation_of(g);
+  expressed.development = {};
+  expressed.uptake_strengths.clear();
+  expressed.summed_pool.reset();
+  expressed.expression_load = 0;
+  expressed.edible_counts = {};
+  expressed.folded_targets = 0;
+  for (const genome::SharedGene& gene : genome::genome_genes(g)) {
+    tally_reading(expressed, genetics::reading_of(gene), 1);
+  }
+  settle(expressed, revision, genetics::pattern_of(g));
 }
 
 }  // namespace
@@ -98,72 +113,29 @@ std::int64_t uptake_sum(ExpressedGenome& expressed, std::int64_t pool) {
   return sum;
 }
 
-ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
-                                 std::vector<genetics::GeneReading> readings) {
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision) {
   ExpressedGenome expressed;
-  if (readings.size() == genome::gene_count(g)) {
-    expressed.readings = std::move(readings);
-  } else {
-    expressed.readings.reserve(genome::gene_count(g));
-    for (const genome::Gene& gene : genome::genome_genes(g)) {
-      expressed.readings.push_back(genetics::read_gene(gene));
-    }
-  }
-  regulate_again(expressed, revision);
+  regulate_again(expressed, g, revision);
   return expressed;
 }
 
-std::vector<genetics::GeneReading> inherited_readings(
-    const genome::Genome& child, const genome::Genome& parent,
-    std::span<const genetics::GeneReading> parent_readings) {
-  std::vector<genetics::GeneReading> readings;
-  readings.reserve(genome::gene_count(child));
-  auto parent_gene = genome::genome_genes(parent).begin();
-  const auto parent_end = genome::genome_genes(parent).end();
-  for (const genome::Gene& gene : genome::genome_genes(child)) {
-    const std::size_t k = readings.size();
-    // A gene mutation left alone is the parent's own, shared: equal at once.
-    const bool same = parent_gene != parent_end && k < parent_readings.size() &&
-                      (&*parent_gene == &gene || *parent_gene == gene);
-    readings.push_back(same ? parent_readings[k] : genetics::read_gene(gene));
-    if (parent_gene != parent_end) ++parent_gene;
-  }
-  return readings;
-}
-
-// Each protein is made from its reading and added to the sums, and not kept.
-void regulate_again(ExpressedGenome& expressed, std::uint64_t revision) {
-  expressed.regulation = genetics::regulation_of(expressed.readings);
-  expressed.development = {};
-  expressed.uptake_strengths.clear();
-  expressed.summed_pool.reset();
-  expressed.expression_load = 0;
-  expressed.edible_counts = {};
-  for (const genetics::GeneReading& reading : expressed.readings) {
-    tally_reading(expressed, reading, 1);
-  }
-  settle(expressed, revision, genetics::pattern_of(expressed.readings));
-}
-
-void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneReading incoming,
-                     std::uint64_t revision) {
-  genetics::GeneReading& slot = expressed.readings[k];
+void replace_reading(ExpressedGenome& expressed, const genome::Genome& g, std::size_t k,
+                     const genome::GeneReading& outgoing, std::uint64_t revision) {
+  const genome::GeneReading& incoming = genetics::reading_at(g, k);
   genetics::Regulation after = expressed.regulation;
-  after.add(slot, -1);
+  after.add(outgoing, -1);
   after.add(incoming);
   if (!(after == expressed.regulation)) {
-    slot = incoming;
-    regulate_again(expressed, revision);
+    regulate_again(expressed, g, revision);
     return;
   }
   // Then no other gene's expression changes.
-  tally_reading(expressed, slot, -1);
-  const std::uint32_t pattern =
-      genetics::pattern_after_replace(expressed.readings, k, incoming,
-                                      static_cast<std::uint32_t>(expressed.phenotype.pattern_seed));
-  slot = incoming;
-  tally_reading(expressed, slot, 1);
-  settle(expressed, revision, pattern);
+  tally_reading(expressed, outgoing, -1);
+  tally_reading(expressed, incoming, 1);
+  settle(expressed, revision,
+         genetics::pattern_after_replace(
+             g, k, outgoing, static_cast<std::uint32_t>(expressed.phenotype.pattern_seed),
+             static_cast<std::size_t>(expressed.folded_targets)));
 }
 
 ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row) {

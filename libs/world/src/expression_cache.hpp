@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "tavimor/world/cell_stage.hpp"
 
@@ -16,23 +14,15 @@ namespace tavimor::world::cell_stage {
 using KindSet = std::uint8_t;
 constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u << kind); }
 
-// Expresses and develops a genome and surveys its proteins; `readings` are
-// the genes' readings if known (one per gene), else empty.
-ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision,
-                                 std::vector<genetics::GeneReading> readings = {});
+// Expresses and develops a genome and surveys its proteins, from the readings
+// kept with its genes: a gene a child shares with its parent, or one taken in
+// an exchange, was read once for all the genomes that hold it.
+ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision);
 
-// The readings of a child's genes: a gene equal to the parent's gene at the
-// same place reads the same, the others are read anew.
-std::vector<genetics::GeneReading> inherited_readings(
-    const genome::Genome& child, const genome::Genome& parent,
-    std::span<const genetics::GeneReading> parent_readings);
-
-// The same from readings already in place, one per gene.
-void regulate_again(ExpressedGenome& expressed, std::uint64_t revision);
-
-// The same after the reading of gene k is replaced by `incoming`.
-void replace_reading(ExpressedGenome& expressed, std::size_t k, genetics::GeneReading incoming,
-                     std::uint64_t revision);
+// `expressed`, made from `g` as it was before its gene k took the place of a
+// gene that read as `outgoing`, mended to `g` as it is.
+void replace_reading(ExpressedGenome& expressed, const genome::Genome& g, std::size_t k,
+                     const genome::GeneReading& outgoing, std::uint64_t revision);
 
 // The row's kept expression if it was made from its genome as it is now.
 inline ExpressedGenome* current_expression(CellWorld& world, std::size_t row) {

@@ -92,12 +92,18 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, std::size_t first, st
   ExpressedGenome* first_expression = current_expression(world, first);
   ExpressedGenome* partner_expression = current_expression(world, partner);
   swap_gene(cells.changed_genome(first), cells.changed_genome(partner), k);
-  // A gene reads the same in any genome, so its reading moves with it.
-  if (first_expression == nullptr || partner_expression == nullptr) return;
-  const genetics::GeneReading first_reading = first_expression->readings[k];
-  replace_reading(*first_expression, k, partner_expression->readings[k],
-                  cells.genome_revision(first));
-  replace_reading(*partner_expression, k, first_reading, cells.genome_revision(partner));
+  // Each genome now holds at k the gene the other gave up, and a gene's
+  // reading is kept with the gene, so each expression mends on its own.
+  const genome::Genome& first_genome = cells.genome(first);
+  const genome::Genome& partner_genome = cells.genome(partner);
+  if (first_expression != nullptr) {
+    replace_reading(*first_expression, first_genome, k, genetics::reading_at(partner_genome, k),
+                    cells.genome_revision(first));
+  }
+  if (partner_expression != nullptr) {
+    replace_reading(*partner_expression, partner_genome, k, genetics::reading_at(first_genome, k),
+                    cells.genome_revision(partner));
+  }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick)
     cold.birth_tick = tick;
     const CellCold* parent = world.cells.cold_of(birth.parent);
     cold.generation = parent != nullptr ? parent->generation + 1 : 1;
-    enter_cell(world, birth.child, hot, cold, std::move(birth.genome), std::move(birth.readings));
+    enter_cell(world, birth.child, hot, cold, std::move(birth.genome));
   }
 }
 

@@ -58,8 +58,9 @@ TEST(WorldGeneExchange, PartnersPairUpToOneHundredFortyUnitsApart) {
   }
 }
 
-// A swap moves the genes' readings between the cells' kept expressions; what
-// they then hold is what expressing the new genomes afresh gives.
+// A swap mends the cells' kept expressions from the readings kept with the
+// swapped genes; what they then hold is what expressing the new genomes
+// afresh gives.
 TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
   CellWorld w = empty_dish();
   const EntityId a = add_donor(w, {500, 500}, 1);
@@ -74,9 +75,9 @@ TEST(WorldGeneExchange, KeptExpressionsFollowTheSwappedGenes) {
   ASSERT_EQ(first_gene_id(w, a), 2u);
   for (const EntityId id : {a, b}) {
     const ExpressedGenome& kept = *kept_expression(w, id);
-    const std::vector<genome::Protein> fresh = genetics::express(stored_genome(w, id));
+    const std::vector<genome::Protein> fresh = expressed_afresh(stored_genome(w, id));
     EXPECT_EQ(kept.genome_revision, w.cells.genome_revision(*w.cells.row_of(id)));
-    EXPECT_EQ(kept_proteins(kept), fresh);
+    EXPECT_EQ(kept.development, development_sums(fresh));
     EXPECT_EQ(kept.phenotype, genetics::develop(fresh));
   }
 }
@@ -118,11 +119,11 @@ TEST(WorldGeneExchange, KeptExpressionsStayFreshOverManySwaps) {
       const ExpressedGenome& made = *kept_expression(fresh, id);
       const ExpressedGenome& kept = *kept_expression(w, id);
       ASSERT_EQ(kept.genome_revision, w.cells.genome_revision(*w.cells.row_of(id)));
-      EXPECT_EQ(kept.readings, made.readings) << swap;
       EXPECT_EQ(kept.regulation, made.regulation) << swap;
       EXPECT_EQ(kept.development, made.development) << swap;
       EXPECT_EQ(kept.phenotype, made.phenotype) << swap;
       EXPECT_EQ(kept.expression_load, made.expression_load) << swap;
+      EXPECT_EQ(kept.folded_targets, made.folded_targets) << swap;
       EXPECT_EQ(kept.edible_counts, made.edible_counts) << swap;
       EXPECT_EQ(kept.edible_kinds, made.edible_kinds) << swap;
       EXPECT_EQ(kept.uptake_strengths, made.uptake_strengths) << swap;

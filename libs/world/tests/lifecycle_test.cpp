@@ -48,8 +48,9 @@ TEST(WorldLifecycle, ACellDividesAtSixtyThousandAndNotBelow) {
   EXPECT_EQ(expression->phenotype, hot_row(w, child).phenotype);
 }
 
-// A newborn keeps the readings of the genes it shares with its parent and
-// reads its mutated ones: its kept expression is what its genome expresses.
+// A newborn's kept expression, from the readings kept with its genes (those
+// it shares with its parent read before it was born), is what its genome
+// expressed afresh gives.
 TEST(WorldLifecycle, NewbornsExpressTheirOwnGenomesWhatTheyInherit) {
   CellWorld w = empty_dish();
   std::vector<EntityId> parents;
@@ -69,10 +70,9 @@ TEST(WorldLifecycle, NewbornsExpressTheirOwnGenomesWhatTheyInherit) {
     if (!(child == stored_genome(w, *birth.parent))) ++mutated;
     const ExpressedGenome* kept = kept_expression(w, birth.id);
     ASSERT_NE(kept, nullptr);
-    const std::vector<genome::Protein> fresh = genetics::express(child);
-    EXPECT_EQ(kept_proteins(*kept), fresh);
+    const std::vector<genome::Protein> fresh = expressed_afresh(child);
+    EXPECT_EQ(kept->development, development_sums(fresh));
     EXPECT_EQ(kept->phenotype, genetics::develop(fresh));
-    EXPECT_EQ(kept->readings.size(), genome::gene_count(child));
   }
   EXPECT_EQ(w.ancestry.size(), parents.size());
   EXPECT_GT(mutated, 0u);
@@ -96,7 +96,7 @@ TEST(WorldLifecycle, NewbornsArePlacedNearTheParentInsideTheDish) {
   TickOutcome outcome;
   for (EntityId child = 0; child < 40; ++child) {
     w.spawn();
-    outcome.births.push_back({child, genome_of({}), {5, 1995}, 99, {}});
+    outcome.births.push_back({child, genome_of({}), {5, 1995}, 99});
   }
   create_newborns(w, outcome, 7);
   bool clamped = false;

@@ -125,12 +125,24 @@ inline EntityId add_cell_at(CellWorld& world, Vec2i position, std::int64_t energ
   return add_cell(world, spec);
 }
 
-// The proteins a kept expression's readings regulate into, to set beside
-// expressing its genome afresh.
-inline std::vector<genome::Protein> kept_proteins(const cell_stage::ExpressedGenome& kept) {
-  std::vector<genome::Protein> proteins;
-  genetics::regulate_into(kept.readings, proteins);
-  return proteins;
+// The proteins of a genome expressed afresh: its genes made anew, so each is
+// read again rather than as the gene it copies was.
+inline std::vector<genome::Protein> expressed_afresh(const genome::Genome& g) {
+  genome::Genome apart = g;
+  for (auto& set : apart.chromosome_sets) {
+    for (genome::Chromosome& chromosome : set) {
+      chromosome.genes = genome::GeneList(
+          std::vector<genome::Gene>(chromosome.genes.begin(), chromosome.genes.end()));
+    }
+  }
+  return genetics::express(apart);
+}
+
+// The development sums of proteins, to set beside a kept expression's.
+inline genetics::DevelopmentSums development_sums(const std::vector<genome::Protein>& proteins) {
+  genetics::DevelopmentSums sums;
+  for (const genome::Protein& p : proteins) sums.add(p);
+  return sums;
 }
 
 }  // namespace tavimor::world::testing

@@ -1,8 +1,8 @@
 #pragma once
 // The value types of the genetics: genomes of nucleotide bases, the proteins
-// their genes translate into, the phenotype those proteins develop into, and
-// the records of mutation. Values: a copied genome compares and reads as its
-// own, though its genes are shared (see GeneList).
+// their genes translate into and the readings kept with the genes, the
+// phenotype those proteins develop into, and the records of mutation. Values: a copied genome
+// compares and reads as its own, though its genes are shared (see GeneList).
 
 #include <algorithm>
 #include <array>
@@ -48,85 +48,6 @@ struct Gene {
   std::uint64_t id = 0;
 
   friend bool operator==(const Gene&, const Gene&) = default;
-};
-
-// The genes of a chromosome, read and compared as values. A gene never
-// changes once made, so genomes share them: a child's copy of a gene its
-// parent had, a gene swapped between cells and the genes of a copied genome
-// are one gene in memory, and a population's genomes take memory by the genes
-// that differ, not by the cells that carry them. A gene is changed by putting
-// another in its place.
-class GeneList {
- public:
-  using Shared = std::shared_ptr<const Gene>;
-
-  class Iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Gene;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Gene*;
-    using reference = const Gene&;
-
-    Iterator() = default;
-    explicit Iterator(std::vector<Shared>::const_iterator at) : at_(at) {}
-    const Gene& operator*() const { return **at_; }
-    const Gene* operator->() const { return at_->get(); }
-    Iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    Iterator operator++(int) { return Iterator(at_++); }
-    friend bool operator==(const Iterator&, const Iterator&) = default;
-
-   private:
-    std::vector<Shared>::const_iterator at_;
-  };
-
-  GeneList() = default;
-  explicit GeneList(std::vector<Gene> genes) {
-    genes_.reserve(genes.size());
-    for (Gene& gene : genes) push_back(std::move(gene));
-  }
-  GeneList(std::initializer_list<Gene> genes) : GeneList(std::vector<Gene>(genes)) {}
-
-  [[nodiscard]] std::size_t size() const { return genes_.size(); }
-  [[nodiscard]] bool empty() const { return genes_.empty(); }
-  [[nodiscard]] std::size_t capacity() const { return genes_.capacity(); }
-  const Gene& operator[](std::size_t k) const { return *genes_[k]; }
-  [[nodiscard]] Iterator begin() const { return Iterator(genes_.begin()); }
-  [[nodiscard]] Iterator end() const { return Iterator(genes_.end()); }
-  // Gene k itself, to share it with another list.
-  [[nodiscard]] const Shared& shared(std::size_t k) const { return genes_[k]; }
-
-  void reserve(std::size_t n) { genes_.reserve(n); }
-  void clear() { genes_.clear(); }
-  void push_back(Gene gene) { genes_.push_back(std::make_shared<const Gene>(std::move(gene))); }
-  void push_back(Shared gene) { genes_.push_back(std::move(gene)); }
-  void put(std::size_t k, Shared gene) { genes_[k] = std::move(gene); }
-
-  // One gene shared is equal to itself without its bases compared.
-  friend bool operator==(const GeneList& a, const GeneList& b) {
-    return std::equal(a.genes_.begin(), a.genes_.end(), b.genes_.begin(), b.genes_.end(),
-                      [](const Shared& x, const Shared& y) { return x == y || *x == *y; });
-  }
-
- private:
-  std::vector<Shared> genes_;
-};
-
-struct Chromosome {
-  GeneList genes;
-
-  friend bool operator==(const Chromosome&, const Chromosome&) = default;
-};
-
-struct Genome {
-  std::vector<std::vector<Chromosome>> chromosome_sets;
-  std::uint64_t seed = 0;
-  std::uint8_t ploidy = 1;
-
-  friend bool operator==(const Genome&, const Genome&) = default;
 };
 
 // clang-format off
@@ -227,6 +148,150 @@ struct Protein {
   friend constexpr bool operator==(const Protein&, const Protein&) = default;
 };
 
+// What a gene gives on its own, before regulation: its protein at base
+// expression and its binding site (0 for a truncated protein, which no
+// regulator reaches). It depends on nothing but the gene, so it is made once
+// per gene and kept with it (see SharedGene), packed: size, stability and
+// expression are Q values in 0..Q_ONE.
+struct GeneReading {
+  std::uint64_t gene_id = 0;
+  std::uint32_t coding_length = 0;
+  std::uint16_t size = 0;
+  std::uint16_t stability = 0;
+  std::uint16_t base_expression = 0;
+  std::uint16_t motif = 0;
+  std::uint16_t binding_site = 0;
+  std::uint8_t target_count = 0;
+  std::array<TargetTag, TargetList::CAPACITY> targets{};
+  bool truncated = true;
+  ProteinClass protein_class = ProteinClass::Structural;
+  std::int8_t sign = 0;
+
+  // The protein at the given expression.
+  [[nodiscard]] constexpr Protein protein(std::int32_t expression) const {
+    Protein p;
+    for (std::size_t t = 0; t < target_count; ++t) p.targets.push_back(targets[t]);
+    p.gene_id = gene_id;
+    p.size = size;
+    p.stability = stability;
+    p.expression = expression;
+    p.motif = motif;
+    p.truncated = truncated;
+    p.protein_class = protein_class;
+    p.sign = sign;
+    return p;
+  }
+  friend constexpr bool operator==(const GeneReading&, const GeneReading&) = default;
+};
+
+// A gene as the genomes that carry it hold it: the gene, and its reading once
+// it has been read. A gene never changes, so neither does its reading, and one
+// reading serves every genome holding the gene, however many cells carry it.
+// The reading is derived: shared genes compare as their genes, and a copy
+// taken out is a plain Gene. The object itself is never copied, so the reading
+// can never sit beside a gene edited after it was read.
+class SharedGene : public Gene {
+ public:
+  using Reader = GeneReading (*)(const Gene&);
+
+  explicit SharedGene(Gene gene) : Gene(std::move(gene)) {}
+  SharedGene(const SharedGene&) = delete;
+  SharedGene& operator=(const SharedGene&) = delete;
+  SharedGene(SharedGene&&) = delete;
+  SharedGene& operator=(SharedGene&&) = delete;
+  ~SharedGene() = default;
+
+  // The reading, made by `read` the first time it is asked for and kept.
+  const GeneReading& reading(Reader read) const {
+    if (!reading_) reading_ = read(*this);
+    return *reading_;
+  }
+
+ private:
+  mutable std::optional<GeneReading> reading_;
+};
+
+// The genes of a chromosome, read and compared as values. A gene never
+// changes once made, so genomes share them: a child's copy of a gene its
+// parent had, a gene swapped between cells and the genes of a copied genome
+// are one gene in memory, with one reading, and a population's genomes take
+// memory by the genes that differ, not by the cells that carry them. A gene
+// is changed by putting another in its place.
+class GeneList {
+ public:
+  using Shared = std::shared_ptr<const SharedGene>;
+
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Gene;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Gene*;
+    using reference = const Gene&;
+
+    Iterator() = default;
+    explicit Iterator(std::vector<Shared>::const_iterator at) : at_(at) {}
+    const Gene& operator*() const { return **at_; }
+    const Gene* operator->() const { return at_->get(); }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) { return Iterator(at_++); }
+    friend bool operator==(const Iterator&, const Iterator&) = default;
+
+   private:
+    std::vector<Shared>::const_iterator at_;
+  };
+
+  GeneList() = default;
+  explicit GeneList(std::vector<Gene> genes) {
+    genes_.reserve(genes.size());
+    for (Gene& gene : genes) push_back(std::move(gene));
+  }
+  GeneList(std::initializer_list<Gene> genes) : GeneList(std::vector<Gene>(genes)) {}
+
+  [[nodiscard]] std::size_t size() const { return genes_.size(); }
+  [[nodiscard]] bool empty() const { return genes_.empty(); }
+  [[nodiscard]] std::size_t capacity() const { return genes_.capacity(); }
+  const Gene& operator[](std::size_t k) const { return *genes_[k]; }
+  [[nodiscard]] Iterator begin() const { return Iterator(genes_.begin()); }
+  [[nodiscard]] Iterator end() const { return Iterator(genes_.end()); }
+  // Gene k itself, to share it with another list.
+  [[nodiscard]] const Shared& shared(std::size_t k) const { return genes_[k]; }
+
+  void reserve(std::size_t n) { genes_.reserve(n); }
+  void clear() { genes_.clear(); }
+  void push_back(Gene gene) {
+    genes_.push_back(std::make_shared<const SharedGene>(std::move(gene)));
+  }
+  void push_back(Shared gene) { genes_.push_back(std::move(gene)); }
+  void put(std::size_t k, Shared gene) { genes_[k] = std::move(gene); }
+
+  // One gene shared is equal to itself without its bases compared.
+  friend bool operator==(const GeneList& a, const GeneList& b) {
+    return std::equal(a.genes_.begin(), a.genes_.end(), b.genes_.begin(), b.genes_.end(),
+                      [](const Shared& x, const Shared& y) { return x == y || *x == *y; });
+  }
+
+ private:
+  std::vector<Shared> genes_;
+};
+
+struct Chromosome {
+  GeneList genes;
+
+  friend bool operator==(const Chromosome&, const Chromosome&) = default;
+};
+
+struct Genome {
+  std::vector<std::vector<Chromosome>> chromosome_sets;
+  std::uint64_t seed = 0;
+  std::uint8_t ploidy = 1;
+
+  friend bool operator==(const Genome&, const Genome&) = default;
+};
+
 struct Phenotype {
   std::uint64_t metabolic_shortfall = 100;
   std::int32_t temperature_sense = 0;
@@ -277,7 +342,8 @@ struct PendingBaseEvent {
   friend bool operator==(const PendingBaseEvent&, const PendingBaseEvent&) = default;
 };
 
-// The genes of a genome in genome order: sets, then chromosomes, then genes.
+// The genes of a genome in genome order: sets, then chromosomes, then genes,
+// each as the genome shares it, with its reading.
 class GenomeGenes {
  public:
   class Iterator {
@@ -291,13 +357,12 @@ class GenomeGenes {
       settle();
     }
 
-    const Gene& operator*() const {
-      return genome_->chromosome_sets[set_][chromosome_].genes[gene_];
+    const SharedGene& operator*() const {
+      return *genome_->chromosome_sets[set_][chromosome_].genes.shared(gene_);
     }
-    const Gene* operator->() const { return &**this; }
+    const SharedGene* operator->() const { return &**this; }
     Iterator& operator++() {
-      ++gene_;
-      settle();
+      if (++gene_ == chromosome_size_) settle();
       return *this;
     }
     Iterator operator++(int) {
@@ -311,12 +376,14 @@ class GenomeGenes {
 
    private:
     // Moves past exhausted chromosomes and sets so the iterator rests on a
-    // gene or at the end (set index == number of sets).
+    // gene, with its chromosome's size at hand for the genes after it, or at
+    // the end (set index == number of sets).
     void settle() {
       const auto& sets = genome_->chromosome_sets;
       while (set_ < sets.size()) {
         if (chromosome_ < sets[set_].size()) {
-          if (gene_ < sets[set_][chromosome_].genes.size()) return;
+          chromosome_size_ = sets[set_][chromosome_].genes.size();
+          if (gene_ < chromosome_size_) return;
           ++chromosome_;
         } else {
           ++set_;
@@ -324,11 +391,13 @@ class GenomeGenes {
         }
         gene_ = 0;
       }
+      chromosome_size_ = 0;
       chromosome_ = 0;
       gene_ = 0;
     }
 
     const Genome* genome_ = nullptr;
+    std::size_t chromosome_size_ = 0;
     std::size_t set_ = 0;
     std::size_t chromosome_ = 0;
     std::size_t gene_ = 0;
@@ -337,6 +406,19 @@ class GenomeGenes {
   explicit GenomeGenes(const Genome& genome) : genome_(&genome) {}
   [[nodiscard]] Iterator begin() const { return {genome_, 0, 0, 0}; }
   [[nodiscard]] Iterator end() const { return {genome_, genome_->chromosome_sets.size(), 0, 0}; }
+  // Gene k (the end past the last gene), found by the chromosomes' sizes
+  // without passing over the genes before it.
+  [[nodiscard]] Iterator at(std::size_t k) const {
+    const auto& sets = genome_->chromosome_sets;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      for (std::size_t c = 0; c < sets[s].size(); ++c) {
+        const std::size_t size = sets[s][c].genes.size();
+        if (k < size) return {genome_, s, c, k};
+        k -= size;
+      }
+    }
+    return end();
+  }
 
  private:
   const Genome* genome_;

@@ -18,32 +18,17 @@ std::uint16_t binding_site(const genome::Sequence& promoter);
 // Q: the promoter's C/G share; 500 for an empty promoter.
 std::int32_t base_expression(const genome::Sequence& promoter);
 
-// What a gene gives on its own, before regulation: its protein at base
-// expression and its binding site (0 for a truncated protein, which no
-// regulator reaches). A gene's reading depends on nothing else, so it can be
-// kept while the gene is unchanged. Kept for every gene of every cell, so it
-// holds the protein packed: size, stability and expression are Q values in
-// 0..Q_ONE.
-struct GeneReading {
-  std::uint64_t gene_id = 0;
-  std::uint32_t coding_length = 0;
-  std::uint16_t size = 0;
-  std::uint16_t stability = 0;
-  std::uint16_t base_expression = 0;
-  std::uint16_t motif = 0;
-  std::uint16_t binding_site = 0;
-  std::uint8_t target_count = 0;
-  std::array<genome::TargetTag, genome::TargetList::CAPACITY> targets{};
-  bool truncated = true;
-  genome::ProteinClass protein_class = genome::ProteinClass::Structural;
-  std::int8_t sign = 0;
+// A gene read on its own, by translation and its promoter.
+genome::GeneReading read_gene(const genome::Gene& gene);
 
-  // The protein at the given expression.
-  [[nodiscard]] genome::Protein protein(std::int32_t expression) const;
-  friend bool operator==(const GeneReading&, const GeneReading&) = default;
-};
+// The reading of a gene as genomes hold it: read the first time any genome
+// asks, and kept with the gene for every genome that holds it.
+inline const genome::GeneReading& reading_of(const genome::SharedGene& gene) {
+  return gene.reading(read_gene);
+}
 
-GeneReading read_gene(const genome::Gene& gene);
+// The reading of gene k in genome order.
+const genome::GeneReading& reading_at(const genome::Genome& genome, std::size_t k);
 
 // The regulators' summed effects by motif: regulation adds the sum of a
 // gene's binding site to its base expression. Sums are exact, so a reading
@@ -53,17 +38,13 @@ struct Regulation {
   std::array<std::int64_t, MOTIF_COUNT> by_motif{};
 
   // `times` -1 takes out a reading added before.
-  void add(const GeneReading& reading, std::int64_t times = 1);
+  void add(const genome::GeneReading& reading, std::int64_t times = 1);
   friend bool operator==(const Regulation&, const Regulation&) = default;
 };
 
-Regulation regulation_of(std::span<const GeneReading> readings);
+Regulation regulation_of(const genome::Genome& genome);
 
-std::int32_t regulated_expression(const GeneReading& reading, const Regulation& regulation);
-
-// The regulated proteins of a genome from the readings of its genes (one per
-// gene, in genome order), written into `out` (cleared first).
-void regulate_into(std::span<const GeneReading> readings, std::vector<genome::Protein>& out);
+std::int32_t regulated_expression(const genome::GeneReading& reading, const Regulation& regulation);
 
 // One protein per gene, in genome order.
 std::vector<genome::Protein> express(const genome::Genome& genome);
@@ -77,14 +58,24 @@ genome::Phenotype develop(std::span<const genome::Protein> proteins);
 // The pattern value of develop folded on by one protein.
 std::uint32_t fold_pattern(std::uint32_t pattern, const genome::Protein& p);
 
-// The pattern value of the proteins of these readings (regulation does not
-// change it).
-std::uint32_t pattern_of(std::span<const GeneReading> readings);
+// The pattern value of the proteins of a genome (regulation does not change
+// it).
+std::uint32_t pattern_of(const genome::Genome& genome);
 
-// The pattern value of `readings` with `incoming` in place of reading k, from
-// their pattern value `pattern`, without folding all of them again.
-std::uint32_t pattern_after_replace(std::span<const GeneReading> readings, std::size_t k,
-                                    const GeneReading& incoming, std::uint32_t pattern);
+// The targets of a reading that the pattern value folds: none for a
+// truncated protein.
+constexpr std::size_t folded_targets(const genome::GeneReading& reading) {
+  return reading.truncated ? 0 : reading.target_count;
+}
+
+// The pattern value of `genome`, whose gene k took the place of a gene that
+// read as `outgoing`, from the pattern value `pattern` it had before and the
+// folded targets of all its genes as it is now, without folding every gene
+// again: only the genes on the shorter side of k are read, or those before
+// it when the number of targets changed.
+std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
+                                    const genome::GeneReading& outgoing, std::uint32_t pattern,
+                                    std::size_t targets);
 
 // Development kept as plain sums, for proteins from readings: their doses lie
 // in 0..Q_ONE, so each accumulator that develop clamps at every step is its

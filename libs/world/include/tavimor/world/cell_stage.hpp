@@ -139,13 +139,15 @@ struct UptakeStrength {
 
 struct ExpressedGenome {
   std::uint64_t genome_revision = 0;
-  // One per gene, in genome order: a gene exchange swaps two genes' readings
-  // along with the genes, and a reading that leaves the regulation as it was
-  // changes only its own gene's protein, so the sums below are mended
-  // without going over the other genes.
-  std::vector<genetics::GeneReading> readings;
+  // Made from the readings kept with the genome's genes (see SharedGene),
+  // which the cell does not copy. A gene exchange that leaves the regulation
+  // as it was changes only the swapped gene's protein, so the sums below are
+  // mended without going over the other genes.
   genetics::Regulation regulation;
   genetics::DevelopmentSums development;
+  // The targets the pattern value folds over all genes, so that mending it
+  // reads only the genes on one side of the swapped one.
+  std::int64_t folded_targets = 0;
   genome::Phenotype phenotype;
   // The part of the tick's protein survey that the food pool does not change:
   // mul_q(stability, expression) of the proteins that take food, each

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "tavimor/domain/genome.hpp"
-#include "tavimor/genetics/expression.hpp"
 #include "tavimor/world/cell_stage.hpp"
 #include "tavimor/world/dish_grid.hpp"
 #include "tavimor/world/wide_int.hpp"
@@ -82,9 +81,6 @@ struct Birth {
   genome::Genome genome;
   Vec2i parent_position;
   EntityId parent = 0;
-  // One per gene of `genome` when known at division (the genes it shares
-  // with the parent read as the parent's do); empty to read every gene.
-  std::vector<genetics::GeneReading> readings;
 };
 
 // Filled by the per-cell update and acted on once every cell has moved.
@@ -103,7 +99,7 @@ void update_cell(CellWorld& world, const TickValues& values, TickIndexes& indexe
                  TickOutcome& outcome, std::size_t listed);
 void dawn_check(CellWorld& world, const TickValues& values, const TickOutcome& outcome);
 void remove_dead(CellWorld& world, const TickOutcome& outcome);
-// Moves each birth's genome and readings into the world.
+// Moves each birth's genome into the world.
 void create_newborns(CellWorld& world, TickOutcome& outcome, std::uint64_t tick);
 void record_births(CellWorld& world, const TickOutcome& outcome, std::uint64_t tick);
 void cap_population(CellWorld& world);
