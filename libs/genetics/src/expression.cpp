@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <numeric>
 
 #include "bytes.hpp"
 #include "tavimor/domain/hash.hpp"
@@ -240,26 +241,20 @@ std::uint32_t pattern_of(const genome::Genome& genome) {
 // needed.
 std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
                                     const GeneReading& outgoing, std::uint32_t pattern,
-                                    std::size_t targets) {
+                                    std::span<const std::uint8_t> targets_by_gene) {
   const genome::GenomeGenes genes = genome::genome_genes(genome);
-  genome::GenomeGenes::Iterator at = genes.at(k);
+  const genome::GenomeGenes::Iterator at = genes.at(k);
   const GeneReading& incoming = reading_of(*at);
-  const bool rescaled = folded_targets(outgoing) != folded_targets(incoming);
   std::uint32_t before = 0;
-  std::size_t targets_after = 0;
-  if (rescaled || k < genome::gene_count(genome) / 2) {
-    std::size_t targets_before = folded_targets(incoming);
-    for (auto gene = genes.begin(); gene != at; ++gene) {
-      const GeneReading& r = reading_of(*gene);
-      if (rescaled) before = fold_reading(before, r);
-      targets_before += folded_targets(r);
-    }
-    targets_after = targets - targets_before;
-  } else {
-    for (auto gene = ++at; gene != genes.end(); ++gene) {
-      targets_after += folded_targets(reading_of(*gene));
-    }
+  if (folded_targets(outgoing) != folded_targets(incoming)) {
+    for (auto gene = genes.begin(); gene != at; ++gene)
+      before = fold_reading(before, reading_of(*gene));
   }
+  // Summed from the kept counts: each gene read would be a load from a gene
+  // object of its own.
+  const std::size_t targets_after =
+      std::accumulate(targets_by_gene.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                      targets_by_gene.end(), std::size_t{0});
   return pattern + (fold_reading(before, incoming) - fold_reading(before, outgoing)) *
                        power_of_31(targets_after);
 }

@@ -419,8 +419,10 @@ TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
         k, std::make_shared<const SharedGene>(
                random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32())));
     const GeneReading& incoming = reading_at(g, k);
-    std::size_t targets = 0;
-    for (const SharedGene& gene : genome_genes(g)) targets += folded_targets(reading_of(gene));
+    std::vector<std::uint8_t> targets;
+    for (const SharedGene& gene : genome_genes(g)) {
+      targets.push_back(static_cast<std::uint8_t>(folded_targets(reading_of(gene))));
+    }
     EXPECT_EQ(pattern_after_replace(g, k, outgoing, pattern, targets), pattern_of(g)) << round;
     Regulation after = before;
     after.add(outgoing, -1);

@@ -68,7 +68,6 @@ void tally_reading(ExpressedGenome& expressed, const genome::GeneReading& readin
   tally_protein(expressed,
                 reading.protein(genetics::regulated_expression(reading, expressed.regulation)),
                 reading.coding_length, times);
-  expressed.folded_targets += times * static_cast<std::int64_t>(genetics::folded_targets(reading));
 }
 
 // What the tick reads from the sums and the readings' pattern value.
@@ -92,9 +91,13 @@ void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::ui
   expressed.summed_pool.reset();
   expressed.expression_load = 0;
   expressed.edible_counts = {};
-  expressed.folded_targets = 0;
+  expressed.folded_targets.clear();
+  expressed.folded_targets.reserve(genome::gene_count(g));
   for (const genome::SharedGene& gene : genome::genome_genes(g)) {
-    tally_reading(expressed, genetics::reading_of(gene), 1);
+    const genome::GeneReading& reading = genetics::reading_of(gene);
+    tally_reading(expressed, reading, 1);
+    expressed.folded_targets.push_back(
+        static_cast<std::uint8_t>(genetics::folded_targets(reading)));
   }
   settle(expressed, revision, genetics::pattern_of(g));
 }
@@ -132,10 +135,11 @@ void replace_reading(ExpressedGenome& expressed, const genome::Genome& g, std::s
   // Then no other gene's expression changes.
   tally_reading(expressed, outgoing, -1);
   tally_reading(expressed, incoming, 1);
+  expressed.folded_targets[k] = static_cast<std::uint8_t>(genetics::folded_targets(incoming));
   settle(expressed, revision,
          genetics::pattern_after_replace(
              g, k, outgoing, static_cast<std::uint32_t>(expressed.phenotype.pattern_seed),
-             static_cast<std::size_t>(expressed.folded_targets)));
+             expressed.folded_targets));
 }
 
 ExpressedGenome& current_or_new_expression(CellWorld& world, std::size_t row) {

@@ -70,12 +70,12 @@ constexpr std::size_t folded_targets(const genome::GeneReading& reading) {
 
 // The pattern value of `genome`, whose gene k took the place of a gene that
 // read as `outgoing`, from the pattern value `pattern` it had before and the
-// folded targets of all its genes as it is now, without folding every gene
-// again: only the genes on the shorter side of k are read, or those before
-// it when the number of targets changed.
+// folded targets of each of its genes (`targets_by_gene`, in genome order),
+// without folding every gene again: no other gene is read, unless the number
+// of targets changed, and then only those before k.
 std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
                                     const genome::GeneReading& outgoing, std::uint32_t pattern,
-                                    std::size_t targets);
+                                    std::span<const std::uint8_t> targets_by_gene);
 
 // Development kept as plain sums, for proteins from readings: their doses lie
 // in 0..Q_ONE, so each accumulator that develop clamps at every step is its

@@ -145,9 +145,9 @@ struct ExpressedGenome {
   // mended without going over the other genes.
   genetics::Regulation regulation;
   genetics::DevelopmentSums development;
-  // The targets the pattern value folds over all genes, so that mending it
-  // reads only the genes on one side of the swapped one.
-  std::int64_t folded_targets = 0;
+  // The targets the pattern value folds, per gene in genome order, so that
+  // mending it after a swap reads no other gene.
+  std::vector<std::uint8_t> folded_targets;
   genome::Phenotype phenotype;
   // The part of the tick's protein survey that the food pool does not change:
   // mul_q(stability, expression) of the proteins that take food, each
