@@ -63,11 +63,13 @@ void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t c
   expressed.expression_load += times * p.expression * static_cast<std::int64_t>(coding_length);
 }
 
-void tally_reading(ExpressedGenome& expressed, const genome::GeneReading& reading,
-                   std::int64_t times) {
-  tally_protein(expressed,
-                reading.protein(genetics::regulated_expression(reading, expressed.regulation)),
-                reading.coding_length, times);
+// The protein of the reading at the kept regulation, added to the sums (or
+// taken out).
+Protein tally_reading(ExpressedGenome& expressed, const genome::GeneReading& reading,
+                      std::int64_t times) {
+  const Protein p = reading.protein(genetics::regulated_expression(reading, expressed.regulation));
+  tally_protein(expressed, p, reading.coding_length, times);
+  return p;
 }
 
 // What the tick reads from the sums and the readings' pattern value.
@@ -82,8 +84,9 @@ void settle(ExpressedGenome& expressed, std::uint64_t revision, std::uint32_t pa
   }
 }
 
-// Each protein is made from its gene's reading and added to the sums, and
-// not kept.
+// Each protein is made from its gene's reading, added to the sums and folded
+// into the pattern value, and not kept: one pass over the gene objects, which
+// lie apart in memory, after the one that sums the regulation.
 void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::uint64_t revision) {
   expressed.regulation = genetics::regulation_of(g);
   expressed.development = {};
@@ -93,13 +96,14 @@ void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::ui
   expressed.edible_counts = {};
   expressed.folded_targets.clear();
   expressed.folded_targets.reserve(genome::gene_count(g));
+  std::uint32_t pattern = 0;
   for (const genome::SharedGene& gene : genome::genome_genes(g)) {
     const genome::GeneReading& reading = genetics::reading_of(gene);
-    tally_reading(expressed, reading, 1);
+    pattern = genetics::fold_pattern(pattern, tally_reading(expressed, reading, 1));
     expressed.folded_targets.push_back(
         static_cast<std::uint8_t>(genetics::folded_targets(reading)));
   }
-  settle(expressed, revision, genetics::pattern_of(g));
+  settle(expressed, revision, pattern);
 }
 
 }  // namespace
