@@ -47,22 +47,18 @@ void rank_groups(std::span<const CellCold> cold, const DishGrid& crowd,
 // The list holding gene k in genome order and the gene's index in it; with
 // the single chromosome this world builds, that is index k of the first.
 template <typename GenomeRef>
-auto gene_place(GenomeRef& holder, std::size_t k) {
-  for (auto& set : holder.chromosome_sets) {
-    for (auto& chromosome : set) {
-      if (k < chromosome.genes.size()) return std::pair(&chromosome.genes, k);
-      k -= chromosome.genes.size();
-    }
-  }
-  invariant_failed("gene index drawn below the gene count", __FILE__, __LINE__);
+auto gene_list_at(GenomeRef& holder, std::size_t k) {
+  const std::optional<genome::GenePlace> place = genome::gene_place(holder, k);
+  if (!place) invariant_failed("gene index drawn below the gene count", __FILE__, __LINE__);
+  return std::pair(&holder.chromosome_sets[place->set][place->chromosome].genes, place->gene);
 }
 
 // Whether gene k of the two genomes is equal: most often the very same gene,
 // shared since a division or an earlier swap, which equals itself without a
 // look at its bases.
 bool same_gene(const genome::Genome& a, const genome::Genome& b, std::size_t k) {
-  const auto [a_genes, a_at] = gene_place(a, k);
-  const auto [b_genes, b_at] = gene_place(b, k);
+  const auto [a_genes, a_at] = gene_list_at(a, k);
+  const auto [b_genes, b_at] = gene_list_at(b, k);
   const genome::GeneList::Shared& a_gene = a_genes->shared(a_at);
   const genome::GeneList::Shared& b_gene = b_genes->shared(b_at);
   return a_gene == b_gene || *a_gene == *b_gene;
@@ -70,8 +66,8 @@ bool same_gene(const genome::Genome& a, const genome::Genome& b, std::size_t k) 
 
 // Each genome takes the other's gene k itself: genes are shared, not copied.
 void swap_gene(genome::Genome& a, genome::Genome& b, std::size_t k) {
-  const auto [a_genes, a_at] = gene_place(a, k);
-  const auto [b_genes, b_at] = gene_place(b, k);
+  const auto [a_genes, a_at] = gene_list_at(a, k);
+  const auto [b_genes, b_at] = gene_list_at(b, k);
   genome::GeneList::Shared gene = a_genes->shared(a_at);
   a_genes->put(a_at, b_genes->shared(b_at));
   b_genes->put(b_at, std::move(gene));

@@ -1,8 +1,9 @@
 #pragma once
 // The value types of the genetics: genomes of nucleotide bases, the proteins
 // their genes translate into and the readings kept with the genes, the
-// phenotype those proteins develop into, and the records of mutation. Values: a copied genome
-// compares and reads as its own, though its genes are shared (see GeneList).
+// phenotype those proteins develop into, and the records of mutation.
+// Values: a copied genome compares and reads as its own, though its genes
+// are shared (see GeneList).
 
 #include <algorithm>
 #include <array>
@@ -342,6 +343,26 @@ struct PendingBaseEvent {
   friend bool operator==(const PendingBaseEvent&, const PendingBaseEvent&) = default;
 };
 
+// Where gene k in genome order lies: its set, its chromosome there and its
+// place in that chromosome; found by the chromosomes' sizes, without passing
+// over the genes before it. Nothing when the genome has no gene k.
+struct GenePlace {
+  std::size_t set = 0;
+  std::size_t chromosome = 0;
+  std::size_t gene = 0;
+};
+inline std::optional<GenePlace> gene_place(const Genome& genome, std::size_t k) {
+  const auto& sets = genome.chromosome_sets;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    for (std::size_t c = 0; c < sets[s].size(); ++c) {
+      const std::size_t size = sets[s][c].genes.size();
+      if (k < size) return GenePlace{s, c, k};
+      k -= size;
+    }
+  }
+  return std::nullopt;
+}
+
 // The genes of a genome in genome order: sets, then chromosomes, then genes,
 // each as the genome shares it, with its reading.
 class GenomeGenes {
@@ -406,18 +427,10 @@ class GenomeGenes {
   explicit GenomeGenes(const Genome& genome) : genome_(&genome) {}
   [[nodiscard]] Iterator begin() const { return {genome_, 0, 0, 0}; }
   [[nodiscard]] Iterator end() const { return {genome_, genome_->chromosome_sets.size(), 0, 0}; }
-  // Gene k (the end past the last gene), found by the chromosomes' sizes
-  // without passing over the genes before it.
+  // Gene k (the end past the last gene), found by its place.
   [[nodiscard]] Iterator at(std::size_t k) const {
-    const auto& sets = genome_->chromosome_sets;
-    for (std::size_t s = 0; s < sets.size(); ++s) {
-      for (std::size_t c = 0; c < sets[s].size(); ++c) {
-        const std::size_t size = sets[s][c].genes.size();
-        if (k < size) return {genome_, s, c, k};
-        k -= size;
-      }
-    }
-    return end();
+    const std::optional<GenePlace> place = gene_place(*genome_, k);
+    return place ? Iterator{genome_, place->set, place->chromosome, place->gene} : end();
   }
 
  private:
