@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <istream>
 #include <limits>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -211,8 +210,7 @@ class GenePool {
     const auto id = f.member("id").integer<std::uint64_t>();
     auto [at, fresh] = genes_.try_emplace(std::to_string(id) + ':' + promoter + ':' + coding);
     if (fresh) {
-      at->second = std::make_shared<const genome::SharedGene>(
-          genome::Gene{bases_of(promoter), bases_of(coding), id});
+      at->second = genome::share_gene(genome::Gene{bases_of(promoter), bases_of(coding), id});
     }
     return at->second;
   }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
@@ -57,8 +56,8 @@ TEST(Genome, CopiesAreIndependentValues) {
   original.chromosome_sets = {{Chromosome{{Gene{{Base::C}, {Base::A, Base::U, Base::G}, 1}}}}};
   Genome copy = original;
   EXPECT_EQ(copy, original);
-  copy.chromosome_sets[0][0].genes.put(
-      0, std::make_shared<const SharedGene>(Gene{{Base::C}, {Base::G, Base::U, Base::G}, 1}));
+  copy.chromosome_sets[0][0].genes.put(0,
+                                       share_gene(Gene{{Base::C}, {Base::G, Base::U, Base::G}, 1}));
   EXPECT_EQ(original.chromosome_sets[0][0].genes[0].coding[0], Base::A);
   EXPECT_NE(copy, original);
 }

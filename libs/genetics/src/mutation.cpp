@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <utility>
 
 #include "base_screen.hpp"
@@ -20,7 +19,6 @@ using genome::MutationEffect;
 using genome::MutationKind;
 using genome::Protein;
 using genome::Sequence;
-using genome::SharedGene;
 using rng::Pcg32;
 using rng::StreamKey;
 
@@ -163,7 +161,7 @@ GenomeMutation mutate(const genome::Genome& genome, const StreamKey& key) {
         const bool promoter_changed = !promoter.events.empty() && promoter.bases != old.promoter;
         genome::GeneList::Shared now =
             coding_changed || promoter_changed
-                ? std::make_shared<const SharedGene>(
+                ? genome::share_gene(
                       Gene{std::move(promoter.bases), std::move(coding.bases), old.id})
                 : genes.shared(g);
 
@@ -185,7 +183,7 @@ GenomeMutation mutate(const genome::Genome& genome, const StreamKey& key) {
         if (draw_stream(key, gene_key.k3, INVERSION_DRAW, draw_key).below(1000) < 2) {
           const Protein before = translate(*now);
           Sequence original = now->coding;
-          now = std::make_shared<const SharedGene>(
+          now = genome::share_gene(
               Gene{now->promoter, Sequence(original.rbegin(), original.rend()), old.id});
           result.events.push_back({std::move(original), now->coding, old.id, draw_key, 0,
                                    judge(before, translate(*now)), MutationKind::Inversion});

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -416,8 +415,7 @@ TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
     // Half the time the same gene id, as between relatives.
     Genome g = before_genome;
     g.chromosome_sets[0][0].genes.put(
-        k, std::make_shared<const SharedGene>(
-               random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32())));
+        k, share_gene(random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32())));
     const GeneReading& incoming = reading_at(g, k);
     std::vector<std::uint8_t> targets;
     for (const SharedGene& gene : genome_genes(g)) {

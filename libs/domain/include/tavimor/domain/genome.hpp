@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -185,17 +185,20 @@ struct GeneReading {
   friend constexpr bool operator==(const GeneReading&, const GeneReading&) = default;
 };
 
+class GeneHandle;
+inline GeneHandle share_gene(Gene gene);
+
 // A gene as the genomes that carry it hold it: the gene, and its reading once
 // it has been read. A gene never changes, so neither does its reading, and one
 // reading serves every genome holding the gene, however many cells carry it.
 // The reading is derived: shared genes compare as their genes, and a copy
 // taken out is a plain Gene. The object itself is never copied, so the reading
-// can never sit beside a gene edited after it was read.
+// can never sit beside a gene edited after it was read. It is made only by
+// share_gene and lives as long as a GeneHandle holds it.
 class SharedGene : public Gene {
  public:
   using Reader = GeneReading (*)(const Gene&);
 
-  explicit SharedGene(Gene gene) : Gene(std::move(gene)) {}
   SharedGene(const SharedGene&) = delete;
   SharedGene& operator=(const SharedGene&) = delete;
   SharedGene(SharedGene&&) = delete;
@@ -209,8 +212,60 @@ class SharedGene : public Gene {
   }
 
  private:
+  friend class GeneHandle;
+  friend GeneHandle share_gene(Gene gene);
+  explicit SharedGene(Gene gene) : Gene(std::move(gene)) {}
+
   mutable std::optional<GeneReading> reading_;
+  // The handles holding this gene. The count is kept in the gene rather than
+  // in a block beside it so that a handle is one pointer: a cell holds
+  // hundreds of gene slots and the population far fewer genes. It is atomic
+  // because scripts in the engine can reach a world from another thread, and
+  // a count torn there would free a gene still held.
+  mutable std::atomic<std::uint32_t> holders_{1};
 };
+
+// Holds a shared gene, one pointer wide: copies hold the same gene, the last
+// handle let go frees it, and handles compare by which gene they hold.
+class GeneHandle {
+ public:
+  GeneHandle() = default;
+  GeneHandle(const GeneHandle& other) : gene_(other.gene_) {
+    // A new holder needs no order with anything: it already sees the gene
+    // through the handle it copies.
+    if (gene_ != nullptr) gene_->holders_.fetch_add(1, std::memory_order_relaxed);
+  }
+  GeneHandle(GeneHandle&& other) noexcept : gene_(std::exchange(other.gene_, nullptr)) {}
+  GeneHandle& operator=(GeneHandle other) noexcept {
+    std::swap(gene_, other.gene_);
+    return *this;
+  }
+  ~GeneHandle() { release(); }
+
+  friend GeneHandle share_gene(Gene gene);
+
+  const SharedGene& operator*() const { return *gene_; }
+  const SharedGene* operator->() const { return gene_; }
+  [[nodiscard]] const SharedGene* get() const { return gene_; }
+
+  friend bool operator==(const GeneHandle& a, const GeneHandle& b) { return a.gene_ == b.gene_; }
+
+ private:
+  explicit GeneHandle(const SharedGene* gene) : gene_(gene) {}
+
+  // The last holder frees the gene, after every other holder's use of it
+  // (the release half) and seeing all of them (the acquire half).
+  void release() {
+    if (gene_ != nullptr && gene_->holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      delete gene_;
+    }
+  }
+
+  const SharedGene* gene_ = nullptr;
+};
+
+// A new gene, held by the one handle returned.
+inline GeneHandle share_gene(Gene gene) { return GeneHandle(new SharedGene(std::move(gene))); }
 
 // The genes of a chromosome, read and compared as values. A gene never
 // changes once made, so genomes share them: a child's copy of a gene its
@@ -220,7 +275,7 @@ class SharedGene : public Gene {
 // is changed by putting another in its place.
 class GeneList {
  public:
-  using Shared = std::shared_ptr<const SharedGene>;
+  using Shared = GeneHandle;
 
   class Iterator {
    public:
@@ -263,9 +318,7 @@ class GeneList {
 
   void reserve(std::size_t n) { genes_.reserve(n); }
   void clear() { genes_.clear(); }
-  void push_back(Gene gene) {
-    genes_.push_back(std::make_shared<const SharedGene>(std::move(gene)));
-  }
+  void push_back(Gene gene) { genes_.push_back(share_gene(std::move(gene))); }
   void push_back(Shared gene) { genes_.push_back(std::move(gene)); }
   void put(std::size_t k, Shared gene) { genes_[k] = std::move(gene); }
 
