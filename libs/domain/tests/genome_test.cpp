@@ -82,7 +82,7 @@ std::size_t reads = 0;
 GeneReading counted_read(const Gene& g) {
   ++reads;
   GeneReading reading;
-  reading.gene_id = g.id;
+  reading.motif = static_cast<std::uint16_t>(g.id);
   return reading;
 }
 
@@ -97,7 +97,7 @@ TEST(SharedGene, OneReadingServesEveryGenomeHoldingTheGene) {
   for (const Genome* g : {&first, &second}) {
     for (const SharedGene& gene : genome_genes(*g)) {
       const GeneReading& reading = gene.reading(counted_read);
-      EXPECT_EQ(reading.gene_id, gene.id);
+      EXPECT_EQ(reading.motif, gene.id);
       kept.push_back(&reading);
     }
   }

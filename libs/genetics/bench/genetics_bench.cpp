@@ -158,7 +158,7 @@ genetics::DevelopmentSums sums_of(const Genome& g, const genetics::Regulation& r
   genetics::DevelopmentSums sums;
   for (const genome::SharedGene& gene : genome::genome_genes(g)) {
     const genome::GeneReading& r = genetics::reading_of(gene);
-    sums.add(r.protein(genetics::regulated_expression(r, regulation)));
+    sums.add(r.protein(gene.id, genetics::regulated_expression(r, regulation)));
   }
   return sums;
 }
@@ -180,6 +180,8 @@ void BM_MendOneReading(benchmark::State& state) {
   const Genome g = lengthened_genome(static_cast<std::size_t>(state.range(0)));
   const genetics::Regulation regulation = genetics::regulation_of(g);
   genetics::DevelopmentSums sums = sums_of(g, regulation);
+  const std::uint64_t outgoing_id = genome::genome_genes(g).at(1)->id;
+  const std::uint64_t incoming_id = genome::genome_genes(g).at(2)->id;
   const genome::GeneReading& outgoing = genetics::reading_at(g, 1);
   const genome::GeneReading& incoming = genetics::reading_at(g, 2);
   for (auto _ : state) {
@@ -187,11 +189,13 @@ void BM_MendOneReading(benchmark::State& state) {
     after.add(outgoing, -1);
     after.add(incoming);
     benchmark::DoNotOptimize(after == regulation);
-    sums.add(outgoing.protein(genetics::regulated_expression(outgoing, regulation)), -1);
-    sums.add(incoming.protein(genetics::regulated_expression(incoming, regulation)));
+    sums.add(outgoing.protein(outgoing_id, genetics::regulated_expression(outgoing, regulation)),
+             -1);
+    sums.add(incoming.protein(incoming_id, genetics::regulated_expression(incoming, regulation)));
     benchmark::DoNotOptimize(sums.phenotype(genetics::pattern_of(g)));
-    sums.add(incoming.protein(genetics::regulated_expression(incoming, regulation)), -1);
-    sums.add(outgoing.protein(genetics::regulated_expression(outgoing, regulation)));
+    sums.add(incoming.protein(incoming_id, genetics::regulated_expression(incoming, regulation)),
+             -1);
+    sums.add(outgoing.protein(outgoing_id, genetics::regulated_expression(outgoing, regulation)));
   }
 }
 BENCHMARK(BM_MendOneReading)->Arg(20)->Arg(270);

@@ -133,8 +133,6 @@ std::int32_t base_expression(const genome::Sequence& promoter) {
 GeneReading read_gene(const genome::Gene& gene) {
   const Protein p = translate(gene);
   GeneReading reading;
-  reading.gene_id = p.gene_id;
-  reading.coding_length = static_cast<std::uint32_t>(gene.coding.size());
   // Translation clamps size and stability to 0..Q_ONE, as base_expression
   // does the expression.
   static_assert(q::Q_ONE <= std::numeric_limits<std::uint16_t>::max());
@@ -185,7 +183,7 @@ void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
   const Regulation regulation = regulation_of(genome);
   for (const genome::SharedGene& gene : genome::genome_genes(genome)) {
     const GeneReading& reading = reading_of(gene);
-    out.push_back(reading.protein(regulated_expression(reading, regulation)));
+    out.push_back(reading.protein(gene.id, regulated_expression(reading, regulation)));
   }
 }
 
@@ -207,8 +205,9 @@ std::uint32_t fold(std::uint32_t pattern, std::uint64_t gene_id, std::int32_t si
   return pattern;
 }
 
-std::uint32_t fold_reading(std::uint32_t pattern, const GeneReading& r) {
-  return r.truncated ? pattern : fold(pattern, r.gene_id, r.size, r.target_count);
+std::uint32_t fold_gene(std::uint32_t pattern, const genome::SharedGene& gene) {
+  const GeneReading& r = reading_of(gene);
+  return r.truncated ? pattern : fold(pattern, gene.id, r.size, r.target_count);
 }
 
 std::uint32_t power_of_31(std::size_t exponent) {
@@ -228,7 +227,7 @@ std::uint32_t fold_pattern(std::uint32_t pattern, const Protein& p) {
 std::uint32_t pattern_of(const genome::Genome& genome) {
   std::uint32_t pattern = 0;
   for (const genome::SharedGene& gene : genome::genome_genes(genome)) {
-    pattern = fold_reading(pattern, reading_of(gene));
+    pattern = fold_gene(pattern, gene);
   }
   return pattern;
 }
@@ -240,23 +239,21 @@ std::uint32_t pattern_of(const genome::Genome& genome) {
 // its number of targets rescales the readings before it, whose fold is then
 // needed.
 std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
-                                    const GeneReading& outgoing, std::uint32_t pattern,
+                                    const genome::SharedGene& outgoing, std::uint32_t pattern,
                                     std::span<const std::uint8_t> targets_by_gene) {
   const genome::GenomeGenes genes = genome::genome_genes(genome);
   const genome::GenomeGenes::Iterator at = genes.at(k);
-  const GeneReading& incoming = reading_of(*at);
   std::uint32_t before = 0;
-  if (folded_targets(outgoing) != folded_targets(incoming)) {
-    for (auto gene = genes.begin(); gene != at; ++gene)
-      before = fold_reading(before, reading_of(*gene));
+  if (folded_targets(reading_of(outgoing)) != folded_targets(reading_of(*at))) {
+    for (auto gene = genes.begin(); gene != at; ++gene) before = fold_gene(before, *gene);
   }
   // Summed from the kept counts: each gene read would be a load from a gene
   // object of its own.
   const std::size_t targets_after =
       std::accumulate(targets_by_gene.begin() + static_cast<std::ptrdiff_t>(k) + 1,
                       targets_by_gene.end(), std::size_t{0});
-  return pattern + (fold_reading(before, incoming) - fold_reading(before, outgoing)) *
-                       power_of_31(targets_after);
+  return pattern +
+         (fold_gene(before, *at) - fold_gene(before, outgoing)) * power_of_31(targets_after);
 }
 
 genome::Phenotype develop(std::span<const Protein> proteins) {

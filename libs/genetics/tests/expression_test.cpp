@@ -370,7 +370,7 @@ DevelopmentSums sums_of(const Genome& g) {
   DevelopmentSums sums;
   for (const SharedGene& gene : genome_genes(g)) {
     const GeneReading& r = reading_of(gene);
-    sums.add(r.protein(regulated_expression(r, regulation)));
+    sums.add(r.protein(gene.id, regulated_expression(r, regulation)));
   }
   return sums;
 }
@@ -410,26 +410,28 @@ TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
     const Regulation before = regulation_of(before_genome);
     DevelopmentSums sums = sums_of(before_genome);
     const std::size_t k = stream.below(static_cast<std::uint32_t>(genes.size()));
-    const GeneReading outgoing = reading_at(before_genome, k);
+    const SharedGene& outgoing_gene = *genome_genes(before_genome).at(k);
+    const GeneReading& outgoing = reading_of(outgoing_gene);
     const std::uint32_t pattern = pattern_of(before_genome);
     // Half the time the same gene id, as between relatives.
     Genome g = before_genome;
     g.chromosome_sets[0][0].genes.put(
         k, share_gene(random_gene(stream, stream.below(2) == 0 ? genes[k].id : stream.next_u32())));
-    const GeneReading& incoming = reading_at(g, k);
+    const SharedGene& incoming_gene = *genome_genes(g).at(k);
+    const GeneReading& incoming = reading_of(incoming_gene);
     std::vector<std::uint8_t> targets;
     for (const SharedGene& gene : genome_genes(g)) {
       targets.push_back(static_cast<std::uint8_t>(folded_targets(reading_of(gene))));
     }
-    EXPECT_EQ(pattern_after_replace(g, k, outgoing, pattern, targets), pattern_of(g)) << round;
+    EXPECT_EQ(pattern_after_replace(g, k, outgoing_gene, pattern, targets), pattern_of(g)) << round;
     Regulation after = before;
     after.add(outgoing, -1);
     after.add(incoming);
     ASSERT_EQ(after, regulation_of(g)) << round;
     if (!(after == before)) continue;
     ++mended;
-    sums.add(outgoing.protein(regulated_expression(outgoing, before)), -1);
-    sums.add(incoming.protein(regulated_expression(incoming, after)));
+    sums.add(outgoing.protein(outgoing_gene.id, regulated_expression(outgoing, before)), -1);
+    sums.add(incoming.protein(incoming_gene.id, regulated_expression(incoming, after)));
     EXPECT_EQ(sums, sums_of(g)) << round;
     EXPECT_EQ(sums.phenotype(pattern_of(g)), develop(express(g))) << round;
   }

@@ -63,12 +63,13 @@ void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t c
   expressed.expression_load += times * p.expression * static_cast<std::int64_t>(coding_length);
 }
 
-// The protein of the reading at the kept regulation, added to the sums (or
-// taken out).
-Protein tally_reading(ExpressedGenome& expressed, const genome::GeneReading& reading,
-                      std::int64_t times) {
-  const Protein p = reading.protein(genetics::regulated_expression(reading, expressed.regulation));
-  tally_protein(expressed, p, reading.coding_length, times);
+// The protein of the gene's reading at the kept regulation, added to the
+// sums (or taken out).
+Protein tally_gene(ExpressedGenome& expressed, const genome::SharedGene& gene, std::int64_t times) {
+  const genome::GeneReading& reading = genetics::reading_of(gene);
+  const Protein p =
+      reading.protein(gene.id, genetics::regulated_expression(reading, expressed.regulation));
+  tally_protein(expressed, p, static_cast<std::uint32_t>(gene.coding.size()), times);
   return p;
 }
 
@@ -98,10 +99,9 @@ void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::ui
   expressed.folded_targets.reserve(genome::gene_count(g));
   std::uint32_t pattern = 0;
   for (const genome::SharedGene& gene : genome::genome_genes(g)) {
-    const genome::GeneReading& reading = genetics::reading_of(gene);
-    pattern = genetics::fold_pattern(pattern, tally_reading(expressed, reading, 1));
+    pattern = genetics::fold_pattern(pattern, tally_gene(expressed, gene, 1));
     expressed.folded_targets.push_back(
-        static_cast<std::uint8_t>(genetics::folded_targets(reading)));
+        static_cast<std::uint8_t>(genetics::folded_targets(genetics::reading_of(gene))));
   }
   settle(expressed, revision, pattern);
 }
@@ -127,19 +127,20 @@ ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision
 }
 
 void replace_reading(ExpressedGenome& expressed, const genome::Genome& g, std::size_t k,
-                     const genome::GeneReading& outgoing, std::uint64_t revision) {
-  const genome::GeneReading& incoming = genetics::reading_at(g, k);
+                     const genome::SharedGene& outgoing, std::uint64_t revision) {
+  const genome::SharedGene& incoming = *genome::genome_genes(g).at(k);
   genetics::Regulation after = expressed.regulation;
-  after.add(outgoing, -1);
-  after.add(incoming);
+  after.add(genetics::reading_of(outgoing), -1);
+  after.add(genetics::reading_of(incoming));
   if (!(after == expressed.regulation)) {
     regulate_again(expressed, g, revision);
     return;
   }
   // Then no other gene's expression changes.
-  tally_reading(expressed, outgoing, -1);
-  tally_reading(expressed, incoming, 1);
-  expressed.folded_targets[k] = static_cast<std::uint8_t>(genetics::folded_targets(incoming));
+  tally_gene(expressed, outgoing, -1);
+  tally_gene(expressed, incoming, 1);
+  expressed.folded_targets[k] =
+      static_cast<std::uint8_t>(genetics::folded_targets(genetics::reading_of(incoming)));
   settle(expressed, revision,
          genetics::pattern_after_replace(
              g, k, outgoing, static_cast<std::uint32_t>(expressed.phenotype.pattern_seed),

@@ -19,10 +19,10 @@ constexpr KindSet kind_bit(std::uint8_t kind) { return static_cast<KindSet>(1u <
 // an exchange, was read once for all the genomes that hold it.
 ExpressedGenome expressed_genome(const genome::Genome& g, std::uint64_t revision);
 
-// `expressed`, made from `g` as it was before its gene k took the place of a
-// gene that read as `outgoing`, mended to `g` as it is.
+// `expressed`, made from `g` as it was before its gene k took the place of
+// the gene `outgoing`, mended to `g` as it is.
 void replace_reading(ExpressedGenome& expressed, const genome::Genome& g, std::size_t k,
-                     const genome::GeneReading& outgoing, std::uint64_t revision);
+                     const genome::SharedGene& outgoing, std::uint64_t revision);
 
 // The row's kept expression if it was made from its genome as it is now.
 inline ExpressedGenome* current_expression(CellWorld& world, std::size_t row) {

@@ -93,12 +93,12 @@ void maybe_swap_gene(CellWorld& world, std::uint64_t tick, std::size_t first, st
   const genome::Genome& first_genome = cells.genome(first);
   const genome::Genome& partner_genome = cells.genome(partner);
   if (first_expression != nullptr) {
-    replace_reading(*first_expression, first_genome, k, genetics::reading_at(partner_genome, k),
+    replace_reading(*first_expression, first_genome, k, *genome::genome_genes(partner_genome).at(k),
                     cells.genome_revision(first));
   }
   if (partner_expression != nullptr) {
-    replace_reading(*partner_expression, partner_genome, k, genetics::reading_at(first_genome, k),
-                    cells.genome_revision(partner));
+    replace_reading(*partner_expression, partner_genome, k,
+                    *genome::genome_genes(first_genome).at(k), cells.genome_revision(partner));
   }
 }
 

@@ -153,10 +153,9 @@ struct Protein {
 // expression and its binding site (0 for a truncated protein, which no
 // regulator reaches). It depends on nothing but the gene, so it is made once
 // per gene and kept with it (see SharedGene), packed: size, stability and
-// expression are Q values in 0..Q_ONE.
+// expression are Q values in 0..Q_ONE. What the gene itself says, its id and
+// its length, is read from the gene, not kept twice.
 struct GeneReading {
-  std::uint64_t gene_id = 0;
-  std::uint32_t coding_length = 0;
   std::uint16_t size = 0;
   std::uint16_t stability = 0;
   std::uint16_t base_expression = 0;
@@ -168,8 +167,8 @@ struct GeneReading {
   ProteinClass protein_class = ProteinClass::Structural;
   std::int8_t sign = 0;
 
-  // The protein at the given expression.
-  [[nodiscard]] constexpr Protein protein(std::int32_t expression) const {
+  // The protein of the gene with this id at the given expression.
+  [[nodiscard]] constexpr Protein protein(std::uint64_t gene_id, std::int32_t expression) const {
     Protein p;
     for (std::size_t t = 0; t < target_count; ++t) p.targets.push_back(targets[t]);
     p.gene_id = gene_id;
@@ -263,6 +262,8 @@ class GeneHandle {
 
   const SharedGene* gene_ = nullptr;
 };
+
+static_assert(sizeof(GeneHandle) == sizeof(void*));
 
 // A new gene, held by the one handle returned.
 inline GeneHandle share_gene(Gene gene) { return GeneHandle(new SharedGene(std::move(gene))); }

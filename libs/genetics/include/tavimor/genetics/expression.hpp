@@ -68,13 +68,13 @@ constexpr std::size_t folded_targets(const genome::GeneReading& reading) {
   return reading.truncated ? 0 : reading.target_count;
 }
 
-// The pattern value of `genome`, whose gene k took the place of a gene that
-// read as `outgoing`, from the pattern value `pattern` it had before and the
+// The pattern value of `genome`, whose gene k took the place of the gene
+// `outgoing`, from the pattern value `pattern` it had before and the
 // folded targets of each of its genes (`targets_by_gene`, in genome order),
 // without folding every gene again: no other gene is read, unless the number
 // of targets changed, and then only those before k.
 std::uint32_t pattern_after_replace(const genome::Genome& genome, std::size_t k,
-                                    const genome::GeneReading& outgoing, std::uint32_t pattern,
+                                    const genome::SharedGene& outgoing, std::uint32_t pattern,
                                     std::span<const std::uint8_t> targets_by_gene);
 
 // Development kept as plain sums, for proteins from readings: their doses lie
