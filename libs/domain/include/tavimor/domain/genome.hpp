@@ -218,9 +218,11 @@ class SharedGene : public Gene {
   mutable std::optional<GeneReading> reading_;
   // The handles holding this gene. The count is kept in the gene rather than
   // in a block beside it so that a handle is one pointer: a cell holds
-  // hundreds of gene slots and the population far fewer genes. It is atomic
-  // because scripts in the engine can reach a world from another thread, and
-  // a count torn there would free a gene still held.
+  // hundreds of gene slots and the population far fewer genes. It is atomic,
+  // as shared_ptr's count is, so a genome copied to another thread never frees
+  // a gene its original still holds; the reading, made on first use, still
+  // asks that the genomes holding a gene be expressed on one thread at a time
+  // (the engine's main thread runs every world).
   mutable std::atomic<std::uint32_t> holders_{1};
 };
 
