@@ -1,16 +1,16 @@
-# cmake -DOBJDUMP=tool -DLIBRARY=file -DFORMS=a;b;... -P CheckAvx2Forms.cmake
+# cmake -DOBJDUMP=tool -DLIBRARY=file -DFORMS=a;b;... [-DAVX512_FORMS=c;...] -P CheckAvx2Forms.cmake
 # Fails unless each named function of LIBRARY holds an instruction on a
-# 256-bit register: an AVX2 form that lost its target, or whose loop stopped
-# vectorising, still gives the same results, only slower, and no other test
-# would notice.
+# 256-bit register (FORMS) or on a 512-bit one (AVX512_FORMS): a vector form
+# that lost its target, or whose loop stopped vectorising, still gives the
+# same results, only slower, and no other test would notice.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -d -C --no-show-raw-insn ${LIBRARY}
                 OUTPUT_FILE ${LIBRARY}.disassembly RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} could not disassemble ${LIBRARY}")
 endif()
-# Only the lines that open a function or name a 256-bit register.
-file(STRINGS ${LIBRARY}.disassembly lines REGEX "^[0-9a-f]+ <|%ymm")
+# Only the lines that open a function or name a 256- or 512-bit register.
+file(STRINGS ${LIBRARY}.disassembly lines REGEX "^[0-9a-f]+ <|%[yz]mm")
 file(REMOVE ${LIBRARY}.disassembly)
 set(function "")
 set(wide "")
@@ -18,21 +18,24 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ <(.*)>:$")
     set(function "${CMAKE_MATCH_1}")
   elseif(NOT function STREQUAL "")
-    foreach(form IN LISTS FORMS)
+    foreach(form IN LISTS FORMS AVX512_FORMS)
       if(function MATCHES "::${form}\\(")
-        list(APPEND wide ${form})
+        if(form IN_LIST FORMS AND line MATCHES "%ymm")
+          list(APPEND wide ${form})
+        elseif(form IN_LIST AVX512_FORMS AND line MATCHES "%zmm")
+          list(APPEND wide ${form})
+        endif()
       endif()
     endforeach()
-    set(function "")  # one such line is enough
   endif()
 endforeach()
 set(narrow "")
-foreach(form IN LISTS FORMS)
+foreach(form IN LISTS FORMS AVX512_FORMS)
   if(NOT form IN_LIST wide)
     list(APPEND narrow ${form})
   endif()
 endforeach()
 if(narrow)
-  message(FATAL_ERROR "no 256-bit register in ${narrow} (${LIBRARY})")
+  message(FATAL_ERROR "no register of its width in ${narrow} (${LIBRARY})")
 endif()
-message(STATUS "256-bit registers in each of ${FORMS}")
+message(STATUS "256-bit registers in each of ${FORMS}; 512-bit in each of ${AVX512_FORMS}")

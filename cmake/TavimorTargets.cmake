@@ -58,20 +58,22 @@ function(tavimor_tests)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# tavimor_avx2_check(LIBRARY target FORMS name ...) registers a test that the
-# named AVX2 forms in the library run on 256-bit registers
+# tavimor_avx2_check(LIBRARY target FORMS name ... [AVX512_FORMS name ...])
+# registers a test that the named AVX2 forms in the library run on 256-bit
+# registers and the AVX-512 ones on 512-bit registers
 # (cmake/CheckAvx2Forms.cmake). Only x86-64 builds have the forms, and only
 # Release builds vectorise them: at -O2 (RelWithDebInfo, the sanitizer
 # builds) gcc leaves these loops scalar in every form.
 function(tavimor_avx2_check)
-  cmake_parse_arguments(C "" "LIBRARY" "FORMS" ${ARGN})
+  cmake_parse_arguments(C "" "LIBRARY" "FORMS;AVX512_FORMS" ${ARGN})
   if(NOT TAVIMOR_BUILD_TESTS OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$"
      OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
     return()
   endif()
   add_test(NAME ${C_LIBRARY}_avx2_forms
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:${C_LIBRARY}>
-            "-DFORMS=${C_FORMS}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckAvx2Forms.cmake)
+            "-DFORMS=${C_FORMS}" "-DAVX512_FORMS=${C_AVX512_FORMS}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckAvx2Forms.cmake)
 endfunction()
 
 function(tavimor_benchmark)

@@ -226,8 +226,12 @@ void BM_ScreenCodingSequence(benchmark::State& state, std::string_view form) {
     if (!cpu::avx2_available()) return state.SkipWithError("no AVX2 here");
     flag = genetics::screen::flag_candidates_avx2;
   }
+  if (form == "avx512") {
+    if (!cpu::avx512_available()) return state.SkipWithError("no AVX-512 here");
+    flag = genetics::screen::flag_candidates_avx512;
+  }
 #else
-  if (form == "avx2") return state.SkipWithError("no AVX2 form on this architecture");
+  if (form != "portable") return state.SkipWithError("no vector form on this architecture");
 #endif
   genetics::screen::Flags flags;
   genetics::screen::DrawMixes mixes{SEED, 1};
@@ -240,6 +244,7 @@ void BM_ScreenCodingSequence(benchmark::State& state, std::string_view form) {
 }
 BENCHMARK_CAPTURE(BM_ScreenCodingSequence, portable, "portable");
 BENCHMARK_CAPTURE(BM_ScreenCodingSequence, avx2, "avx2");
+BENCHMARK_CAPTURE(BM_ScreenCodingSequence, avx512, "avx512");
 
 void BM_GeneticDistance(benchmark::State& state) {
   const Genome& g = genesis();

@@ -44,12 +44,18 @@ bool flag_candidates_portable(std::uint64_t k3, std::size_t start, std::size_t c
                                                   Flags& flags) {
   return flag_batch(k3, start, count, mixes, flags);
 }
+
+[[gnu::target("avx512f,avx512dq,avx512vl")]] bool flag_candidates_avx512(
+    std::uint64_t k3, std::size_t start, std::size_t count, const DrawMixes& mixes,
+    Flags& flags) {
+  return flag_batch(k3, start, count, mixes, flags);
+}
 #endif
 
 bool flag_candidates(std::uint64_t k3, std::size_t start, std::size_t count, const DrawMixes& mixes,
                      Flags& flags) {
-  return TAVIMOR_CHOSEN_FORM(flag_candidates_portable, flag_candidates_avx2)(k3, start, count,
-                                                                             mixes, flags);
+  return TAVIMOR_CHOSEN_WIDE_FORM(flag_candidates_portable, flag_candidates_avx2,
+                                  flag_candidates_avx512)(k3, start, count, mixes, flags);
 }
 
 }  // namespace tavimor::genetics::screen

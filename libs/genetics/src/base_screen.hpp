@@ -43,6 +43,10 @@ using Form = decltype(&flag_candidates_portable);
 // Four bases per instruction; call only where cpu::avx2_available().
 bool flag_candidates_avx2(std::uint64_t k3, std::size_t start, std::size_t count,
                           const DrawMixes& mixes, Flags& flags);
+// Eight bases per instruction, each 64-bit product one instruction where
+// AVX2 takes several; call only where cpu::avx512_available().
+bool flag_candidates_avx512(std::uint64_t k3, std::size_t start, std::size_t count,
+                            const DrawMixes& mixes, Flags& flags);
 #endif
 
 }  // namespace tavimor::genetics::screen

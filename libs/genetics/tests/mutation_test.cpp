@@ -364,6 +364,7 @@ std::vector<screen::Form> screen_forms() {
   std::vector<screen::Form> forms = {screen::flag_candidates_portable, screen::flag_candidates};
 #ifdef TAVIMOR_AVX2_FORMS
   if (tavimor::cpu::avx2_available()) forms.push_back(screen::flag_candidates_avx2);
+  if (tavimor::cpu::avx512_available()) forms.push_back(screen::flag_candidates_avx512);
 #endif
   return forms;
 }
