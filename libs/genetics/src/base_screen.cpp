@@ -45,9 +45,10 @@ bool flag_candidates_portable(std::uint64_t k3, std::size_t start, std::size_t c
   return flag_batch(k3, start, count, mixes, flags);
 }
 
+// AVX-512 multiplies 64-bit lanes in one instruction, where AVX2 builds
+// each product from three 32-bit ones.
 [[gnu::target("avx512f,avx512dq,avx512vl")]] bool flag_candidates_avx512(
-    std::uint64_t k3, std::size_t start, std::size_t count, const DrawMixes& mixes,
-    Flags& flags) {
+    std::uint64_t k3, std::size_t start, std::size_t count, const DrawMixes& mixes, Flags& flags) {
   return flag_batch(k3, start, count, mixes, flags);
 }
 #endif
