@@ -34,6 +34,27 @@ struct PendingTemporary {
 };
 std::array<PendingTemporary, 8> pending;
 
+constexpr std::array<int, 4> FATAL_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// Holds the fatal signals back while a temporary takes its name and the
+// handler learns it: one arriving between the two would end the run with the
+// name left behind. Held back, it arrives once the handler can remove it.
+class FatalSignalsHeld {
+ public:
+  FatalSignalsHeld() {
+    sigset_t fatal{};
+    sigemptyset(&fatal);
+    for (const int signal_number : FATAL_SIGNALS) sigaddset(&fatal, signal_number);
+    ::sigprocmask(SIG_BLOCK, &fatal, &before_);
+  }
+  FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+  FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+  ~FatalSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_{};
+};
+
 extern "C" void remove_pending_and_reraise(int signal_number) {
   for (const PendingTemporary& temporary : pending) {
     if (temporary.folder >= 0) ::unlinkat(temporary.folder, temporary.name.data(), 0);
@@ -54,7 +75,7 @@ void remove_pending_on_fatal_signals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (const int signal_number : FATAL_SIGNALS) {
     struct sigaction current {};
     if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
       continue;
@@ -207,6 +228,7 @@ std::optional<std::string> ReplacedFile::open(const OutputTarget& target) {
     fd_ = -1;
   }
   if (fd_ < 0) {
+    const FatalSignalsHeld held;
     if (auto problem = take_fresh_name([&](const std::string& name) {
           fd_ = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
           return fd_ >= 0;
@@ -263,6 +285,7 @@ std::string ReplacedFile::temporary_shown() const {
 // target, which the rename then moves over it.
 std::optional<std::string> ReplacedFile::name_temporary() {
   const std::string self = proc_path(fd_);
+  const FatalSignalsHeld held;
   if (auto problem = take_fresh_name([&](const std::string& name) {
         return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
       })) {
