@@ -157,8 +157,7 @@ Genome lengthened_genome(std::size_t count) {
 genetics::DevelopmentSums sums_of(const Genome& g, const genetics::Regulation& regulation) {
   genetics::DevelopmentSums sums;
   for (const genome::SharedGene& gene : genome::genome_genes(g)) {
-    const genome::GeneReading& r = genetics::reading_of(gene);
-    sums.add(r.protein(gene.id, genetics::regulated_expression(r, regulation)));
+    sums.add(genetics::regulated_protein(gene, regulation));
   }
   return sums;
 }
@@ -180,22 +179,18 @@ void BM_MendOneReading(benchmark::State& state) {
   const Genome g = lengthened_genome(static_cast<std::size_t>(state.range(0)));
   const genetics::Regulation regulation = genetics::regulation_of(g);
   genetics::DevelopmentSums sums = sums_of(g, regulation);
-  const std::uint64_t outgoing_id = genome::genome_genes(g).at(1)->id;
-  const std::uint64_t incoming_id = genome::genome_genes(g).at(2)->id;
-  const genome::GeneReading& outgoing = genetics::reading_at(g, 1);
-  const genome::GeneReading& incoming = genetics::reading_at(g, 2);
+  const genome::SharedGene& outgoing = *genome::genome_genes(g).at(1);
+  const genome::SharedGene& incoming = *genome::genome_genes(g).at(2);
   for (auto _ : state) {
     genetics::Regulation after = regulation;
-    after.add(outgoing, -1);
-    after.add(incoming);
+    after.add(genetics::reading_of(outgoing), -1);
+    after.add(genetics::reading_of(incoming));
     benchmark::DoNotOptimize(after == regulation);
-    sums.add(outgoing.protein(outgoing_id, genetics::regulated_expression(outgoing, regulation)),
-             -1);
-    sums.add(incoming.protein(incoming_id, genetics::regulated_expression(incoming, regulation)));
+    sums.add(genetics::regulated_protein(outgoing, regulation), -1);
+    sums.add(genetics::regulated_protein(incoming, regulation));
     benchmark::DoNotOptimize(sums.phenotype(genetics::pattern_of(g)));
-    sums.add(incoming.protein(incoming_id, genetics::regulated_expression(incoming, regulation)),
-             -1);
-    sums.add(outgoing.protein(outgoing_id, genetics::regulated_expression(outgoing, regulation)));
+    sums.add(genetics::regulated_protein(incoming, regulation), -1);
+    sums.add(genetics::regulated_protein(outgoing, regulation));
   }
 }
 BENCHMARK(BM_MendOneReading)->Arg(20)->Arg(270);

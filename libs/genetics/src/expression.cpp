@@ -182,8 +182,7 @@ void express_into(const genome::Genome& genome, std::vector<Protein>& out) {
   out.reserve(genome::gene_count(genome));
   const Regulation regulation = regulation_of(genome);
   for (const genome::SharedGene& gene : genome::genome_genes(genome)) {
-    const GeneReading& reading = reading_of(gene);
-    out.push_back(reading.protein(gene.id, regulated_expression(reading, regulation)));
+    out.push_back(regulated_protein(gene, regulation));
   }
 }
 

@@ -25,7 +25,7 @@ using tavimor::genetics::pattern_of;
 using tavimor::genetics::read_gene;
 using tavimor::genetics::reading_at;
 using tavimor::genetics::reading_of;
-using tavimor::genetics::regulated_expression;
+using tavimor::genetics::regulated_protein;
 using tavimor::genetics::Regulation;
 using tavimor::genetics::regulation_of;
 using tavimor::genetics::translate;
@@ -368,10 +368,7 @@ TEST(Develop, OfExpressedGenome) {
 DevelopmentSums sums_of(const Genome& g) {
   const Regulation regulation = regulation_of(g);
   DevelopmentSums sums;
-  for (const SharedGene& gene : genome_genes(g)) {
-    const GeneReading& r = reading_of(gene);
-    sums.add(r.protein(gene.id, regulated_expression(r, regulation)));
-  }
+  for (const SharedGene& gene : genome_genes(g)) sums.add(regulated_protein(gene, regulation));
   return sums;
 }
 
@@ -430,8 +427,8 @@ TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
     ASSERT_EQ(after, regulation_of(g)) << round;
     if (!(after == before)) continue;
     ++mended;
-    sums.add(outgoing.protein(outgoing_gene.id, regulated_expression(outgoing, before)), -1);
-    sums.add(incoming.protein(incoming_gene.id, regulated_expression(incoming, after)));
+    sums.add(regulated_protein(outgoing_gene, before), -1);
+    sums.add(regulated_protein(incoming_gene, after));
     EXPECT_EQ(sums, sums_of(g)) << round;
     EXPECT_EQ(sums.phenotype(pattern_of(g)), develop(express(g))) << round;
   }

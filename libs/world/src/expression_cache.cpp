@@ -66,9 +66,7 @@ void tally_protein(ExpressedGenome& expressed, const Protein& p, std::uint32_t c
 // The protein of the gene's reading at the kept regulation, added to the
 // sums (or taken out).
 Protein tally_gene(ExpressedGenome& expressed, const genome::SharedGene& gene, std::int64_t times) {
-  const genome::GeneReading& reading = genetics::reading_of(gene);
-  const Protein p =
-      reading.protein(gene.id, genetics::regulated_expression(reading, expressed.regulation));
+  const Protein p = genetics::regulated_protein(gene, expressed.regulation);
   tally_protein(expressed, p, static_cast<std::uint32_t>(gene.coding.size()), times);
   return p;
 }

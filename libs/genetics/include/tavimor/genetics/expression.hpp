@@ -46,6 +46,13 @@ Regulation regulation_of(const genome::Genome& genome);
 
 std::int32_t regulated_expression(const genome::GeneReading& reading, const Regulation& regulation);
 
+// The protein of a gene under a regulation, from its kept reading.
+inline genome::Protein regulated_protein(const genome::SharedGene& gene,
+                                         const Regulation& regulation) {
+  const genome::GeneReading& reading = reading_of(gene);
+  return reading.protein(gene.id, regulated_expression(reading, regulation));
+}
+
 // One protein per gene, in genome order.
 std::vector<genome::Protein> express(const genome::Genome& genome);
 
