@@ -157,10 +157,6 @@ void Regulation::add(const GeneReading& reading, std::int64_t times) {
   by_motif[reading.motif] += times * (reading.sign < 0 ? -effect : effect);
 }
 
-const GeneReading& reading_at(const genome::Genome& genome, std::size_t k) {
-  return reading_of(*genome::genome_genes(genome).at(k));
-}
-
 // The entries only ever meet a gene through its binding site, so they are
 // summed per motif at once.
 Regulation regulation_of(const genome::Genome& genome) {

@@ -23,7 +23,6 @@ using tavimor::genetics::folded_targets;
 using tavimor::genetics::pattern_after_replace;
 using tavimor::genetics::pattern_of;
 using tavimor::genetics::read_gene;
-using tavimor::genetics::reading_at;
 using tavimor::genetics::reading_of;
 using tavimor::genetics::regulated_protein;
 using tavimor::genetics::Regulation;
@@ -387,7 +386,7 @@ TEST(DevelopmentSums, GiveWhatDevelopGivesForReadGenes) {
     const Genome g = genome_of(genes);
     // The readings a genome keeps are its genes read on their own.
     for (std::size_t k = 0; k < genes.size(); ++k) {
-      ASSERT_EQ(reading_at(g, k), read_gene(genes[k])) << round << ' ' << k;
+      ASSERT_EQ(reading_of(*genome_genes(g).at(k)), read_gene(genes[k])) << round << ' ' << k;
     }
     EXPECT_EQ(sums_of(g).phenotype(pattern_of(g)), develop(express(g))) << round;
   }

@@ -27,9 +27,6 @@ inline const genome::GeneReading& reading_of(const genome::SharedGene& gene) {
   return gene.reading(read_gene);
 }
 
-// The reading of gene k in genome order.
-const genome::GeneReading& reading_at(const genome::Genome& genome, std::size_t k);
-
 // The regulators' summed effects by motif: regulation adds the sum of a
 // gene's binding site to its base expression. Sums are exact, so a reading
 // can be taken out as it was put in.
