@@ -417,7 +417,7 @@ TEST(DevelopmentSums, OneGeneReplacedMendsAsSummingAfresh) {
     const GeneReading& incoming = reading_of(incoming_gene);
     std::vector<std::uint8_t> targets;
     for (const SharedGene& gene : genome_genes(g)) {
-      targets.push_back(static_cast<std::uint8_t>(folded_targets(reading_of(gene))));
+      targets.push_back(folded_targets(reading_of(gene)));
     }
     EXPECT_EQ(pattern_after_replace(g, k, outgoing_gene, pattern, targets), pattern_of(g)) << round;
     Regulation after = before;

@@ -98,8 +98,7 @@ void regulate_again(ExpressedGenome& expressed, const genome::Genome& g, std::ui
   std::uint32_t pattern = 0;
   for (const genome::SharedGene& gene : genome::genome_genes(g)) {
     pattern = genetics::fold_pattern(pattern, tally_gene(expressed, gene, 1));
-    expressed.folded_targets.push_back(
-        static_cast<std::uint8_t>(genetics::folded_targets(genetics::reading_of(gene))));
+    expressed.folded_targets.push_back(genetics::folded_targets(genetics::reading_of(gene)));
   }
   settle(expressed, revision, pattern);
 }
@@ -137,8 +136,7 @@ void replace_reading(ExpressedGenome& expressed, const genome::Genome& g, std::s
   // Then no other gene's expression changes.
   tally_gene(expressed, outgoing, -1);
   tally_gene(expressed, incoming, 1);
-  expressed.folded_targets[k] =
-      static_cast<std::uint8_t>(genetics::folded_targets(genetics::reading_of(incoming)));
+  expressed.folded_targets[k] = genetics::folded_targets(genetics::reading_of(incoming));
   settle(expressed, revision,
          genetics::pattern_after_replace(
              g, k, outgoing, static_cast<std::uint32_t>(expressed.phenotype.pattern_seed),

@@ -67,8 +67,8 @@ std::uint32_t fold_pattern(std::uint32_t pattern, const genome::Protein& p);
 std::uint32_t pattern_of(const genome::Genome& genome);
 
 // The targets of a reading that the pattern value folds: none for a
-// truncated protein.
-constexpr std::size_t folded_targets(const genome::GeneReading& reading) {
+// truncated protein. A byte, as the world keeps one per gene.
+constexpr std::uint8_t folded_targets(const genome::GeneReading& reading) {
   return reading.truncated ? 0 : reading.target_count;
 }
 
